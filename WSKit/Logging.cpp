@@ -1,0 +1,7 @@
+#include "WSKit/Logging.h"
+
+namespace WSKit {
+
+Q_LOGGING_CATEGORY(lcWebshare, "tavio.webshare")
+
+} // namespace WSKit
