@@ -1,0 +1,350 @@
+#include "platform/Publisher.h"
+#include "platform/testing/Recorder.h"
+
+#include <QTest>
+#include <QThreadPool>
+
+#include <atomic>
+
+using namespace platform;
+using platform::testing::Recorder;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct TestError {
+    enum class Kind { first, second };
+    Kind kind;
+    int payload = 0;
+    QString description() const { return kind == Kind::first ? "first" : "second"; }
+};
+
+struct OtherError {
+    QString text;
+    QString description() const { return "other: " + text; }
+};
+
+// A cold source counting how often its work runs; fails the first `failures` runs.
+Publisher<int> countingSource(std::shared_ptr<std::atomic<int>> runs, int failures, int value = 7) {
+    return Publisher<int>::create([runs, failures, value](Subscriber<int> s) {
+        const int run = ++*runs;
+        if (run <= failures)
+            return s.fail(TestError{TestError::Kind::first, run});
+        s.value(value);
+        s.finish();
+    });
+}
+
+} // namespace
+
+class TestPublisher : public QObject {
+    Q_OBJECT
+
+private slots:
+    void coldPublisherStartsPerSubscription() {
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        auto pub = countingSource(runs, 0);
+        QCOMPARE(runs->load(), 0);
+        Recorder<int> a(pub);
+        Recorder<int> b(pub);
+        QCOMPARE(runs->load(), 2);
+        QCOMPARE(a.values(), QList<int>{7});
+        QVERIFY(a.finished() && b.finished());
+    }
+
+    void retryRunsWork_data() {
+        QTest::addColumn<int>("failures");
+        QTest::addColumn<int>("retries");
+        QTest::addColumn<int>("expectedRuns");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("no failure, one run") << 0 << 1 << 1 << true;
+        QTest::newRow("one failure, retried once, succeeds") << 1 << 1 << 2 << true;
+        QTest::newRow("two failures, two runs, fails with last error") << 2 << 1 << 2 << false;
+        QTest::newRow("retry zero never repeats") << 1 << 0 << 1 << false;
+        QTest::newRow("retry three") << 3 << 3 << 4 << true;
+    }
+    void retryRunsWork() {
+        QFETCH(int, failures);
+        QFETCH(int, retries);
+        QFETCH(int, expectedRuns);
+        QFETCH(bool, succeeds);
+        auto runs = std::make_shared<std::atomic<int>>(0);
+        Recorder<int> r(countingSource(runs, failures).retry(retries).first());
+        QCOMPARE(runs->load(), expectedRuns);
+        QCOMPARE(r.finished(), succeeds);
+        if (!succeeds) {
+            auto *e = r.error()->as<TestError>();
+            QVERIFY(e);
+            QCOMPARE(e->payload, expectedRuns); // the failure of the last attempt, unchanged
+        }
+    }
+
+    void firstTakesOneValueAndCancelsUpstream() {
+        PassthroughSubject<int> subject;
+        Recorder<int> r(subject.publisher().first());
+        QVERIFY(subject.hasSubscribers());
+        subject.send(1);
+        subject.send(2);
+        QCOMPARE(r.values(), QList<int>{1});
+        QVERIFY(r.finished());
+        QVERIFY(!subject.hasSubscribers());
+    }
+
+    void firstOfEmptyFinishesWithoutValue() {
+        Recorder<int> r(Empty<int>().first());
+        QVERIFY(r.finished());
+        QVERIFY(r.values().isEmpty());
+    }
+
+    void errorKeepsConcreteCase() {
+        Error e = TestError{TestError::Kind::second, 42};
+        QVERIFY(e.is<TestError>());
+        QVERIFY(!e.is<OtherError>());
+        QCOMPARE(e.as<TestError>()->payload, 42);
+        QCOMPARE(e.description(), QStringLiteral("second"));
+    }
+
+    void mapErrorAndTryMap() {
+        Recorder<int> mapped(Fail<int>(TestError{TestError::Kind::first, 1}).mapError([](const Error &e) {
+            return OtherError{e.description()};
+        }));
+        QCOMPARE(mapped.error()->description(), QStringLiteral("other: first"));
+
+        Recorder<QString> tried(Just(5).tryMap([](int v) -> QString {
+            if (v > 3)
+                throw Error(OtherError{"too big"});
+            return QString::number(v);
+        }));
+        QVERIFY(tried.error()->is<OtherError>());
+        QVERIFY(tried.values().isEmpty());
+
+        Recorder<int> replaced(Fail<int>(OtherError{}).replaceError(9));
+        QCOMPARE(replaced.values(), QList<int>{9});
+        QVERIFY(replaced.finished());
+
+        Recorder<int> caught(Fail<int>(OtherError{}).catchError([](const Error &) { return Just(3); }));
+        QCOMPARE(caught.values(), QList<int>{3});
+    }
+
+    void operatorsTransformValues() {
+        PassthroughSubject<int> subject;
+        Recorder<int> r(subject.publisher()
+                            .dropFirst()
+                            .filter([](int v) { return v != 0; })
+                            .compactMap([](int v) { return v < 0 ? std::nullopt : std::optional<int>(v * 10); })
+                            .removeDuplicates());
+        for (int v : {1, 2, 2, 0, -1, 3, 3, 2})
+            subject.send(v);
+        subject.sendCompletion(Completion::finished());
+        QCOMPARE(r.values(), (QList<int>{20, 30, 20}));
+        QVERIFY(r.finished());
+    }
+
+    void flatMapWaitsForInnerPublishers() {
+        PassthroughSubject<int> outer;
+        PassthroughSubject<QString> inner;
+        Recorder<QString> r(outer.publisher().flatMap(
+            [inner](int v) { return inner.publisher().map([v](QString s) { return s + QString::number(v); }); }));
+        outer.send(1);
+        inner.send("a");
+        outer.sendCompletion(Completion::finished());
+        QVERIFY(!r.completed());
+        inner.sendCompletion(Completion::finished());
+        QCOMPARE(r.values(), QList<QString>{"a1"});
+        QVERIFY(r.finished());
+    }
+
+    void cancelStopsDelivery() {
+        PassthroughSubject<int> subject;
+        QList<int> got;
+        {
+            auto c = subject.publisher().sink([&](int v) { got << v; });
+            subject.send(1);
+        } // destroyed: cancelled
+        subject.send(2);
+        QCOMPARE(got, QList<int>{1});
+        QVERIFY(!subject.hasSubscribers());
+
+        CancellableSet set;
+        subject.publisher().sink([&](int v) { got << v; }).store(set);
+        subject.send(3);
+        set.clear();
+        subject.send(4);
+        QCOMPARE(got, (QList<int>{1, 3}));
+    }
+
+    void completionOnlyOnce() {
+        auto pub = Publisher<int>::create([](Subscriber<int> s) {
+            s.finish();
+            s.value(1);
+            s.fail(OtherError{});
+        });
+        int completions = 0;
+        QList<int> values;
+        auto c = pub.sink([&](Completion) { ++completions; }, [&](int v) { values << v; });
+        QCOMPARE(completions, 1);
+        QVERIFY(values.isEmpty());
+    }
+
+    void currentValueSubjectReplaysCurrentValue() {
+        CurrentValueSubject<int> subject(1);
+        subject.send(2);
+        Recorder<int> r(subject.publisher());
+        subject.send(3);
+        QCOMPARE(r.values(), (QList<int>{2, 3}));
+        QCOMPARE(subject.value(), 3);
+    }
+
+    void futureStartsAtOnceAndSharesResult() {
+        int runs = 0;
+        auto future = Future<int>([&](Promise<int> promise) {
+            ++runs;
+            promise(5);
+        });
+        QCOMPARE(runs, 1);
+        Recorder<int> a(future);
+        Recorder<int> b(future);
+        QCOMPARE(runs, 1);
+        QCOMPARE(a.values(), QList<int>{5});
+        QCOMPARE(b.values(), QList<int>{5});
+
+        int deferredRuns = 0;
+        auto deferred = Deferred([&] {
+            ++deferredRuns;
+            return Just(1);
+        });
+        QCOMPARE(deferredRuns, 0);
+        Recorder<int> c(deferred);
+        Recorder<int> d(deferred);
+        QCOMPARE(deferredRuns, 2);
+    }
+
+    void combineLatestPairsLatestValues() {
+        PassthroughSubject<int> a;
+        PassthroughSubject<QString> b;
+        Recorder<std::tuple<int, QString>> r(combineLatest(a.publisher(), b.publisher()));
+        a.send(1);
+        QVERIFY(r.values().isEmpty());
+        b.send("x");
+        a.send(2);
+        b.send("y");
+        const auto values = r.values();
+        QCOMPARE(values.size(), 3);
+        QCOMPARE(values[2], std::make_tuple(2, QString("y")));
+        a.sendCompletion(Completion::finished());
+        QVERIFY(!r.completed());
+        b.sendCompletion(Completion::failure(OtherError{"b"}));
+        QVERIFY(r.error()->is<OtherError>());
+    }
+
+    void receiveOnDeliversOnScheduler() {
+        // From a pool thread to the main thread, in order.
+        PassthroughSubject<int> subject;
+        Recorder<int> onMain(subject.publisher().receiveOn(mainScheduler()));
+        QThreadPool::globalInstance()->start([subject] {
+            for (int i = 0; i < 50; ++i)
+                subject.send(i);
+            subject.sendCompletion(Completion::finished());
+        });
+        QVERIFY(onMain.wait());
+        QCOMPARE(onMain.values().size(), 50);
+        for (int i = 0; i < 50; ++i)
+            QCOMPARE(onMain.values()[i], i);
+        for (QThread *t : onMain.valueThreads())
+            QCOMPARE(t, QThread::currentThread());
+        QCOMPARE(onMain.completionThread(), QThread::currentThread());
+
+        // From the main thread to the pool.
+        Recorder<int> onPool(Just(1).receiveOn(globalScheduler()));
+        QVERIFY(onPool.wait());
+        QVERIFY(onPool.completionThread() != QThread::currentThread());
+    }
+
+    void subscribeOnStartsWorkOnScheduler() {
+        std::atomic<QThread *> workThread = nullptr;
+        auto pub = Publisher<int>::create([&](Subscriber<int> s) {
+            workThread = QThread::currentThread();
+            s.value(1);
+            s.finish();
+        });
+        Recorder<int> r(pub.subscribeOn(globalScheduler()));
+        QVERIFY(r.wait());
+        QVERIFY(workThread.load() != nullptr);
+        QVERIFY(workThread.load() != QThread::currentThread());
+        QCOMPARE(r.completionThread(), workThread.load());
+    }
+
+    void debounceOnVirtualTime_data() {
+        QTest::addColumn<QList<int>>("sendTimes"); // ms at which values 0,1,2,... are sent
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("single value after interval") << QList<int>{0} << QList<int>{0};
+        QTest::newRow("burst gives last") << QList<int>{0, 100, 200} << QList<int>{2};
+        QTest::newRow("gap longer than interval") << QList<int>{0, 3000} << QList<int>{0, 1};
+        QTest::newRow("gap equal to interval publishes") << QList<int>{0, 2500} << QList<int>{0, 1};
+        QTest::newRow("move resets timer") << QList<int>{0, 2400, 4800} << QList<int>{2};
+    }
+    void debounceOnVirtualTime() {
+        QFETCH(QList<int>, sendTimes);
+        QFETCH(QList<int>, expected);
+        VirtualTimeScheduler clock;
+        PassthroughSubject<int> subject;
+        QList<int> got;
+        auto c = subject.publisher().debounce(2500ms, clock).sink([&](int v) { got << v; });
+        int now = 0;
+        for (int i = 0; i < sendTimes.size(); ++i) {
+            clock.advance(std::chrono::milliseconds(sendTimes[i] - now));
+            now = sendTimes[i];
+            subject.send(i);
+        }
+        clock.advance(10000ms);
+        QCOMPARE(got, expected);
+    }
+
+    void throttleOnVirtualTime_data() {
+        QTest::addColumn<QList<int>>("sendTimes");
+        QTest::addColumn<bool>("latest");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::addColumn<QList<int>>("expectedTimes");
+        QTest::newRow("first at once") << QList<int>{0} << true << QList<int>{0} << QList<int>{0};
+        QTest::newRow("latest of window")
+            << QList<int>{0, 100, 200, 300} << true << QList<int>{0, 3} << QList<int>{0, 1000};
+        QTest::newRow("first of window") << QList<int>{0, 100, 200, 300} << false << QList<int>{0, 1}
+                                         << QList<int>{0, 1000};
+        QTest::newRow("quiet window closes") << QList<int>{0, 2500} << true << QList<int>{0, 1} << QList<int>{0, 2500};
+        QTest::newRow("steady typing") << QList<int>{0, 400, 800, 1200, 1600, 2000} << true << QList<int>{0, 2, 4, 5}
+                                       << QList<int>{0, 1000, 2000, 3000};
+    }
+    void throttleOnVirtualTime() {
+        QFETCH(QList<int>, sendTimes);
+        QFETCH(bool, latest);
+        QFETCH(QList<int>, expected);
+        QFETCH(QList<int>, expectedTimes);
+        VirtualTimeScheduler clock;
+        PassthroughSubject<int> subject;
+        QList<int> got, times;
+        auto c = subject.publisher().throttle(1000ms, clock, latest).sink([&](int v) {
+            got << v;
+            times << int(clock.now().count());
+        });
+        int now = 0;
+        for (int i = 0; i < sendTimes.size(); ++i) {
+            clock.advance(std::chrono::milliseconds(sendTimes[i] - now));
+            now = sendTimes[i];
+            subject.send(i);
+            clock.run();
+        }
+        clock.advance(10000ms);
+        QCOMPARE(got, expected);
+        QCOMPARE(times, expectedTimes);
+    }
+
+    void handleEventsSeesLifecycle() {
+        QStringList events;
+        Recorder<int> r(Just(1).handleEvents([&] { events << "subscribe"; }, [&](const int &) { events << "value"; },
+                                             [&](const Completion &) { events << "completion"; }));
+        QCOMPARE(events, (QStringList{"subscribe", "value", "completion"}));
+    }
+};
+
+QTEST_MAIN(TestPublisher)
+#include "tst_publisher.moc"
