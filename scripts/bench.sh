@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Builds the benchmarks in Release and runs each one. Extra arguments go to every benchmark
+# (for example -iterations 50).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVIO_BENCH_BUILD_DIR:-$root/build-bench}
+
+[ -n "${TAVIO_BENCH_UNDER_XVFB:-}" ] || bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF -DTAVIO_BUILD_BENCH=ON
+cmake --build "$build"
+
+# Frame benchmarks draw through OpenGL: give them a display when there is none.
+if [ -z "${DISPLAY:-}" ] && [ -z "${TAVIO_BENCH_UNDER_XVFB:-}" ]; then
+  export TAVIO_BENCH_BUILD_DIR=$build TAVIO_BENCH_UNDER_XVFB=1
+  exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
+fi
+rc=0
+while read -r name; do
+  [ -n "$name" ] || continue
+  exe=$(find "$build/bench" -type f -name "$name" -perm -u+x | head -n 1)
+  echo "=== $name"
+  "$exe" "$@" || rc=1
+done < "$build/benches.txt"
+exit "$rc"
