@@ -1,0 +1,23 @@
+// Entry point: one window, the QML scene of the module "Tavio".
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QUrl>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+int main(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
+    QGuiApplication::setApplicationName(QStringLiteral("tavio"));
+
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
+    // Loaded through the import so the module's own types resolve; a qrc base URL loads synchronously.
+    engine.loadData("import Tavio\nMain {}\n", QUrl(QStringLiteral("qrc:/tavio-inline/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    return QGuiApplication::exec();
+}
