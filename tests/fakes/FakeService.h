@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace fakes {
+
+using HeaderList = QList<QPair<QByteArray, QByteArray>>;
+
+// One request as it arrived, taken from the raw bytes on the wire (nothing decoded or normalised),
+// so a test can check exactly how the client escaped its path and query ("%2C", "%2F", "+").
+struct RecordedRequest {
+    QByteArray method;
+    QByteArray target;  // the request target as sent: "/api/media/x?a=1&b=c%2Cd"
+    HeaderList headers; // in the order sent, names as sent
+    QByteArray body;
+    bool dropped = false; // its connection was cut before an answer (see FakeService::dropRequests)
+
+    QByteArray path() const;  // target before "?", still percent-encoded
+    QByteArray query() const; // target after "?", still percent-encoded; empty without one
+    // The query as decoded (key, value) pairs in wire order; "+" stays "+".
+    QList<QPair<QString, QString>> queryItems() const;
+    // Header value by case-insensitive name; the first one when repeated, empty when missing.
+    QByteArray header(const QByteArray &name) const;
+    bool hasHeader(const QByteArray &name) const;
+};
+
+// A scripted answer: status, headers and body bytes exactly as given (invalid UTF-8, empty, a blank
+// before "[" all go out unchanged), optionally after a delay. Content-Length is added by the service.
+struct Reply {
+    int status = 200;
+    HeaderList headers;
+    QByteArray body;
+    int delayMs = 0;
+
+    static Reply withBody(QByteArray body, QByteArray contentType = QByteArrayLiteral("application/json"),
+                          int status = 200);
+    static Reply withStatus(int status, QByteArray body = {});
+    Reply &header(const QByteArray &name, const QByteArray &value);
+    Reply &delayed(int ms);
+};
+
+using Handler = std::function<Reply(const RecordedRequest &)>;
+
+class HttpFrontend;
+
+// A fake HTTP/1.1 service on 127.0.0.1 for tests and for the local sample run. Routes match the raw
+// path exactly as sent (percent-encoding included) and optionally the method; anything else gets 404.
+// Every request is recorded. Configuration and inspection may be called from any thread; the
+// service answers on the thread it lives on (see ServerThread).
+class FakeService : public QObject {
+    Q_OBJECT
+public:
+    explicit FakeService(QObject *parent = nullptr);
+    ~FakeService() override;
+
+    // Listens on 127.0.0.1; port 0 takes an ephemeral port. Call on the service's own thread.
+    bool listen(quint16 port = 0);
+    quint16 port() const;
+    QUrl baseUrl() const;                  // "http://127.0.0.1:<port>"
+    QUrl url(const QString &target) const; // baseUrl + target, target kept as given (already encoded)
+
+    void route(const QByteArray &path, const Reply &reply);
+    void route(const QByteArray &method, const QByteArray &path, const Reply &reply);
+    void route(const QByteArray &path, Handler handler);
+    void route(const QByteArray &method, const QByteArray &path, Handler handler);
+    // Successive answers for one path; the last one repeats.
+    void routeSequence(const QByteArray &path, QList<Reply> replies);
+    void removeRoute(const QByteArray &path);
+
+    // A static file (GET and HEAD). With ranges it honours "Range: bytes=a-b", "a-" and "-n" with
+    // 206, Content-Range and Accept-Ranges, and answers 416 outside the file; without, it always
+    // sends the whole file with 200 and no Accept-Ranges (as simple file servers do).
+    void serveFile(const QByteArray &path, QByteArray data, bool ranges = true,
+                   QByteArray contentType = QByteArrayLiteral("video/mp4"));
+    bool serveFileFrom(const QByteArray &path, const QString &filePath, bool ranges = true,
+                       QByteArray contentType = QByteArrayLiteral("video/mp4"));
+
+    // The next n requests get no answer: the service reads and records each (dropped = true), then
+    // cuts its connection, so the client sees one transport failure per request. The cut comes after
+    // a head that promises a body: QNetworkAccessManager re-sends idempotent requests on its own
+    // when a connection closes before any answer byte (and only sometimes), which would blur how
+    // often the client itself sent.
+    void dropRequests(int n);
+
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requests(const QByteArray &path) const; // by raw path
+    RecordedRequest lastRequest() const;                           // empty when none
+    int hits(const QByteArray &path) const;                        // requests for the raw path, dropped ones included
+    int requestCount() const;
+    void clearRequests();
+
+    // Spins the calling thread's event loop until n requests have been recorded or the time is up.
+    bool waitForRequests(int n, int timeoutMs = 5000) const;
+
+Q_SIGNALS:
+    void requestReceived(const fakes::RecordedRequest &request);
+
+private:
+    friend class HttpFrontend;
+    struct Route {
+        QByteArray method; // empty: any
+        Handler handler;
+    };
+    // Called by the front end on the service's thread.
+    enum class Decision { Answer, Drop };
+    Decision record(const RecordedRequest &request);
+    Reply answer(const RecordedRequest &request);
+
+    mutable QMutex m_mutex;
+    QHash<QByteArray, QList<Route>> m_routes;
+    QList<RecordedRequest> m_requests;
+    int m_dropsLeft = 0;
+    quint16 m_port = 0;
+    HttpFrontend *m_frontend = nullptr;
+};
+
+} // namespace fakes
+
+Q_DECLARE_METATYPE(fakes::RecordedRequest)

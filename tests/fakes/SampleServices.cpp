@@ -1,0 +1,28 @@
+#include "tests/fakes/SampleServices.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+namespace fakes {
+
+QList<SampleService> sampleServices() {
+    return {
+        {QStringLiteral("media"), 18401, &setupMediaService},
+    };
+}
+
+void setupMediaService(FakeService &service, const SampleOptions &options) {
+    if (options.mediaDir.isEmpty())
+        return;
+    const QMimeDatabase mimes;
+    const QFileInfoList files = QDir(options.mediaDir).entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QByteArray name = QUrl::toPercentEncoding(file.fileName());
+        const QByteArray type = mimes.mimeTypeForFile(file).name().toUtf8();
+        service.serveFileFrom("/range/" + name, file.filePath(), true, type);
+        service.serveFileFrom("/plain/" + name, file.filePath(), false, type);
+    }
+}
+
+} // namespace fakes

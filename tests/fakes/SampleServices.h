@@ -1,0 +1,32 @@
+#pragma once
+
+#include "tests/fakes/FakeService.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace fakes {
+
+// What the sample run passes to every service's setup.
+struct SampleOptions {
+    QString mediaDir; // files served by the media service under /range/<name> and /plain/<name>
+};
+
+// One fake service of the local sample run: its name (also the key the app's configuration uses for
+// its base URL), its fixed port and the function that installs its routes.
+struct SampleService {
+    QString name;
+    quint16 defaultPort = 0;
+    std::function<void(FakeService &, const SampleOptions &)> setup;
+};
+
+// Every service of the sample run. To add one, write its setup function beside its fake and add a
+// row to the table in SampleServices.cpp.
+QList<SampleService> sampleServices();
+
+// Media files with and without HTTP Range support, for the player.
+void setupMediaService(FakeService &service, const SampleOptions &options);
+
+} // namespace fakes

@@ -1,0 +1,59 @@
+// Starts the fake outside services for the local sample run and prints their base URLs.
+//
+//   tavio-sample-services [--port NAME=PORT]... [--media-dir DIR]
+//
+// PORT 0 takes an ephemeral port. Each line of output is "NAME URL".
+
+#include "tests/fakes/SampleServices.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHash>
+#include <QTextStream>
+
+#include <memory>
+#include <vector>
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Fake outside services for the local sample run."));
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port of one service (0: any)."),
+                                        QStringLiteral("name=port"));
+    const QCommandLineOption mediaOption(QStringLiteral("media-dir"),
+                                         QStringLiteral("Directory whose files the media service serves."),
+                                         QStringLiteral("dir"));
+    parser.addOption(portOption);
+    parser.addOption(mediaOption);
+    parser.process(app);
+
+    const QList<fakes::SampleService> services = fakes::sampleServices();
+    QHash<QString, quint16> ports;
+    for (const auto &service : services)
+        ports.insert(service.name, service.defaultPort);
+    for (const QString &value : parser.values(portOption)) {
+        const QString name = value.section(QLatin1Char('='), 0, 0);
+        bool ok = false;
+        const uint port = value.section(QLatin1Char('='), 1).toUInt(&ok);
+        if (!ports.contains(name) || !ok || port > 65535) {
+            QTextStream(stderr) << "unknown service or bad port: " << value << '\n';
+            return 2;
+        }
+        ports[name] = quint16(port);
+    }
+
+    fakes::SampleOptions options;
+    options.mediaDir = parser.value(mediaOption);
+    std::vector<std::unique_ptr<fakes::FakeService>> running;
+    QTextStream out(stdout);
+    for (const auto &service : services) {
+        auto fake = std::make_unique<fakes::FakeService>();
+        if (!fake->listen(ports.value(service.name)))
+            return 1;
+        service.setup(*fake, options);
+        out << service.name << ' ' << fake->baseUrl().toString() << Qt::endl;
+        running.push_back(std::move(fake));
+    }
+    return app.exec();
+}

@@ -1,0 +1,298 @@
+// The fake-service kit itself: what it records, what it answers, how it drops and serves ranges.
+
+#include "tests/fakes/FakeService.h"
+#include "tests/fakes/SampleServices.h"
+#include "tests/fakes/ServerThread.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using fakes::FakeService;
+using fakes::Reply;
+
+namespace {
+
+struct Result {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    int status = 0;
+    QByteArray body;
+    std::unique_ptr<QNetworkReply> reply;
+};
+
+Result send(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &url, const QByteArray &body = {},
+            const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
+    Result result;
+    result.reply.reset(nam.sendCustomRequest(request, method, body));
+    QSignalSpy finished(result.reply.get(), &QNetworkReply::finished);
+    if (!finished.wait(10000))
+        qWarning("no answer from the fake service");
+    result.error = result.reply->error();
+    result.status = result.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.body = result.reply->readAll();
+    return result;
+}
+
+// Sends raw bytes and reads until the peer closes or `expected` bytes arrived. Blocks the calling
+// thread, so it only works with a server on another thread.
+QByteArray exchangeRaw(quint16 port, const QByteArray &bytes) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(bytes);
+    QByteArray answer;
+    while (socket.waitForReadyRead(3000)) {
+        answer += socket.readAll();
+        if (answer.contains("\r\n\r\n")) {
+            const qsizetype headEnd = answer.indexOf("\r\n\r\n") + 4;
+            const QByteArray head = answer.left(headEnd).toLower();
+            const qsizetype at = head.indexOf("content-length: ");
+            const qsizetype length = at < 0 ? 0 : head.mid(at + 16, head.indexOf("\r\n", at) - at - 16).toLongLong();
+            if (answer.size() >= headEnd + length)
+                break;
+        }
+    }
+    return answer;
+}
+
+} // namespace
+
+class TestFakes : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void recordsTheRequestAsSent();
+    void answersAsScripted_data();
+    void answersAsScripted();
+    void delaysTheAnswer();
+    void unknownPathAndMethod();
+    void sequenceRepeatsItsLastAnswer();
+    void keepsRequestsApartOnOneConnection();
+    void droppedRequestsFailOnceEach_data();
+    void droppedRequestsFailOnceEach();
+    void servesRanges_data();
+    void servesRanges();
+    void mediaSampleServesDirectory();
+    void serverThreadAnswersOffTheCallingThread();
+
+private:
+    QNetworkAccessManager m_nam;
+};
+
+void TestFakes::recordsTheRequestAsSent() {
+    fakes::ServerThread server; // the raw exchange below blocks this thread
+    QVERIFY(server.isListening());
+    server.service().route("POST", "/api/a%2Fb/", Reply::withBody("<ok/>", "application/xml"));
+    const QByteArray target = "/api/a%2Fb/?languages=cs%2Csk&x=a+b&t=%7E~";
+    const QByteArray answer = exchangeRaw(server.service().port(), "POST " + target +
+                                                                       " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                                                       "X-Uuid: ABC\r\nAuthorization: Basic x\r\n"
+                                                                       "Content-Length: 7\r\n\r\nwst=a%26");
+    QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+    QVERIFY(answer.endsWith("\r\n\r\n<ok/>"));
+
+    const fakes::RecordedRequest request = server.service().lastRequest();
+    QCOMPARE(request.method, QByteArray("POST"));
+    QCOMPARE(request.target, target);
+    QCOMPARE(request.path(), QByteArray("/api/a%2Fb/"));
+    QCOMPARE(request.query(), QByteArray("languages=cs%2Csk&x=a+b&t=%7E~"));
+    QCOMPARE(request.queryItems().value(0), qMakePair(QStringLiteral("languages"), QStringLiteral("cs,sk")));
+    QCOMPARE(request.header("x-uuid"), QByteArray("ABC"));
+    QCOMPARE(request.header("AUTHORIZATION"), QByteArray("Basic x"));
+    QVERIFY(!request.hasHeader("User-Agent"));
+    QCOMPARE(request.body, QByteArray("wst=a%2")); // exactly Content-Length bytes
+    QCOMPARE(server.service().hits("/api/a%2Fb/"), 1);
+    QCOMPARE(server.service().hits("/api/a/b/"), 0);
+}
+
+void TestFakes::answersAsScripted_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::newRow("invalid UTF-8") << Reply::withBody(QByteArray("\xff\xfe\x80", 3));
+    QTest::newRow("empty body") << Reply::withBody({});
+    QTest::newRow("blank before [") << Reply::withBody(" [1]");
+    QTest::newRow("500 with JSON") << Reply::withBody("{\"e\":1}", "application/json", 500);
+    QTest::newRow("401, no type") << Reply::withStatus(401).header("WWW-Authenticate", "Bearer");
+    QTest::newRow("extra header") << Reply::withBody("x", "text/plain").header("X-Thing", "a, b");
+}
+
+void TestFakes::answersAsScripted() {
+    QFETCH(Reply, reply);
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("/r", reply);
+    const Result result = send(m_nam, "GET", service.url("/r"));
+    QCOMPARE(result.status, reply.status);
+    QCOMPARE(result.body, reply.body);
+    for (const auto &[name, value] : reply.headers)
+        QCOMPARE(result.reply->rawHeader(name), value);
+}
+
+void TestFakes::delaysTheAnswer() {
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("/slow", Reply::withBody("late").delayed(300));
+    QElapsedTimer clock;
+    clock.start();
+    const Result result = send(m_nam, "GET", service.url("/slow"));
+    QVERIFY(clock.elapsed() >= 290);
+    QCOMPARE(result.body, QByteArray("late"));
+}
+
+void TestFakes::unknownPathAndMethod() {
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("POST", "/only-post", Reply::withBody("ok"));
+    QCOMPARE(send(m_nam, "GET", service.url("/nothing")).status, 404);
+    QCOMPARE(send(m_nam, "GET", service.url("/only-post")).status, 405);
+    QCOMPARE(send(m_nam, "POST", service.url("/only-post"), "a=1").status, 200);
+    QCOMPARE(service.requestCount(), 3);
+}
+
+void TestFakes::sequenceRepeatsItsLastAnswer() {
+    FakeService service;
+    QVERIFY(service.listen());
+    service.routeSequence("/s", {Reply::withStatus(500), Reply::withBody("second"), Reply::withBody("third")});
+    QCOMPARE(send(m_nam, "GET", service.url("/s")).status, 500);
+    QCOMPARE(send(m_nam, "GET", service.url("/s")).body, QByteArray("second"));
+    QCOMPARE(send(m_nam, "GET", service.url("/s")).body, QByteArray("third"));
+    QCOMPARE(send(m_nam, "GET", service.url("/s")).body, QByteArray("third"));
+}
+
+// A large body arrives in many reads, and keep-alive puts the next request on the same connection:
+// the raw log must still pair each request with its own target and body.
+void TestFakes::keepsRequestsApartOnOneConnection() {
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("/up",
+                  [](const fakes::RecordedRequest &r) { return Reply::withBody(QByteArray::number(r.body.size())); });
+    QByteArray big(1 << 20, 'x');
+    big[12345] = '\r';
+    big[12346] = '\n';
+    QCOMPARE(send(m_nam, "POST", service.url("/up?n=1"), big).body, QByteArray::number(big.size()));
+    QCOMPARE(send(m_nam, "POST", service.url("/up?n=2"), "small").body, QByteArray("5"));
+    QCOMPARE(send(m_nam, "GET", service.url("/up?n=3")).body, QByteArray("0"));
+    const auto requests = service.requests("/up");
+    QCOMPARE(requests.size(), 3);
+    QCOMPARE(requests.at(0).target, QByteArray("/up?n=1"));
+    QCOMPARE(requests.at(0).body, big);
+    QCOMPARE(requests.at(1).body, QByteArray("small"));
+    QCOMPARE(requests.at(2).method, QByteArray("GET"));
+}
+
+void TestFakes::droppedRequestsFailOnceEach_data() {
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST") << QByteArray("POST");
+}
+
+// Each dropped request must be exactly one failed attempt at the client, every time.
+void TestFakes::droppedRequestsFailOnceEach() {
+    QFETCH(QByteArray, method);
+    FakeService service;
+    QVERIFY(service.listen());
+    service.route("/d", Reply::withBody("fine"));
+    for (int round = 0; round < 20; ++round) {
+        service.clearRequests();
+        service.dropRequests(2);
+        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::RemoteHostClosedError);
+        const Result third = send(m_nam, method, service.url("/d"), "a=1");
+        QCOMPARE(third.error, QNetworkReply::NoError);
+        QCOMPARE(third.body, QByteArray("fine"));
+        const auto requests = service.requests("/d");
+        QCOMPARE(requests.size(), 3);
+        QVERIFY(requests.at(0).dropped && requests.at(1).dropped && !requests.at(2).dropped);
+        QCOMPARE(requests.at(0).method, method);
+    }
+}
+
+void TestFakes::servesRanges_data() {
+    QTest::addColumn<bool>("ranges");
+    QTest::addColumn<QByteArray>("range");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentRange");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("length");
+    QTest::newRow("no Range") << true << QByteArray() << 200 << QByteArray() << 0 << 1000;
+    QTest::newRow("a-b") << true << QByteArray("bytes=0-99") << 206 << QByteArray("bytes 0-99/1000") << 0 << 100;
+    QTest::newRow("a-") << true << QByteArray("bytes=900-") << 206 << QByteArray("bytes 900-999/1000") << 900 << 100;
+    QTest::newRow("-n suffix") << true << QByteArray("bytes=-10") << 206 << QByteArray("bytes 990-999/1000") << 990
+                               << 10;
+    QTest::newRow("suffix longer than file")
+        << true << QByteArray("bytes=-5000") << 206 << QByteArray("bytes 0-999/1000") << 0 << 1000;
+    QTest::newRow("end clamped") << true << QByteArray("bytes=990-5000") << 206 << QByteArray("bytes 990-999/1000")
+                                 << 990 << 10;
+    QTest::newRow("past the end") << true << QByteArray("bytes=1000-") << 416 << QByteArray("bytes */1000") << 0 << 0;
+    QTest::newRow("empty suffix") << true << QByteArray("bytes=-0") << 416 << QByteArray("bytes */1000") << 0 << 0;
+    QTest::newRow("several ranges: whole") << true << QByteArray("bytes=0-1,5-6") << 200 << QByteArray() << 0 << 1000;
+    QTest::newRow("plain ignores Range") << false << QByteArray("bytes=0-99") << 200 << QByteArray() << 0 << 1000;
+}
+
+void TestFakes::servesRanges() {
+    QFETCH(bool, ranges);
+    QFETCH(QByteArray, range);
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentRange);
+    QFETCH(int, first);
+    QFETCH(int, length);
+    QByteArray data(1000, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7 % 251);
+    FakeService service;
+    QVERIFY(service.listen());
+    service.serveFile("/clip.mp4", data, ranges);
+    QList<QPair<QByteArray, QByteArray>> headers;
+    if (!range.isEmpty())
+        headers.append({"Range", range});
+    const Result result = send(m_nam, "GET", service.url("/clip.mp4"), {}, headers);
+    QCOMPARE(result.status, status);
+    QCOMPARE(result.reply->rawHeader("Content-Range"), contentRange);
+    QCOMPARE(result.reply->rawHeader("Accept-Ranges"), ranges ? QByteArray("bytes") : QByteArray());
+    if (status != 416)
+        QCOMPARE(result.body, data.mid(first, length));
+    if (status != 416)
+        QCOMPARE(result.reply->rawHeader("Content-Type"), QByteArray("video/mp4"));
+}
+
+void TestFakes::mediaSampleServesDirectory() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("my clip.mp4")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(50, 'v'));
+    file.close();
+    FakeService service;
+    QVERIFY(service.listen());
+    fakes::setupMediaService(service, {dir.path()});
+    const Result ranged = send(m_nam, "GET", service.url("/range/my%20clip.mp4"), {}, {{"Range", "bytes=40-"}});
+    QCOMPARE(ranged.status, 206);
+    QCOMPARE(ranged.body, QByteArray(10, 'v'));
+    QCOMPARE(send(m_nam, "GET", service.url("/plain/my%20clip.mp4"), {}, {{"Range", "bytes=40-"}}).body.size(), 50);
+}
+
+void TestFakes::serverThreadAnswersOffTheCallingThread() {
+    fakes::ServerThread server;
+    QVERIFY(server.isListening());
+    QThread *answeredOn = nullptr;
+    server.service().route("/where", [&answeredOn](const fakes::RecordedRequest &) {
+        answeredOn = QThread::currentThread();
+        return Reply::withBody("here");
+    });
+    // Blocking this thread must not stall the answer.
+    const QByteArray answer = exchangeRaw(server.service().port(), "GET /where HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(answer.endsWith("here"));
+    QVERIFY(answeredOn != nullptr);
+    QVERIFY(answeredOn != QThread::currentThread());
+    QVERIFY(server.service().waitForRequests(1));
+}
+
+QTEST_GUILESS_MAIN(TestFakes)
+#include "tst_fakes.moc"
