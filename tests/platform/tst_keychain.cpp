@@ -43,6 +43,8 @@ private slots:
         QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe zero", 9) << QByteArray("\n\r\t");
         QTest::newRow("empty") << QByteArray() << QByteArray("x");
     }
+    // The GUI thread blocks in every call here: the round trip completes only because the keychain
+    // thread runs qtkeychain's jobs and libsecret's callbacks on its own event loop.
     void roundTripKeepsBytes() {
         QFETCH(QByteArray, first);
         QFETCH(QByteArray, second);
