@@ -1,0 +1,62 @@
+#include "WSKit/SecureStorage.h"
+
+#include "WSKit/Logging.h"
+#include "platform/Keychain.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace WSKit {
+
+namespace {
+
+void reportFailure(const QString &description) {
+    qCWarning(lcWebshare).noquote() << QStringLiteral("[KeychainStore] Error: ") + description;
+}
+
+const QString kNotInFormat = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
+
+// One JSON value of any kind (a top-level text or null included); nullopt for anything else.
+std::optional<QJsonValue> parseJsonValue(const QByteArray &data) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson('[' + data + ']', &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray() || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().first();
+}
+
+QByteArray jsonText(const QJsonValue &value) {
+    const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+} // namespace
+
+std::optional<QJsonValue> SecureStore::read(const QString &account) const {
+    const platform::Result<std::optional<QByteArray>> data = platform::Keychain::readData(m_service, account);
+    if (!data.ok()) {
+        reportFailure(data.error().description());
+        return std::nullopt;
+    }
+    if (!data.value())
+        return QJsonValue();
+    std::optional<QJsonValue> json = parseJsonValue(*data.value());
+    if (!json)
+        reportUndecodable();
+    return json;
+}
+
+bool SecureStore::write(const QString &account, const QJsonValue &json) const {
+    if (const std::optional<platform::Error> error =
+            platform::Keychain::writeData(m_service, account, jsonText(json))) {
+        reportFailure(error->description());
+        return false;
+    }
+    return true;
+}
+
+void SecureStore::reportUndecodable() {
+    reportFailure(kNotInFormat);
+}
+
+} // namespace WSKit

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "WSKit/WebshareKeychainKey.h"
+
+#include <QJsonValue>
+#include <QString>
+
+#include <concepts>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace WSKit {
+
+// How a value is written as JSON in its keychain item. Text is what the stores keep.
+template <class Value> struct SecureCoding;
+template <> struct SecureCoding<QString> {
+    static QJsonValue encode(const QString &value) { return value; }
+    static std::optional<QString> decode(const QJsonValue &json) {
+        return json.isString() ? std::optional<QString>(json.toString()) : std::nullopt;
+    }
+};
+
+// The keychain items of one service, one item per account, each holding the UTF-8 JSON of an
+// optional value ("null" when absent).
+class SecureStore {
+public:
+    explicit SecureStore(QString service) : m_service(std::move(service)) {}
+    QString service() const { return m_service; }
+
+    // The item's JSON value; Null when there is no item or it holds "null". A keychain that cannot
+    // be read, or an item that is not one JSON value, is printed as "[KeychainStore] Error: ..."
+    // and read as no item (nullopt), so a broken keychain never ends the program.
+    std::optional<QJsonValue> read(const QString &account) const;
+    // Replaces the item with `json`; false (printed, without the value) when the keychain refuses.
+    bool write(const QString &account, const QJsonValue &json) const;
+
+    // Prints the read failure line; for values that are JSON but not of the stored type.
+    static void reportUndecodable();
+
+private:
+    QString m_service;
+};
+
+// One keychain entry as a property: every read and write goes to the keychain, nothing is cached.
+// `Key` is an enumeration with a free `rawValue(Key)` giving the account name.
+template <class Key, class Value> class SecureStorage {
+public:
+    // The initial value is discarded: construction neither reads nor writes the keychain, so an item
+    // stored earlier is what the first read returns.
+    SecureStorage(const std::optional<Value> &wrappedValue, Key key, const QString &service)
+        : m_key(key), m_store(service) {
+        Q_UNUSED(wrappedValue)
+    }
+    // An entry of the Webshare login, under "com.tavio.webshare".
+    SecureStorage(const std::optional<Value> &wrappedValue, Key key) requires std::same_as<Key, WebshareKeychainKey>
+        : SecureStorage(wrappedValue, key, QString::fromLatin1(kWebshareKeychainService)) {}
+
+    Key key() const { return m_key; }
+    const SecureStore &store() const { return m_store; }
+
+    // Absent when no value is stored, when the item holds "null", and when it cannot be read.
+    std::optional<Value> wrappedValue() const {
+        const std::optional<QJsonValue> json = m_store.read(rawValue(m_key));
+        if (!json || json->isNull())
+            return std::nullopt;
+        std::optional<Value> value = SecureCoding<Value>::decode(*json);
+        if (!value)
+            SecureStore::reportUndecodable();
+        return value;
+    }
+    // Writes the value; absent is written as "null", the item is never deleted. Returns whether the
+    // keychain took it.
+    bool setWrappedValue(const std::optional<Value> &value) const {
+        return m_store.write(rawValue(m_key), value ? SecureCoding<Value>::encode(*value) : QJsonValue());
+    }
+    // One read, the caller's change in place, one write.
+    template <class F> bool modify(F change) const {
+        std::optional<Value> value = wrappedValue();
+        change(value);
+        return setWrappedValue(value);
+    }
+
+    // A two-way binding for screens: each call of get or set goes to the keychain.
+    struct Binding {
+        std::function<std::optional<Value>()> get;
+        std::function<bool(const std::optional<Value> &)> set;
+    };
+    Binding projectedValue() const {
+        const SecureStorage self = *this;
+        return {[self] { return self.wrappedValue(); },
+                [self](const std::optional<Value> &value) { return self.setWrappedValue(value); }};
+    }
+
+private:
+    Key m_key;
+    SecureStore m_store;
+};
+
+} // namespace WSKit

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "WSKit/SecureStorage.h"
+#include "WSKit/WebshareKeychainKey.h"
+#include "WSKit/WebshareStoring.h"
+
+namespace WSKit {
+
+// The Webshare login in the keychain: one item per entry under "com.tavio.webshare", each holding
+// the JSON of an optional text. Keeps nothing in memory; writing absent leaves an item with "null".
+class WSStore : public WebshareStoring {
+public:
+    // Reads and writes nothing: entries of earlier runs stay as they are.
+    WSStore() = default;
+
+    std::optional<QString> username() const override { return m_username.wrappedValue(); }
+    bool setUsername(const std::optional<QString> &value) override { return m_username.setWrappedValue(value); }
+    std::optional<QString> password() const override { return m_password.wrappedValue(); }
+    bool setPassword(const std::optional<QString> &value) override { return m_password.setWrappedValue(value); }
+    std::optional<QString> token() const override { return m_token.wrappedValue(); }
+    bool setToken(const std::optional<QString> &value) override { return m_token.setWrappedValue(value); }
+    std::optional<QString> passHash() const override { return m_passHash.wrappedValue(); }
+    bool setPassHash(const std::optional<QString> &value) override { return m_passHash.setWrappedValue(value); }
+
+private:
+    using Entry = SecureStorage<WebshareKeychainKey, QString>;
+    Entry m_username{std::nullopt, WebshareKeychainKey::username};
+    Entry m_password{std::nullopt, WebshareKeychainKey::password};
+    Entry m_token{std::nullopt, WebshareKeychainKey::token};
+    Entry m_passHash{std::nullopt, WebshareKeychainKey::passHash};
+};
+
+} // namespace WSKit
