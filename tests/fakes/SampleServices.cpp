@@ -1,5 +1,8 @@
 #include "tests/fakes/SampleServices.h"
 
+#include "tests/fakes/FakeCatalogue.h"
+#include "tests/fakes/FakeWebshare.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -9,6 +12,8 @@ namespace fakes {
 QList<SampleService> sampleServices() {
     return {
         {QStringLiteral("media"), 18401, &setupMediaService},
+        {QStringLiteral("webshare"), 18402, &setupWebshareService},
+        {QStringLiteral("catalogue"), 18403, &setupCatalogueService},
     };
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "tests/fakes/FakeService.h"
+#include "tests/fakes/SampleServices.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace fakes {
+
+// A fake Webshare API on a FakeService. "/api/salt/", "/api/login/", "/api/file_link/",
+// "/api/user_data/" and "/api/logout/" take form-encoded POSTs and answer XML the way the real
+// host does: status "OK" with the asked elements, or status "FATAL" with a code and a message.
+// Logins are checked against the accounts' password hashes, tokens are issued and revoked, and a
+// file link points back at this service's own media route ("/range/<name>", with HTTP Range).
+// Any endpoint can be scripted to answer something else (no status, missing elements, non-XML,
+// invalid UTF-8). Requests are recorded by the FakeService. Thread-safe.
+class FakeWebshare {
+public:
+    static constexpr char kSalt[] = "/api/salt/";
+    static constexpr char kLogin[] = "/api/login/";
+    static constexpr char kFileLink[] = "/api/file_link/";
+    static constexpr char kUserData[] = "/api/user_data/";
+    static constexpr char kLogout[] = "/api/logout/";
+
+    struct Account {
+        QString username;
+        QString email;
+        QString salt;
+        // What the host keeps and the login must send: SHA-1 (lower-case hex) of the MD5-crypt
+        // string of the password with the salt.
+        QString passwordHash;
+    };
+
+    // Installs the five routes on `service`; they keep working after this object is gone.
+    explicit FakeWebshare(FakeService &service);
+
+    // The service's base URL, the value of the app's "webshare" service setting.
+    QUrl baseUrl() const { return m_service.baseUrl(); }
+
+    void addAccount(const Account &account);
+    // A file the file link can name: served at "/range/<name>" with Range support.
+    void addFile(const QString &ident, const QString &name, const QByteArray &data,
+                 const QByteArray &contentType = QByteArrayLiteral("video/mp4"));
+    // The link the file link answers for `ident` (empty for an unknown ident).
+    QString linkFor(const QString &ident) const;
+
+    // Every request to `path` gets `reply` until clearScripts().
+    void script(const QByteArray &path, const Reply &reply);
+    void clearScripts();
+
+    // Tokens issued by logins and not yet logged out.
+    QStringList activeTokens() const;
+    // Makes a token unknown to the host, as an expired login would be.
+    void revokeToken(const QString &token);
+
+    // An answer document: <response> with one child element per pair, text escaped.
+    static QByteArray xml(const QList<QPair<QString, QString>> &elements);
+    static Reply xmlReply(const QList<QPair<QString, QString>> &elements, int status = 200);
+    static Reply fatal(const QString &code, const QString &message);
+
+private:
+    struct State;
+    FakeService &m_service;
+    std::shared_ptr<State> m_state;
+};
+
+// The sample run's Webshare: the account "demo" with the password "demo", and every file of the
+// media folder as a file whose ident is its base name.
+void setupWebshareService(FakeService &service, const SampleOptions &options);
+
+} // namespace fakes
