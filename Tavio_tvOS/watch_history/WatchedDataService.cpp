@@ -1,0 +1,95 @@
+#include "Tavio_tvOS/watch_history/WatchedDataService.h"
+
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
+
+namespace tavio {
+
+namespace {
+
+QDateTime now() {
+    return QDateTime::currentDateTimeUtc();
+}
+
+void print(const QString &line) {
+    qCWarning(lcWatchHistory).noquote() << line;
+}
+
+} // namespace
+
+WatchedDataService::WatchedDataService(QObject *parent) : WatchedDataService(WatchedStore::defaultPath(), parent) {}
+
+WatchedDataService::WatchedDataService(const QString &storePath, QObject *parent) : QObject(parent) {
+    connect(&m_container, &WatchedStore::changed, this, &WatchedDataService::changed);
+    if (const auto error = m_container.open(storePath))
+        print(QStringLiteral("[CORE-DATA] Core Data failed to load: ") + error->description());
+}
+
+WatchedDataService::~WatchedDataService() = default;
+
+void WatchedDataService::deleteRecord(const std::shared_ptr<WatchedEntity> &record) {
+    if (!record) {
+        print(QStringLiteral("[CORE-DATA] Object can not be deleted: ") +
+              WatchedStoreError{WatchedStoreError::Kind::InvalidRecord, QStringLiteral("no record")}.description());
+        return;
+    }
+    if (const auto error = m_container.validateForDelete(*record))
+        print(QStringLiteral("[CORE-DATA] Object can not be deleted: ") + error->description());
+    m_container.deleteRecord(record);
+    save();
+}
+
+void WatchedDataService::deleteAll() {
+    const QString entityName = QLatin1String(WatchedStore::kShowEntityName);
+    if (const auto error = m_container.deleteAllShows())
+        print(QStringLiteral("[CORE-DATA] Detele all data in ") + entityName + QStringLiteral(" error : ") +
+              error->fullText());
+    save();
+}
+
+void WatchedDataService::save() {
+    if (const auto error = m_container.save())
+        print(QStringLiteral("[CORE-DATA] Save failed: ") + error->description());
+}
+
+void WatchedDataService::saveContext() {
+    if (const auto error = m_container.save())
+        print(QStringLiteral("[CORE-DATA] Failed: ") + error->fullText() + QLatin1Char(' '));
+}
+
+platform::Result<std::shared_ptr<WatchedShowData>> WatchedDataService::fetchShow(const QString &id) {
+    auto result = m_container.fetch(WatchedShowData::fetchRequestForId(id));
+    if (!result.ok()) {
+        print(QStringLiteral("[CORE-DATA] Fetch show failed: ") + result.error().description());
+        return result.error();
+    }
+    return result.value().isEmpty() ? nullptr : result.value().first();
+}
+
+platform::Result<std::shared_ptr<WatchedEpisodeData>> WatchedDataService::fetchEpisode(const QString &id) {
+    auto result = m_container.fetch(WatchedEpisodeData::fetchRequestForId(id));
+    if (!result.ok()) {
+        print(QStringLiteral("[CORE-DATA] Fetch episode failed: ") + result.error().description());
+        return result.error();
+    }
+    return result.value().isEmpty() ? nullptr : result.value().first();
+}
+
+std::shared_ptr<WatchedShowData>
+WatchedDataService::createShowOfType(const QString &id, const QString &typeText,
+                                     const QList<std::shared_ptr<WatchedSeasonData>> &seasons, float progress,
+                                     double time) {
+    auto show = m_container.insertShow(id, typeText, progress, time, now());
+    if (show) {
+        for (const auto &season : seasons)
+            show->addSeasonsObject(season);
+    }
+    return show;
+}
+
+std::shared_ptr<WatchedEpisodeData> WatchedDataService::createEpisode(const QString &id, qint64 number,
+                                                                      const std::shared_ptr<WatchedSeasonData> &season,
+                                                                      float progress, double time) {
+    return m_container.insertEpisode(id, number, progress, time, now(), season);
+}
+
+} // namespace tavio

@@ -1,0 +1,440 @@
+// The "Watched" store on a real SQLite file: the watched test, the season rules, persistence,
+// deletion, a failing save and a process killed in the middle of saving.
+#include "WatchedTestSupport.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <limits>
+
+using namespace tavio;
+using testing_history::RawFile;
+using testing_history::StoreFixture;
+
+namespace {
+
+constexpr int kEpisodesPerSave = 20;
+
+bool sameFloat(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Child mode: saves one show with a season of kEpisodesPerSave episodes per transaction, for ever,
+// and reports each committed save on stdout, until it is killed.
+int runSaveLoop(const QString &path) {
+    WatchedStore store;
+    if (store.open(path))
+        return 2;
+    for (int i = 0;; ++i) {
+        const auto when = QDateTime::currentDateTimeUtc();
+        const QString id = QStringLiteral("show-%1").arg(i);
+        auto show = store.insertShow(id, QStringLiteral("tvshow"), 0, 0, when);
+        auto season = store.insertSeason(id + QStringLiteral("-s"), 1, kEpisodesPerSave, when, show);
+        for (int e = 0; e < kEpisodesPerSave; ++e)
+            store.insertEpisode(id + QStringLiteral("-e%1").arg(e), e + 1, 0.5f, e, when, season);
+        if (store.save())
+            return 3;
+        std::cout << i + 1 << std::endl;
+    }
+}
+
+} // namespace
+
+class TestWatchedStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void watchedTestUsesTheFloatNearestTo095_data() {
+        QTest::addColumn<float>("progress");
+        QTest::addColumn<bool>("watched");
+        QTest::newRow("0.95") << 0.95f << true;
+        QTest::newRow("0.9499999") << 0.9499999f << false;
+        QTest::newRow("float just below 0.95") << std::nextafter(0.95f, 0.0f) << false;
+        QTest::newRow("1.0") << 1.0f << true;
+        QTest::newRow("0") << 0.0f << false;
+        QTest::newRow("NaN") << std::numeric_limits<float>::quiet_NaN() << false;
+        QTest::newRow("+inf") << std::numeric_limits<float>::infinity() << true;
+    }
+    void watchedTestUsesTheFloatNearestTo095() {
+        QFETCH(float, progress);
+        QFETCH(bool, watched);
+        QCOMPARE(isWatchedProgress(progress), watched);
+
+        // The stored value comes back bit for bit, NaN included.
+        StoreFixture f;
+        QVERIFY(!f.open());
+        auto show = f.store->insertShow(QStringLiteral("movie-1"), QStringLiteral("movie"), progress, 12.5,
+                                        QDateTime::currentDateTimeUtc());
+        auto season = f.seasonWith(QStringLiteral("tv-1"), 1, {progress});
+        QCOMPARE(show->isWatched(), watched);
+        QVERIFY(!f.store->save());
+        f.reopen();
+        const auto shows = f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("movie-1")));
+        QVERIFY(shows.ok());
+        QCOMPARE(shows.value().size(), 1);
+        QVERIFY(sameFloat(shows.value().first()->progress(), progress));
+        QCOMPARE(shows.value().first()->isWatched(), watched);
+        const auto episodes = f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("tv-1-e1")));
+        QVERIFY(episodes.ok());
+        QVERIFY(sameFloat(episodes.value().first()->progress(), progress));
+        QCOMPARE(episodes.value().first()->isWatched(), watched);
+    }
+
+    void seasonProgressAndCompletion_data() {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QList<float>>("episodes");
+        QTest::addColumn<float>("progress");
+        QTest::addColumn<bool>("watched");
+        QTest::addColumn<bool>("completed");
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        const float inf = std::numeric_limits<float>::infinity();
+        QTest::newRow("3 of 3 finished") << qint64(3) << QList<float>{1, 0.95f, 1} << 1.0f << true << true;
+        QTest::newRow("4 finished of 3") << qint64(3) << QList<float>{1, 1, 1, 1} << 4.0f / 3.0f << true << false;
+        QTest::newRow("2 of 3 finished, 1 started")
+            << qint64(3) << QList<float>{1, 1, 0.9499999f} << 2.0f / 3.0f << false << false;
+        QTest::newRow("total 0, none finished") << qint64(0) << QList<float>{0.5f} << nan << false << true;
+        QTest::newRow("total 0, no episodes") << qint64(0) << QList<float>{} << nan << false << true;
+        QTest::newRow("total 0, one finished") << qint64(0) << QList<float>{1} << inf << true << false;
+        QTest::newRow("20 of 20") << qint64(20) << QList<float>(20, 1.0f) << 1.0f << true << true;
+    }
+    void seasonProgressAndCompletion() {
+        QFETCH(qint64, total);
+        QFETCH(QList<float>, episodes);
+        QFETCH(float, progress);
+        QFETCH(bool, watched);
+        QFETCH(bool, completed);
+        StoreFixture f;
+        QVERIFY(!f.open());
+        const auto check = [&](const std::shared_ptr<WatchedSeasonData> &season) {
+            QVERIFY(season);
+            if (std::isnan(progress))
+                QVERIFY(std::isnan(season->progress()));
+            else
+                QCOMPARE(season->progress(), progress);
+            QCOMPARE(season->isWatched(), watched);
+            QCOMPARE(season->isCompleted(), completed);
+            QCOMPARE(season->episodes().size(), episodes.size());
+        };
+        check(f.seasonWith(QStringLiteral("tv"), total, episodes));
+        f.reopen(); // the same answers from the file, episodes read back through the relationship
+        const auto seasons = f.store->fetch(WatchedSeasonData::fetchRequestForShowId(QStringLiteral("tv")));
+        QVERIFY(seasons.ok());
+        QCOMPARE(seasons.value().size(), 1);
+        check(seasons.value().first());
+    }
+
+    void latestEpisodeAndSeasonTakeTheNewest() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        const auto t1 = QDateTime::currentDateTimeUtc().addSecs(-100);
+        const auto t2 = t1.addSecs(50);
+        auto show = f.store->insertShow(QStringLiteral("tv"), QStringLiteral("tvshow"), 0, 0, t1);
+        auto empty = f.store->insertSeason(QStringLiteral("s-empty"), 3, 5, t1, show);
+        auto older = f.store->insertSeason(QStringLiteral("s1"), 1, 5, t1, show);
+        auto newer = f.store->insertSeason(QStringLiteral("s2"), 2, 5, t2, show);
+        auto only = f.store->insertEpisode(QStringLiteral("e1"), 1, 1, 0, t1, older);
+        f.store->insertEpisode(QStringLiteral("e2"), 1, 0.2f, 0, t1, newer);
+        auto latest = f.store->insertEpisode(QStringLiteral("e3"), 2, 0.3f, 0, t2, newer);
+        f.store->insertEpisode(QStringLiteral("e4"), 3, 0.4f, 0, t1.addSecs(10), newer);
+
+        QCOMPARE(empty->latestEpisode(), nullptr);
+        QCOMPARE(older->latestEpisode(), only);
+        QCOMPARE(newer->latestEpisode(), latest);
+        QCOMPARE(latestWatchedSeason({}), nullptr);
+        QCOMPARE(latestWatchedSeason({older, newer}), newer);
+        QCOMPARE(latestWatchedSeason({newer, older}), newer);
+        QCOMPARE(show->seasonNumbered(2), newer);
+        QCOMPARE(show->seasonNumbered(4), nullptr);
+        QVERIFY(!f.store->save());
+
+        f.reopen();
+        auto stored = f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("tv"))).value().first();
+        QCOMPARE(stored->seasons().size(), 3);
+        QCOMPARE(latestWatchedSeason(stored->seasons())->id(), QStringLiteral("s2"));
+        QCOMPARE(stored->seasonNumbered(2)->latestEpisode()->id(), QStringLiteral("e3"));
+        QCOMPARE(stored->seasonNumbered(2)->show(), stored);
+
+        auto movie = f.store->insertShow(QStringLiteral("movie"), QStringLiteral("movie"), 0, 0, t1);
+        QVERIFY(movie->seasons().isEmpty());
+        QCOMPARE(movie->seasonNumbered(1), nullptr);
+    }
+
+    void oneObjectPerRecordAndUnsavedChangesWin() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("tv"), 2, {0.5f});
+        f.reopen();
+        const auto request = WatchedEpisodeData::fetchRequestForId(QStringLiteral("tv-e1"));
+        auto first = f.store->fetch(request).value().first();
+        first->setProgress(0.75f);
+        auto again = f.store->fetch(request).value().first();
+        QCOMPARE(again, first);
+        QCOMPARE(again->progress(), 0.75f);
+        QCOMPARE(first->season()->episodes().first(), first);
+
+        // A new record is found before it is saved.
+        auto movie =
+            f.store->insertShow(QStringLiteral("m"), QStringLiteral("movie"), 0.1f, 1, QDateTime::currentDateTimeUtc());
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("m"))).value(),
+                 QList<std::shared_ptr<WatchedShowData>>{movie});
+        QVERIFY(f.store->hasChanges());
+        QVERIFY(!f.store->save());
+        QVERIFY(!f.store->hasChanges());
+        f.reopen();
+        QCOMPARE(f.store->fetch(request).value().first()->progress(), 0.75f);
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("m"))).value().size(), 1);
+    }
+
+    void idsAreBoundNotSpliced() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        const QString hostile = QStringLiteral("x' OR '1'='1\"; DROP TABLE WatchedShowData;--");
+        f.store->insertShow(QStringLiteral("plain"), QStringLiteral("movie"), 0, 0, QDateTime::currentDateTimeUtc());
+        f.store->insertShow(hostile, QStringLiteral("movie"), 0, 0, QDateTime::currentDateTimeUtc());
+        f.store->insertShow(QStringLiteral("Příliš žluťoučký"), QStringLiteral("movie"), 0, 0,
+                            QDateTime::currentDateTimeUtc());
+        QVERIFY(!f.store->save());
+        f.reopen();
+        const auto found = f.store->fetch(WatchedShowData::fetchRequestForId(hostile));
+        QVERIFY(found.ok());
+        QCOMPARE(found.value().size(), 1);
+        QCOMPARE(found.value().first()->id(), hostile);
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("Příliš žluťoučký"))).value().size(),
+                 1);
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequestForTypeText(QStringLiteral("' OR 1=1 --"))).value().size(),
+                 0);
+        QCOMPARE(RawFile(f.path).count(QStringLiteral("WatchedShowData")), 3);
+    }
+
+    void fetchByTypeIsNewestFirstAndStarMatchesNothing() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        const auto t = QDateTime::currentDateTimeUtc();
+        f.store->insertShow(QStringLiteral("old"), QStringLiteral("movie"), 0, 0, t.addSecs(-30));
+        f.store->insertShow(QStringLiteral("new"), QStringLiteral("movie"), 0, 0, t);
+        f.store->insertShow(QStringLiteral("tv"), QStringLiteral("tvshow"), 0, 0, t.addSecs(5));
+        f.store->insertShow(QStringLiteral("mid"), QStringLiteral("movie"), 0, 0, t.addSecs(-10));
+        const auto ids = [&f](const QString &type) {
+            QStringList ids;
+            const auto shows = f.store->fetch(WatchedShowData::fetchRequestForTypeText(type));
+            for (const auto &show : shows.value())
+                ids.append(show->id());
+            return ids;
+        };
+        QCOMPARE(ids(QStringLiteral("movie")), (QStringList{"new", "mid", "old"})); // unsaved
+        QVERIFY(!f.store->save());
+        f.reopen();
+        QCOMPARE(ids(QStringLiteral("movie")), (QStringList{"new", "mid", "old"}));
+        QCOMPARE(ids(QStringLiteral("tvshow")), QStringList{"tv"});
+        QVERIFY(ids(QStringLiteral("*")).isEmpty());
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequest()).value().size(), 4);
+    }
+
+    void deletingAShowRemovesItsSeasonsAndEpisodes() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("gone"), 3, {1, 1});
+        f.seasonWith(QStringLiteral("kept"), 3, {1});
+        f.reopen();
+        auto show = f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("gone"))).value().first();
+        auto season = show->seasons().first();
+        f.store->deleteRecord(show);
+        QVERIFY(show->isDeleted());
+        QVERIFY(season->isDeleted());
+        QVERIFY(f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("gone-e1"))).value().isEmpty());
+        QVERIFY(!f.store->save());
+        RawFile raw(f.path);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 1);
+        // A write to a deleted record goes nowhere.
+        show->setProgress(1);
+        QVERIFY(!f.store->hasChanges());
+    }
+
+    void deletingAnEpisodeKeepsItsSeasonAndShow() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        auto season = f.seasonWith(QStringLiteral("tv"), 2, {1, 1});
+        QVERIFY(season->isCompleted());
+        auto episode = season->episodes().first();
+        QSignalSpy seasonChanged(season.get(), &WatchedEntity::changed);
+        f.store->deleteRecord(episode);
+        QVERIFY(!f.store->save());
+        QVERIFY(!seasonChanged.isEmpty());
+        QCOMPARE(season->episodes().size(), 1);
+        QVERIFY(!season->isCompleted());
+        f.reopen();
+        const auto seasons = f.store->fetch(WatchedSeasonData::fetchRequestForShowId(QStringLiteral("tv"))).value();
+        QCOMPARE(seasons.size(), 1);
+        QCOMPARE(seasons.first()->episodes().size(), 1);
+        QCOMPARE(seasons.first()->show()->id(), QStringLiteral("tv"));
+    }
+
+    void deleteAllRemovesEverythingAndNothingComesBack() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        auto season = f.seasonWith(QStringLiteral("tv"), 2, {1, 0.5f});
+        auto show = season->show();
+        auto episode = season->episodes().first();
+        auto unsaved = f.store->insertShow(QStringLiteral("unsaved"), QStringLiteral("movie"), 0, 0,
+                                           QDateTime::currentDateTimeUtc());
+        show->setProgress(0.3f); // changed, not saved
+        QSignalSpy changed(f.store.get(), &WatchedStore::changed);
+
+        QVERIFY(!f.store->deleteAllShows());
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(changed.first().first().value<WatchedChanges>().everythingDeleted);
+        for (const auto &record : QList<std::shared_ptr<WatchedEntity>>{show, season, episode, unsaved})
+            QVERIFY(record->isDeleted());
+        QVERIFY(!f.store->hasChanges());
+        {
+            RawFile raw(f.path);
+            QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 0);
+            QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 0);
+            QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 0);
+        }
+        // Stale references written to and saved bring nothing back.
+        episode->setProgress(1);
+        show->setLastUpdated(QDateTime::currentDateTimeUtc());
+        season->addEpisodesObject(episode);
+        QVERIFY(!f.store->save());
+        QVERIFY(f.store->fetch(WatchedShowData::fetchRequest()).value().isEmpty());
+        QVERIFY(f.store->fetch(WatchedEpisodeData::fetchRequest()).value().isEmpty());
+        f.reopen();
+        QVERIFY(f.store->fetch(WatchedShowData::fetchRequest()).value().isEmpty());
+        QVERIFY(f.store->fetch(WatchedSeasonData::fetchRequest()).value().isEmpty());
+
+        // The store is usable afterwards.
+        f.seasonWith(QStringLiteral("after"), 1, {1});
+        f.reopen();
+        QCOMPARE(f.store->fetch(WatchedShowData::fetchRequest()).value().size(), 1);
+    }
+
+    void readOnlyFileFailsTheSaveAndKeepsTheHistory() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("tv"), 2, {0.5f});
+        f.store->close();
+        QVERIFY(QFile::setPermissions(f.path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        f.reopen();
+        QVERIFY(f.store->isOpen());
+
+        auto episode = f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("tv-e1"))).value().first();
+        episode->setProgress(1);
+        auto movie = f.store->insertShow(QStringLiteral("movie"), QStringLiteral("movie"), 1, 2,
+                                         QDateTime::currentDateTimeUtc());
+        const auto error = f.store->save();
+        QVERIFY(error);
+        QCOMPARE(error->kind, WatchedStoreError::Kind::Save);
+        QVERIFY(f.store->hasChanges());                 // kept for a later save
+        QVERIFY(f.store->deleteAllShows().has_value()); // the history cannot be erased either
+        QVERIFY(!episode->isDeleted());
+
+        f.store->close();
+        QVERIFY(QFile::setPermissions(f.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        RawFile raw(f.path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 1);
+        QCOMPARE(raw.value(QStringLiteral("SELECT progress FROM WatchedEpisodeData")).toDouble(), 0.5);
+    }
+
+    void fileHasWalForeignKeysAndSchemaVersion() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("tv"), 1, {1});
+        RawFile raw(f.path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), WatchedStore::kSchemaVersion);
+        // The file itself refuses an episode without a season and cascades a show's deletion.
+        QVERIFY(raw.exec(QStringLiteral("PRAGMA foreign_keys = ON")));
+        QVERIFY(!raw.exec(QStringLiteral(
+            "INSERT INTO WatchedEpisodeData (seasonPk, id, lastUpdated, number) VALUES (999, 'x', 0, 1)")));
+        QVERIFY(raw.exec(QStringLiteral("DELETE FROM WatchedShowData")));
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 0);
+    }
+
+    void newerSchemaIsNotOpened() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("tv"), 1, {1});
+        f.store->close();
+        QVERIFY(RawFile(f.path).exec(QStringLiteral("PRAGMA user_version = 99")));
+        const auto error = f.open();
+        QVERIFY(error);
+        QCOMPARE(error->kind, WatchedStoreError::Kind::NewerSchema);
+        QVERIFY(!f.store->isOpen());
+        QVERIFY(!f.store->fetch(WatchedShowData::fetchRequest()).ok());
+        QCOMPARE(RawFile(f.path).count(QStringLiteral("WatchedEpisodeData")), 1); // untouched
+    }
+
+    void killDuringSaveLoopLeavesAConsistentPrefix_data() {
+        QTest::addColumn<int>("savesBeforeKill");
+        QTest::newRow("after 5 saves") << 5;
+        QTest::newRow("after 40 saves") << 40;
+        QTest::newRow("after 120 saves") << 120;
+    }
+    void killDuringSaveLoopLeavesAConsistentPrefix() {
+        QFETCH(int, savesBeforeKill);
+        StoreFixture f;
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--save-loop"), f.path});
+        QVERIFY(child.waitForStarted());
+        int committed = 0;
+        QByteArray pending;
+        while (committed < savesBeforeKill) {
+            QVERIFY2(child.waitForReadyRead(20000), "the child stopped reporting saves");
+            pending += child.readAllStandardOutput();
+            const auto lines = pending.split('\n');
+            for (int i = lines.size() - 2; i >= 0 && committed < lines.at(i).toInt(); --i)
+                committed = lines.at(i).toInt();
+            pending = lines.last();
+        }
+        child.kill();
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        RawFile raw(f.path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QVERIFY(raw.column(QStringLiteral("PRAGMA foreign_key_check")).isEmpty());
+        // Every save is there whole or not at all, in order, and none reported as done is lost.
+        const qint64 shows = raw.count(QStringLiteral("WatchedShowData"));
+        QVERIFY2(shows >= committed, qPrintable(QStringLiteral("%1 shows, %2 saves").arg(shows).arg(committed)));
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), shows);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), shows * kEpisodesPerSave);
+        QCOMPARE(raw.value(QStringLiteral("SELECT count(*) FROM WatchedShowData s WHERE (SELECT count(*) FROM "
+                                          "WatchedEpisodeData e JOIN WatchedSeasonData n ON e.seasonPk = n.pk "
+                                          "WHERE n.showPk = s.pk) <> %1")
+                               .arg(kEpisodesPerSave))
+                     .toInt(),
+                 0);
+        QCOMPARE(
+            raw.value(QStringLiteral("SELECT max(CAST(substr(id, 6) AS INTEGER)) FROM WatchedShowData")).toLongLong(),
+            shows - 1);
+
+        // The app opens the file again and goes on.
+        StoreFixture later;
+        QVERIFY(!later.store->open(f.path));
+        QCOMPARE(later.store->fetch(WatchedShowData::fetchRequest()).value().size(), shows);
+    }
+};
+
+int main(int argc, char **argv) {
+    if (argc == 3 && qstrcmp(argv[1], "--save-loop") == 0) {
+        QCoreApplication app(argc, argv);
+        return runSaveLoop(QString::fromLocal8Bit(argv[2]));
+    }
+    QCoreApplication app(argc, argv);
+    TestWatchedStore test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_watched_store.moc"
