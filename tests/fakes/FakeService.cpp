@@ -243,7 +243,10 @@ protected:
             request.body = parsed.body();
         }
         if (m_service->record(request) == FakeService::Decision::Drop) {
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 4096\r\n\r\n");
+            // A complete answer whose gzip body is corrupt: the client has read it all before it fails,
+            // so it never sends the request again on its own, however the events interleave.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: gzip\r\n"
+                          "Content-Length: 16\r\nConnection: close\r\n\r\nnot gzip at all!");
             QTimer::singleShot(0, socket, [socket] { socket->disconnectFromHost(); });
             return true;
         }

@@ -84,11 +84,11 @@ public:
     bool serveFileFrom(const QByteArray &path, const QString &filePath, bool ranges = true,
                        QByteArray contentType = QByteArrayLiteral("video/mp4"));
 
-    // The next n requests get no answer: the service reads and records each (dropped = true), then
-    // cuts its connection, so the client sees one transport failure per request. The cut comes after
-    // a head that promises a body: QNetworkAccessManager re-sends idempotent requests on its own
-    // when a connection closes before any answer byte (and only sometimes), which would blur how
-    // often the client itself sent.
+    // The next n requests fail at the client below HTTP: the service reads and records each
+    // (dropped = true), answers with a body the client cannot read (corrupt gzip) and closes the
+    // connection, so the client sees exactly one transport failure per request. A connection simply
+    // closed unanswered will not do: QNetworkAccessManager then sometimes re-sends an idempotent
+    // request on its own, which would blur how often the client itself sent.
     void dropRequests(int n);
 
     QList<RecordedRequest> requests() const;

@@ -203,8 +203,8 @@ void TestFakes::droppedRequestsFailOnceEach() {
     for (int round = 0; round < 20; ++round) {
         service.clearRequests();
         service.dropRequests(2);
-        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::RemoteHostClosedError);
-        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::UnknownContentError);
+        QCOMPARE(send(m_nam, method, service.url("/d"), "a=1").error, QNetworkReply::UnknownContentError);
         const Result third = send(m_nam, method, service.url("/d"), "a=1");
         QCOMPARE(third.error, QNetworkReply::NoError);
         QCOMPARE(third.body, QByteArray("fine"));

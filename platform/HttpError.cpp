@@ -1,0 +1,46 @@
+#include "platform/HttpError.h"
+
+namespace platform {
+
+QString ParameterEncodingError::description() const {
+    return QStringLiteral("Parameter \"%1\" cannot be encoded: %2").arg(key, reason);
+}
+
+HttpError HttpError::underlying(Error error, std::optional<Response> response) {
+    return {Kind::underlying, std::move(error), std::move(response), {}};
+}
+
+HttpError HttpError::objectMapping(Error decoderError, Response response) {
+    return {Kind::objectMapping, std::move(decoderError), std::move(response), {}};
+}
+
+HttpError HttpError::parameterEncoding(Error error) {
+    return {Kind::parameterEncoding, std::move(error), {}, {}};
+}
+
+HttpError HttpError::statusCode(Response response) {
+    return {Kind::statusCode, {}, std::move(response), {}};
+}
+
+HttpError HttpError::requestMapping(QString reason) {
+    return {Kind::requestMapping, {}, {}, std::move(reason)};
+}
+
+QString HttpError::description() const {
+    const QString underlyingText = error ? error->description() : QString();
+    switch (kind) {
+    case Kind::underlying:
+        return underlyingText;
+    case Kind::objectMapping:
+        return QStringLiteral("Failed to decode the response: %1").arg(underlyingText);
+    case Kind::parameterEncoding:
+        return QStringLiteral("Failed to encode the request's parameters: %1").arg(underlyingText);
+    case Kind::statusCode:
+        return response ? response->description() : QString();
+    case Kind::requestMapping:
+        return QStringLiteral("Failed to build the request: %1").arg(reason);
+    }
+    return underlyingText;
+}
+
+} // namespace platform

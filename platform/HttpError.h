@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/Response.h"
+
+#include <optional>
+
+namespace platform {
+
+// A failure below HTTP: no connection, a reset, a time-out, a refused certificate.
+struct TransportError {
+    int code = 0;    // QNetworkReply::NetworkError
+    QString message; // the network stack's text, without the request's query
+    QString description() const { return message; }
+    bool operator==(const TransportError &) const = default;
+};
+
+// A parameter value the chosen encoding cannot write.
+struct ParameterEncodingError {
+    QString key;
+    QString reason;
+    // "Parameter \"access_token\" cannot be encoded: a map is not a text, number, flag or list"
+    QString description() const;
+    bool operator==(const ParameterEncodingError &) const = default;
+};
+
+// The HTTP client's own failure. Callers ask the kind and read its payload.
+struct HttpError {
+    enum class Kind {
+        underlying,        // the request failed below HTTP; `error` holds why, `response` what came if anything
+        objectMapping,     // the body did not decode; `error` is the decoder's, `response` the answer
+        parameterEncoding, // the target's parameters could not be encoded; `error` says which and why
+        statusCode,        // the status is outside the target's validation; `response` the answer
+        requestMapping,    // no request can be made of the target (bad URL, path or header); `reason`
+    };
+
+    Kind kind = Kind::underlying;
+    std::optional<Error> error;
+    std::optional<Response> response;
+    QString reason;
+
+    static HttpError underlying(Error error, std::optional<Response> response = std::nullopt);
+    static HttpError objectMapping(Error decoderError, Response response);
+    static HttpError parameterEncoding(Error error);
+    static HttpError statusCode(Response response);
+    static HttpError requestMapping(QString reason);
+
+    // underlying: the underlying error's text; objectMapping and parameterEncoding: a sentence with
+    // the underlying error's text; statusCode: "Status Code: N, Data Length: M".
+    QString description() const;
+};
+
+} // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/HttpProvider.h"
+
+#include "platform/HttpEncoding.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+
+namespace platform {
+
+namespace {
+
+constexpr int transferTimeoutMs = 60000; // no byte for this long ends the request
+
+// Runs `work` on the thread of the one QNetworkAccessManager (the main thread): at once when already
+// there, else queued. False when there is no application to run it.
+bool onNetworkThread(std::function<void()> work) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return false;
+    if (QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    return true;
+}
+
+// Created on first use on the network thread; it goes with the application object.
+QNetworkAccessManager *networkManager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager)
+        manager = new QNetworkAccessManager(QCoreApplication::instance());
+    return manager;
+}
+
+// The error QNetworkReply reports for an answer with this HTTP status (none below 400). An answer
+// whose error is exactly that one is a response; any other error (a cut connection, a corrupt body)
+// is a failure below HTTP, even when a status line had arrived.
+QNetworkReply::NetworkError errorForStatus(int status) {
+    switch (status) {
+    case 400:
+    case 418:
+        return QNetworkReply::ProtocolInvalidOperationError;
+    case 401:
+        return QNetworkReply::AuthenticationRequiredError;
+    case 403:
+        return QNetworkReply::ContentAccessDenied;
+    case 404:
+        return QNetworkReply::ContentNotFoundError;
+    case 405:
+        return QNetworkReply::ContentOperationNotPermittedError;
+    case 407:
+        return QNetworkReply::ProxyAuthenticationRequiredError;
+    case 409:
+        return QNetworkReply::ContentConflictError;
+    case 410:
+        return QNetworkReply::ContentGoneError;
+    case 500:
+        return QNetworkReply::InternalServerError;
+    case 501:
+        return QNetworkReply::OperationNotImplementedError;
+    case 503:
+        return QNetworkReply::ServiceUnavailableError;
+    default:
+        if (status >= 400 && status < 500)
+            return QNetworkReply::UnknownContentError;
+        if (status >= 500 && status < 600)
+            return QNetworkReply::UnknownServerError;
+        return QNetworkReply::NoError;
+    }
+}
+
+bool accepts(Validation validation, int status) {
+    switch (validation) {
+    case Validation::None:
+        return true;
+    case Validation::SuccessCodes:
+        return status >= 200 && status < 300;
+    case Validation::SuccessAndRedirectCodes:
+        return status >= 200 && status < 400;
+    }
+    return true;
+}
+
+// The network stack's text names the URL in some messages; the query may hold a token.
+QString withoutQuery(QString message, const QUrl &url) {
+    const QString bare = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toString();
+    for (const QString &form : {url.toString(), url.toDisplayString(), QString::fromUtf8(url.toEncoded())})
+        message.replace(form, bare);
+    return message;
+}
+
+QNetworkRequest toNetworkRequest(const HttpRequest &request) {
+    QNetworkRequest out(request.url);
+    for (const auto &[name, value] : request.headers)
+        out.setRawHeader(name, value);
+    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                     request.cachePolicy == CachePolicy::ReloadIgnoringLocalCacheData ? QNetworkRequest::AlwaysNetwork
+                                                                                      : QNetworkRequest::PreferNetwork);
+    out.setTransferTimeout(transferTimeoutMs);
+    return out;
+}
+
+QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &request) {
+    QNetworkRequest networkRequest = toNetworkRequest(request);
+    if (request.body.isEmpty()) {
+        switch (request.method) {
+        case HttpMethod::Get:
+            return manager->get(networkRequest);
+        case HttpMethod::Head:
+            return manager->head(networkRequest);
+        case HttpMethod::Delete:
+            return manager->deleteResource(networkRequest);
+        case HttpMethod::Post:
+        case HttpMethod::Put:
+        case HttpMethod::Patch:
+            // A body-less POST still says so, as servers may insist on a length.
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+            return manager->sendCustomRequest(networkRequest, httpMethodName(request.method));
+        }
+    }
+    return manager->sendCustomRequest(networkRequest, httpMethodName(request.method), request.body);
+}
+
+Result<Response> outcome(QNetworkReply *reply, const HttpRequest &request) {
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    Response response;
+    response.statusCode = status.toInt();
+    response.data = reply->readAll();
+    response.request = request;
+    response.headers = reply->rawHeaderPairs();
+    response.url = reply->url();
+    const QNetworkReply::NetworkError error = reply->error();
+    if (error == QNetworkReply::NoError || (status.isValid() && error == errorForStatus(response.statusCode)))
+        return response;
+    const TransportError transport{int(error), withoutQuery(reply->errorString(), request.url)};
+    return Error(HttpError::underlying(transport, status.isValid() ? std::optional(response) : std::nullopt));
+}
+
+// Sends on the network thread and calls `done` there once, unless the subscription is cancelled.
+void send(HttpRequest request, SubscriptionPtr subscription, std::function<void(Result<Response>)> done) {
+    auto start = [request, subscription, done] {
+        if (subscription->isCancelled())
+            return;
+        QNetworkReply *reply = dispatch(networkManager(), request);
+        QPointer<QNetworkReply> guard(reply);
+        subscription->onCancel([guard] {
+            onNetworkThread([guard] {
+                if (guard)
+                    guard->abort();
+            });
+        });
+        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, request, subscription, done] {
+            reply->deleteLater();
+            if (!subscription->isCancelled())
+                done(outcome(reply, request));
+        });
+    };
+    if (!onNetworkThread(std::move(start))) {
+        done(Error(HttpError::underlying(
+            TransportError{int(QNetworkReply::UnknownNetworkError), QStringLiteral("No application to send on")})));
+    }
+}
+
+} // namespace
+
+HttpClient::HttpClient(HttpPlugins plugins, Scheduler *callbackQueue)
+    : m_plugins(std::move(plugins)), m_callbackQueue(callbackQueue) {}
+
+Publisher<Response> HttpClient::requestPublisher(std::shared_ptr<const HttpTarget> target) const {
+    Scheduler *delivery = m_callbackQueue ? m_callbackQueue : &mainScheduler();
+    return Publisher<Response>::create([plugins = m_plugins, delivery, target](Subscriber<Response> subscriber) {
+        auto finish = [plugins, delivery, target, subscriber](Result<Response> result) {
+            for (const auto &plugin : plugins)
+                plugin->didReceive(result, *target);
+            for (const auto &plugin : plugins)
+                result = plugin->process(std::move(result), *target);
+            delivery->schedule([subscriber, result = std::move(result)] {
+                if (!result.ok())
+                    return subscriber.fail(result.error());
+                subscriber.value(result.value());
+                subscriber.finish();
+            });
+        };
+
+        auto built = makeRequest(*target);
+        if (!built)
+            return finish(built.error());
+        HttpRequest request = std::move(built).value();
+        for (const auto &plugin : plugins)
+            request = plugin->prepare(std::move(request), *target);
+        for (const auto &plugin : plugins)
+            plugin->willSend(request, *target);
+        send(std::move(request), subscriber.subscription(),
+             [finish, validation = target->validation()](Result<Response> result) {
+                 if (result.ok() && !accepts(validation, result.value().statusCode))
+                     result = Error(HttpError::statusCode(result.value()));
+                 finish(std::move(result));
+             });
+    });
+}
+
+} // namespace platform

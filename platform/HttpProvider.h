@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/HttpError.h"
+#include "platform/HttpPlugin.h"
+#include "platform/Publisher.h"
+
+#include <concepts>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+using HttpPlugins = std::vector<std::shared_ptr<HttpPlugin>>;
+
+// The untyped core of HttpProvider; use the typed provider.
+class HttpClient {
+public:
+    explicit HttpClient(HttpPlugins plugins = {}, Scheduler *callbackQueue = nullptr);
+
+    Publisher<Response> requestPublisher(std::shared_ptr<const HttpTarget> target) const;
+    const HttpPlugins &plugins() const { return m_plugins; }
+
+private:
+    HttpPlugins m_plugins;
+    Scheduler *m_callbackQueue;
+};
+
+// Sends the requests of one target type. Every call of requestPublisher() gives a cold publisher:
+// each subscription reads the target, builds the request (on the subscribing thread), runs the
+// plugins and sends it through the process's one QNetworkAccessManager, which lives on the main
+// thread (requests from other threads are handed to it). It delivers one Response and finishes, or
+// fails with an HttpError, on `callbackQueue` (default: the main thread). Cancelling aborts the
+// request. TLS certificates are always verified; only http and https are spoken; redirects are
+// followed unless they go from https to http.
+template <class Target>
+requires std::derived_from<Target, HttpTarget> && std::copy_constructible<Target>
+class HttpProvider {
+public:
+    explicit HttpProvider(HttpPlugins plugins = {}, Scheduler *callbackQueue = nullptr)
+        : m_client(std::move(plugins), callbackQueue) {}
+
+    Publisher<Response> requestPublisher(Target target) const {
+        return m_client.requestPublisher(std::make_shared<const Target>(std::move(target)));
+    }
+    const HttpPlugins &plugins() const { return m_client.plugins(); }
+
+private:
+    HttpClient m_client;
+};
+
+} // namespace platform

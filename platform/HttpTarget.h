@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace platform {
+
+enum class HttpMethod { Get, Head, Post, Put, Patch, Delete };
+
+QByteArray httpMethodName(HttpMethod method); // "GET", "POST", ...
+
+// Header names and values in the order they are sent.
+using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
+// The first value under `name`, compared case-insensitively; empty when missing.
+QByteArray headerValue(const HttpHeaders &headers, const QByteArray &name);
+bool hasHeader(const HttpHeaders &headers, const QByteArray &name);
+
+// Parameter values: text (QString), a list (QStringList or QVariantList, written as the key repeated
+// once per element, no brackets), a flag (bool, written 1 or 0 in URL and form encoding), integers
+// (decimal) and finite doubles. Anything else (maps, dates, bytes, null) cannot be encoded and fails
+// the request with a parameter-encoding error. Keys go out in ascending order.
+using Parameters = QVariantMap;
+
+// Where the parameters go.
+enum class ParameterEncoding {
+    Query,    // always the URL query string, whatever the method
+    ByMethod, // GET, HEAD and DELETE: the URL query string; other methods: a form-encoded body
+    FormBody, // always a form-encoded body ("application/x-www-form-urlencoded; charset=utf-8")
+    JsonBody, // a JSON object as the body ("application/json")
+};
+
+// What the request carries besides its URL and headers.
+struct Task {
+    std::optional<Parameters> parameters; // none: a plain request
+    ParameterEncoding encoding = ParameterEncoding::ByMethod;
+
+    static Task plain() { return {}; }
+    static Task withParameters(Parameters parameters, ParameterEncoding encoding) {
+        return {std::move(parameters), encoding};
+    }
+};
+
+// Which status codes count as a response; any other ends the request with a status-code error.
+enum class Validation {
+    None,                    // every status is a response
+    SuccessCodes,            // 200-299
+    SuccessAndRedirectCodes, // 200-399
+};
+
+// One endpoint of an outside service. Every request target of the system (a type with one case per
+// endpoint) implements this; the provider reads the members once per request, on the thread that
+// subscribes, so values read from settings are fresh for every request.
+class HttpTarget {
+public:
+    virtual ~HttpTarget() = default;
+
+    // Scheme (http or https), host and base path.
+    virtual QUrl baseURL() const = 0;
+    // Appended to the base URL as a path component, with exactly one "/" between them; an empty path
+    // leaves the base URL unchanged. Written percent-encoded: text from outside goes through
+    // platform::pathSegment() so that it stays one segment.
+    virtual QString path() const = 0;
+    virtual HttpMethod method() const = 0;
+    virtual Task task() const = 0;
+    virtual HttpHeaders headers() const { return {}; }
+    // Canned answer for stubbed providers; the system never stubs.
+    virtual QByteArray sampleData() const { return {}; }
+    virtual Validation validation() const { return Validation::None; }
+};
+
+} // namespace platform

@@ -1,0 +1,407 @@
+// The HTTP client against a real local HTTP service: what goes over the wire, what comes back, the
+// error kinds, retry and first against dropped connections, plugins, threads and cancellation.
+
+#include "platform/HttpEncoding.h"
+#include "platform/HttpProvider.h"
+#include "platform/testing/Recorder.h"
+#include "tests/fakes/FakeService.h"
+#include "tests/platform/HttpTestTarget.h"
+
+#include <QDateTime>
+#include <QNetworkReply>
+#include <QTest>
+#include <QTimer>
+
+#include <mutex>
+
+using namespace platform;
+using fakes::Reply;
+using platform::testing::Recorder;
+
+namespace {
+
+// Records every hook call: its name and thread, and the request as sent.
+class TracingPlugin : public HttpPlugin {
+public:
+    explicit TracingPlugin(QString name) : m_name(std::move(name)) {}
+
+    HttpRequest prepare(HttpRequest request, const HttpTarget &) override {
+        note("prepare");
+        request.setHeader("X-Trace", request.header("X-Trace") + m_name.toUtf8());
+        return request;
+    }
+    void willSend(const HttpRequest &request, const HttpTarget &) override {
+        note("willSend");
+        std::lock_guard lock(m_mutex);
+        m_sent.append(request);
+    }
+    void didReceive(const Result<Response> &, const HttpTarget &) override { note("didReceive"); }
+    Result<Response> process(Result<Response> result, const HttpTarget &) override {
+        note("process");
+        return result;
+    }
+
+    QStringList calls() const {
+        std::lock_guard lock(m_mutex);
+        return m_calls;
+    }
+    QList<QThread *> threads() const {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+    QList<HttpRequest> sent() const {
+        std::lock_guard lock(m_mutex);
+        return m_sent;
+    }
+    static QStringList &order() {
+        static QStringList all;
+        return all;
+    }
+
+private:
+    void note(const char *hook) {
+        std::lock_guard lock(m_mutex);
+        m_calls.append(QString::fromLatin1(hook));
+        m_threads.append(QThread::currentThread());
+        order().append(m_name + QLatin1Char('.') + QString::fromLatin1(hook));
+    }
+
+    QString m_name;
+    mutable std::mutex m_mutex;
+    QStringList m_calls;
+    QList<QThread *> m_threads;
+    QList<HttpRequest> m_sent;
+};
+
+// The HttpError the publisher failed with; a requestMapping error saying so when it failed otherwise.
+HttpError httpError(const Recorder<Response> &recorder) {
+    const auto error = recorder.error();
+    if (error && error->is<HttpError>())
+        return *error->as<HttpError>();
+    return HttpError::requestMapping(QStringLiteral("not failed with an HttpError"));
+}
+
+} // namespace
+
+class TestHttpProvider : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void sendsWhatTheTargetDescribes();
+    void bodylessPostSaysLengthZero();
+    void deliversEveryStatusAsResponse();
+    void failsWithItsErrorKinds();
+    void statusValidationFailsWithStatusCode();
+    void retryOnceThenSucceeds();
+    void twoAttemptsThenTheTransportErrorUnchanged();
+    void eachSubscriptionSendsAgain();
+    void pluginsRunInOrder();
+    void pluginCanReplaceTheOutcome();
+    void cachePolicyPluginAppliesTargetPolicy();
+    void deliveryThreads();
+    void cancelStopsDelivery();
+
+private:
+    TestTarget target(const QByteArray &path) const {
+        return TestTarget(m_service->baseUrl(), QString::fromLatin1(path));
+    }
+
+    std::unique_ptr<fakes::FakeService> m_service;
+};
+
+void TestHttpProvider::init() {
+    m_service = std::make_unique<fakes::FakeService>();
+    QVERIFY(m_service->listen());
+}
+
+void TestHttpProvider::sendsWhatTheTargetDescribes() {
+    m_service->route("/media/a%2Fb%2C%20c", Reply::withBody("{}"));
+    m_service->route("/salt/", Reply::withBody("<r/>", "application/xml"));
+    m_service->route("/login/", Reply::withBody("{}"));
+    HttpProvider<TestTarget> provider;
+
+    TestTarget get = target("/media/" + pathSegment("a/b, c").toLatin1());
+    get.with(HttpMethod::Get,
+             Task::withParameters({{"access_token", "t+k=&"}, {"id", QStringList{"A", "B"}}, {"f", false}},
+                                  ParameterEncoding::ByMethod));
+    get.fields = {{"X-Uuid", "0A0B"}, {"User-Agent", "agent_1.0"}};
+    Recorder<Response> first(provider.requestPublisher(get));
+    QVERIFY(first.wait());
+    QVERIFY(first.finished());
+    QCOMPARE(m_service->lastRequest().method, QByteArray("GET"));
+    QCOMPARE(m_service->lastRequest().target, QByteArray("/media/a%2Fb%2C%20c?access_token=t%2Bk%3D%26&f=0&id=A&id=B"));
+    QCOMPARE(m_service->lastRequest().header("X-Uuid"), QByteArray("0A0B"));
+    QCOMPARE(m_service->lastRequest().header("User-Agent"), QByteArray("agent_1.0"));
+    QVERIFY(m_service->lastRequest().body.isEmpty());
+
+    TestTarget form = target("/salt/");
+    form.with(HttpMethod::Post, Task::withParameters({{"wst", "w"},
+                                                      {"ident", "i d"},
+                                                      {"download_type", "video_stream"},
+                                                      {"device_uuid", "U"},
+                                                      {"keep_logged_in", 1}},
+                                                     ParameterEncoding::ByMethod));
+    Recorder<Response> second(provider.requestPublisher(form));
+    QVERIFY(second.wait());
+    QCOMPARE(m_service->lastRequest().target, QByteArray("/salt/"));
+    QCOMPARE(m_service->lastRequest().body,
+             QByteArray("device_uuid=U&download_type=video_stream&ident=i%20d&keep_logged_in=1&wst=w"));
+    QCOMPARE(m_service->lastRequest().header("Content-Type"),
+             QByteArray("application/x-www-form-urlencoded; charset=utf-8"));
+
+    TestTarget json = target("/login/");
+    json.with(HttpMethod::Post,
+              Task::withParameters({{"username", "u"}, {"password", "p\"w"}}, ParameterEncoding::JsonBody));
+    Recorder<Response> third(provider.requestPublisher(json));
+    QVERIFY(third.wait());
+    QCOMPARE(m_service->lastRequest().body, QByteArray(R"({"password":"p\"w","username":"u"})"));
+    QCOMPARE(m_service->lastRequest().header("Content-Type"), QByteArray("application/json"));
+}
+
+void TestHttpProvider::bodylessPostSaysLengthZero() {
+    m_service->route("/media/played/x", Reply::withStatus(204));
+    TestTarget played = target("/media/played/x");
+    played.with(HttpMethod::Post, Task::withParameters({{"access_token", "t"}}, ParameterEncoding::Query));
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(played));
+    QVERIFY(recorder.wait());
+    QCOMPARE(recorder.lastValue()->statusCode, 204);
+    const auto sent = m_service->lastRequest();
+    QCOMPARE(sent.method, QByteArray("POST"));
+    QCOMPARE(sent.target, QByteArray("/media/played/x?access_token=t"));
+    QCOMPARE(sent.header("Content-Length"), QByteArray("0"));
+    QVERIFY(sent.body.isEmpty());
+}
+
+// No validation: a 401 or 500 is a response like any other, with its body for decoding.
+void TestHttpProvider::deliversEveryStatusAsResponse() {
+    for (const int status : {200, 400, 401, 403, 404, 418, 422, 500, 503, 599}) {
+        const QByteArray body = QByteArray("{\"status\":") + QByteArray::number(status) + '}';
+        m_service->route("/any", Reply::withBody(body, "application/json", status));
+        Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/any")));
+        QVERIFY(recorder.wait());
+        QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
+        QCOMPARE(recorder.values().size(), 1);
+        const Response response = recorder.values().first();
+        QCOMPARE(response.statusCode, status);
+        QCOMPARE(response.data, body);
+        QCOMPARE(response.header("content-type"), QByteArray("application/json"));
+        QCOMPARE(response.request.url, m_service->url("/any"));
+        QCOMPARE(response.description(),
+                 QStringLiteral("Status Code: %1, Data Length: %2").arg(status).arg(body.size()));
+    }
+}
+
+void TestHttpProvider::failsWithItsErrorKinds() {
+    HttpProvider<TestTarget> provider;
+
+    // Below HTTP: the answer cannot be read.
+    m_service->route("/cut", Reply::withBody("x"));
+    m_service->dropRequests(1);
+    Recorder<Response> cut(provider.requestPublisher(target("/cut")));
+    QVERIFY(cut.wait());
+    const HttpError cutError = httpError(cut);
+    QCOMPARE(cutError.kind, HttpError::Kind::underlying);
+    const auto *transport = cutError.error->as<TransportError>();
+    QVERIFY(transport);
+    QCOMPARE(transport->code, int(QNetworkReply::UnknownContentError)); // a corrupt answer, see dropRequests()
+    QCOMPARE(cutError.response->statusCode, 200);
+    QCOMPARE(cut.error()->description(), transport->message);
+    QVERIFY(!transport->message.isEmpty());
+
+    // Nothing listens.
+    auto closed = std::make_unique<fakes::FakeService>();
+    QVERIFY(closed->listen());
+    const QUrl nowhere = closed->baseUrl();
+    closed.reset();
+    Recorder<Response> refused(provider.requestPublisher(TestTarget(nowhere, "/x")));
+    QVERIFY(refused.wait());
+    const HttpError refusedError = httpError(refused);
+    QCOMPARE(refusedError.kind, HttpError::Kind::underlying);
+    QCOMPARE(refusedError.error->as<TransportError>()->code, int(QNetworkReply::ConnectionRefusedError));
+
+    // Parameters that cannot be encoded: nothing is sent.
+    const int before = m_service->requestCount();
+    TestTarget badParameters = target("/cut");
+    badParameters.work =
+        Task::withParameters({{"access_token", QDateTime::currentDateTime()}}, ParameterEncoding::ByMethod);
+    Recorder<Response> encoding(provider.requestPublisher(badParameters));
+    QVERIFY(encoding.wait());
+    const HttpError encodingError = httpError(encoding);
+    QCOMPARE(encodingError.kind, HttpError::Kind::parameterEncoding);
+    QVERIFY(encodingError.error->is<ParameterEncodingError>());
+
+    // Not an http(s) URL: nothing is sent.
+    Recorder<Response> mapping(provider.requestPublisher(TestTarget(QUrl("ftp://127.0.0.1/"), "/x")));
+    QVERIFY(mapping.wait());
+    QCOMPARE(httpError(mapping).kind, HttpError::Kind::requestMapping);
+    QCOMPARE(m_service->requestCount(), before);
+
+    // What decoders raise carries their error and the response.
+    Response response;
+    response.statusCode = 200;
+    response.data = QByteArray(5120, ' ');
+    const HttpError decoding = HttpError::objectMapping(GenericError{QStringLiteral("bad key")}, response);
+    QCOMPARE(decoding.description(), QStringLiteral("Failed to decode the response: bad key"));
+    QCOMPARE(decoding.response->description(), QStringLiteral("Status Code: 200, Data Length: 5120"));
+}
+
+void TestHttpProvider::statusValidationFailsWithStatusCode() {
+    m_service->route("/v", Reply::withBody("not here!", "text/plain", 404));
+    TestTarget validated = target("/v");
+    validated.accepted = Validation::SuccessCodes;
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(validated));
+    QVERIFY(recorder.wait());
+    QVERIFY(recorder.values().isEmpty());
+    const HttpError error = httpError(recorder);
+    QCOMPARE(error.kind, HttpError::Kind::statusCode);
+    QCOMPARE(error.response->statusCode, 404);
+    QCOMPARE(error.response->data, QByteArray("not here!"));
+    QCOMPARE(recorder.error()->description(), QStringLiteral("Status Code: 404, Data Length: 9"));
+}
+
+void TestHttpProvider::retryOnceThenSucceeds() {
+    m_service->route("/r", Reply::withBody("[1]"));
+    m_service->dropRequests(1);
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/r")).retry(1).first());
+    QVERIFY(recorder.wait());
+    QVERIFY(recorder.finished());
+    QCOMPARE(recorder.values().size(), 1);
+    QCOMPARE(recorder.values().first().data, QByteArray("[1]"));
+    const auto sent = m_service->requests("/r");
+    QCOMPARE(sent.size(), 2);
+    QVERIFY(sent.at(0).dropped);
+    QVERIFY(!sent.at(1).dropped);
+}
+
+void TestHttpProvider::twoAttemptsThenTheTransportErrorUnchanged() {
+    m_service->route("/r", Reply::withBody("[1]"));
+    m_service->dropRequests(10);
+    Recorder<Response> single(HttpProvider<TestTarget>().requestPublisher(target("/r")));
+    QVERIFY(single.wait());
+    m_service->clearRequests();
+
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/r")).retry(1).first());
+    QVERIFY(recorder.wait());
+    QVERIFY(recorder.values().isEmpty());
+    const HttpError error = httpError(recorder);
+    const HttpError alone = httpError(single);
+    QCOMPARE(error.kind, HttpError::Kind::underlying);
+    QVERIFY(error.error->is<TransportError>());
+    QCOMPARE(*error.error->as<TransportError>(), *alone.error->as<TransportError>());
+    QTest::qWait(200); // nothing further goes out
+    QCOMPARE(m_service->hits("/r"), 2);
+}
+
+void TestHttpProvider::eachSubscriptionSendsAgain() {
+    m_service->route("/c", Reply::withBody("x"));
+    const auto publisher = HttpProvider<TestTarget>().requestPublisher(target("/c"));
+    QTest::qWait(50);
+    QCOMPARE(m_service->requestCount(), 0); // cold: nothing before a subscriber
+    Recorder<Response> one(publisher);
+    Recorder<Response> two(publisher);
+    QVERIFY(one.wait() && two.wait());
+    QCOMPARE(m_service->hits("/c"), 2);
+}
+
+void TestHttpProvider::pluginsRunInOrder() {
+    m_service->route("/p", Reply::withBody("x"));
+    auto a = std::make_shared<TracingPlugin>(QStringLiteral("a"));
+    auto b = std::make_shared<TracingPlugin>(QStringLiteral("b"));
+    TracingPlugin::order().clear();
+    Recorder<Response> recorder(HttpProvider<TestTarget>({a, b}).requestPublisher(target("/p")));
+    QVERIFY(recorder.wait());
+    QCOMPARE(TracingPlugin::order(), QStringList({"a.prepare", "b.prepare", "a.willSend", "b.willSend", "a.didReceive",
+                                                  "b.didReceive", "a.process", "b.process"}));
+    // prepare() changed what went out, in plugin order, and willSend saw the final request.
+    QCOMPARE(m_service->lastRequest().header("X-Trace"), QByteArray("ab"));
+    QCOMPARE(b->sent().first().header("X-Trace"), QByteArray("ab"));
+    QCOMPARE(recorder.lastValue()->request.header("X-Trace"), QByteArray("ab"));
+}
+
+void TestHttpProvider::pluginCanReplaceTheOutcome() {
+    struct Refuse : HttpPlugin {
+        Result<Response> process(Result<Response>, const HttpTarget &) override {
+            return Error(GenericError{QStringLiteral("refused by plugin")});
+        }
+    };
+    m_service->route("/p", Reply::withBody("x"));
+    Recorder<Response> recorder(HttpProvider<TestTarget>({std::make_shared<Refuse>()}).requestPublisher(target("/p")));
+    QVERIFY(recorder.wait());
+    QVERIFY(recorder.values().isEmpty());
+    QCOMPARE(recorder.error()->description(), QStringLiteral("refused by plugin"));
+}
+
+void TestHttpProvider::cachePolicyPluginAppliesTargetPolicy() {
+    m_service->route("/tv", Reply::withBody("x"));
+    auto trace = std::make_shared<TracingPlugin>(QStringLiteral("t"));
+    HttpProvider<TestTarget> provider({std::make_shared<CachePolicyPlugin>(), trace});
+    TestTarget reload = target("/tv");
+    reload.policy = CachePolicy::ReloadIgnoringLocalCacheData;
+    Recorder<Response> first(provider.requestPublisher(reload));
+    Recorder<Response> second(provider.requestPublisher(target("/tv")));
+    QVERIFY(first.wait() && second.wait());
+    QCOMPARE(trace->sent().size(), 2);
+    QCOMPARE(trace->sent().at(0).cachePolicy, CachePolicy::ReloadIgnoringLocalCacheData);
+    QCOMPARE(trace->sent().at(1).cachePolicy, CachePolicy::UseProtocolCachePolicy);
+}
+
+// The request is built on the subscribing thread, sent from the main thread, and delivered on the
+// main thread unless the provider was given another queue.
+void TestHttpProvider::deliveryThreads() {
+    m_service->route("/t", Reply::withBody("x"));
+    QThread *const main = QThread::currentThread();
+
+    auto trace = std::make_shared<TracingPlugin>(QStringLiteral("t"));
+    Recorder<Response> fromPool(
+        HttpProvider<TestTarget>({trace}).requestPublisher(target("/t")).subscribeOn(globalScheduler()));
+    QVERIFY(fromPool.wait());
+    QVERIFY(fromPool.finished());
+    QCOMPARE(fromPool.valueThreads(), QList<QThread *>{main});
+    QCOMPARE(fromPool.completionThread(), main);
+    const QList<QThread *> hooks = trace->threads(); // prepare, willSend, didReceive, process
+    QVERIFY(hooks.at(0) != main);
+    QCOMPARE(hooks.at(1), hooks.at(0));
+    QCOMPARE(hooks.at(2), main);
+    QCOMPARE(hooks.at(3), main);
+
+    Recorder<Response> onGlobal(HttpProvider<TestTarget>({}, &globalScheduler()).requestPublisher(target("/t")));
+    QVERIFY(onGlobal.wait());
+    QVERIFY(onGlobal.finished());
+    QVERIFY(onGlobal.completionThread() != main);
+
+    Recorder<Response> received(HttpProvider<TestTarget>()
+                                    .requestPublisher(target("/t"))
+                                    .subscribeOn(globalScheduler())
+                                    .receiveOn(globalScheduler()));
+    QVERIFY(received.wait());
+    QVERIFY(received.completionThread() != main);
+    QVERIFY(received.valueThreads().first() != main);
+
+    // Failures before sending are delivered the same way, never inline.
+    Recorder<Response> refused(HttpProvider<TestTarget>().requestPublisher(TestTarget(QUrl("ftp://x/"), "/")));
+    QVERIFY(!refused.completed());
+    QVERIFY(refused.wait());
+    QCOMPARE(refused.completionThread(), main);
+}
+
+void TestHttpProvider::cancelStopsDelivery() {
+    m_service->route("/slow", Reply::withBody("late").delayed(1500));
+    auto recorder = std::make_unique<Recorder<Response>>(HttpProvider<TestTarget>().requestPublisher(target("/slow")));
+    QVERIFY(m_service->waitForRequests(1));
+    recorder->cancel();
+    QTest::qWait(1800);
+    QVERIFY(!recorder->completed());
+    QVERIFY(recorder->values().isEmpty());
+
+    // A subscription cancelled before the request left sends nothing.
+    m_service->clearRequests();
+    Recorder<Response> early(
+        HttpProvider<TestTarget>().requestPublisher(target("/slow")).subscribeOn(globalScheduler()));
+    early.cancel();
+    QTest::qWait(200);
+    QCOMPARE(m_service->requestCount(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestHttpProvider)
+#include "tst_httpprovider.moc"
