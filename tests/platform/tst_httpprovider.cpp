@@ -9,6 +9,10 @@
 
 #include <QDateTime>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -93,6 +97,7 @@ private Q_SLOTS:
     void deliversEveryStatusAsResponse();
     void failsWithItsErrorKinds();
     void statusValidationFailsWithStatusCode();
+    void refusesUntrustedCertificate();
     void retryOnceThenSucceeds();
     void twoAttemptsThenTheTransportErrorUnchanged();
     void eachSubscriptionSendsAgain();
@@ -258,6 +263,47 @@ void TestHttpProvider::statusValidationFailsWithStatusCode() {
     QCOMPARE(error.response->statusCode, 404);
     QCOMPARE(error.response->data, QByteArray("not here!"));
     QCOMPARE(recorder.error()->description(), QStringLiteral("Status Code: 404, Data Length: 9"));
+}
+
+// A server whose certificate nobody vouches for is never talked to.
+void TestHttpProvider::refusesUntrustedCertificate() {
+    QTemporaryDir dir;
+    QProcess openssl;
+    openssl.setStandardErrorFile(QProcess::nullDevice());
+    openssl.setStandardOutputFile(QProcess::nullDevice());
+    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
+                                              dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+    const int made =
+        openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit ? openssl.exitCode() : -1;
+    if (made != 0)
+        QSKIP("openssl could not make a certificate");
+    QFile keyFile(dir.filePath("key.pem"));
+    QFile certFile(dir.filePath("cert.pem"));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
+    QSslServer server;
+    server.setSslConfiguration(tls);
+    int answered = 0;
+    connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
+        while (auto *socket = server.nextPendingConnection()) {
+            connect(socket, &QSslSocket::readyRead, socket, [socket, &answered] {
+                ++answered;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            });
+        }
+    });
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+
+    const QUrl base(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(TestTarget(base, "/x")));
+    QVERIFY(recorder.wait(10000));
+    const HttpError error = httpError(recorder);
+    QCOMPARE(error.kind, HttpError::Kind::underlying);
+    QCOMPARE(error.error->as<TransportError>()->code, int(QNetworkReply::SslHandshakeFailedError));
+    QCOMPARE(answered, 0);
 }
 
 void TestHttpProvider::retryOnceThenSucceeds() {
