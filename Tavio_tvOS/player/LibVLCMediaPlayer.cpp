@@ -1,0 +1,303 @@
+#include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
+
+#include "Tavio_tvOS/player/PlayerLogging.h"
+
+#include <vlc/vlc.h>
+
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace tavio {
+
+namespace {
+
+std::mutex instanceMutex;
+QStringList instanceArguments;
+std::weak_ptr<libvlc_instance_t> sharedInstance;
+
+// One libVLC instance for all players alive at a time; made again when all are gone.
+std::shared_ptr<libvlc_instance_t> libvlcInstance() {
+    std::lock_guard guard(instanceMutex);
+    if (auto instance = sharedInstance.lock())
+        return instance;
+    QList<QByteArray> arguments = {"--no-xlib", "--quiet", "--no-video-title-show", "--no-stats"};
+    for (const QString &argument : std::as_const(instanceArguments))
+        arguments.append(argument.toUtf8());
+    std::vector<const char *> argv;
+    for (const QByteArray &argument : std::as_const(arguments))
+        argv.push_back(argument.constData());
+    libvlc_instance_t *raw = libvlc_new(int(argv.size()), argv.data());
+    if (!raw) {
+        qCCritical(lcPlayer) << "libVLC could not start:" << libvlc_errmsg();
+        return nullptr;
+    }
+    std::shared_ptr<libvlc_instance_t> instance(raw, &libvlc_release);
+    sharedInstance = instance;
+    return instance;
+}
+
+constexpr libvlc_event_type_t observedEvents[] = {
+    libvlc_MediaPlayerOpening,          libvlc_MediaPlayerBuffering,     libvlc_MediaPlayerPlaying,
+    libvlc_MediaPlayerPaused,           libvlc_MediaPlayerStopped,       libvlc_MediaPlayerEndReached,
+    libvlc_MediaPlayerEncounteredError, libvlc_MediaPlayerTimeChanged,   libvlc_MediaPlayerPositionChanged,
+    libvlc_MediaPlayerSeekableChanged,  libvlc_MediaPlayerLengthChanged, libvlc_MediaPlayerESAdded,
+};
+
+} // namespace
+
+// What one libVLC event says, copied out of libVLC's thread.
+struct LibVLCMediaPlayer::Event {
+    int type = 0;
+    float number = 0;   // cache percent, position
+    qint64 integer = 0; // time, length
+    bool flag = false;  // seekable
+};
+
+LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
+    : VLCMediaPlayer(parent), m_instance(libvlcInstance()), m_video(this) {
+    if (!m_instance)
+        return;
+    m_player = libvlc_media_player_new(m_instance.get());
+    if (!m_player) {
+        qCCritical(lcPlayer) << "libVLC could not make a player:" << libvlc_errmsg();
+        return;
+    }
+    m_video.attach(m_player);
+    libvlc_event_manager_t *events = libvlc_media_player_event_manager(m_player);
+    for (libvlc_event_type_t type : observedEvents)
+        libvlc_event_attach(events, type, &LibVLCMediaPlayer::onEvent, this);
+}
+
+LibVLCMediaPlayer::~LibVLCMediaPlayer() {
+    if (m_player) {
+        // Detaching waits for a callback in progress; none runs afterwards.
+        libvlc_event_manager_t *events = libvlc_media_player_event_manager(m_player);
+        for (libvlc_event_type_t type : observedEvents)
+            libvlc_event_detach(events, type, &LibVLCMediaPlayer::onEvent, this);
+        libvlc_media_player_release(m_player); // stops playback and closes the video output
+    }
+    if (m_media)
+        libvlc_media_release(m_media);
+}
+
+void LibVLCMediaPlayer::setInstanceArguments(const QStringList &arguments) {
+    std::lock_guard guard(instanceMutex);
+    instanceArguments = arguments;
+}
+
+// libVLC's threads (and the caller's, inside stop()): copy and post, nothing more.
+void LibVLCMediaPlayer::onEvent(const libvlc_event_t *event, void *opaque) {
+    auto *self = static_cast<LibVLCMediaPlayer *>(opaque);
+    Event copy;
+    copy.type = event->type;
+    switch (event->type) {
+    case libvlc_MediaPlayerBuffering:
+        copy.number = event->u.media_player_buffering.new_cache;
+        break;
+    case libvlc_MediaPlayerTimeChanged:
+        copy.integer = event->u.media_player_time_changed.new_time;
+        break;
+    case libvlc_MediaPlayerPositionChanged:
+        copy.number = event->u.media_player_position_changed.new_position;
+        break;
+    case libvlc_MediaPlayerSeekableChanged:
+        copy.flag = event->u.media_player_seekable_changed.new_seekable != 0;
+        break;
+    case libvlc_MediaPlayerLengthChanged:
+        copy.integer = event->u.media_player_length_changed.new_length;
+        break;
+    default:
+        break;
+    }
+    QMetaObject::invokeMethod(
+        self, [self, copy] { self->apply(copy); }, Qt::QueuedConnection);
+}
+
+void LibVLCMediaPlayer::apply(const Event &event) {
+    switch (event.type) {
+    case libvlc_MediaPlayerOpening:
+        setState(State::opening);
+        break;
+    case libvlc_MediaPlayerBuffering:
+        // libVLC reports filling its cache; below 100 % the player waits for data.
+        if (!hasInput())
+            break;
+        if (event.number < 100.f) {
+            if (m_state != State::buffering) {
+                m_stateBeforeBuffering = m_state;
+                setState(State::buffering);
+            }
+        } else if (m_state == State::buffering) {
+            setState(m_stateBeforeBuffering);
+        }
+        break;
+    case libvlc_MediaPlayerPlaying:
+        setState(State::playing);
+        break;
+    case libvlc_MediaPlayerPaused:
+        setState(State::paused);
+        break;
+    case libvlc_MediaPlayerStopped:
+        setSeekableValue(false);
+        setState(State::stopped);
+        break;
+    case libvlc_MediaPlayerEndReached:
+        setPositionValue(1.f);
+        if (m_length > 0)
+            setTimeValue(VLCTime(m_length));
+        setState(State::ended);
+        break;
+    case libvlc_MediaPlayerEncounteredError:
+        setState(State::error);
+        break;
+    case libvlc_MediaPlayerESAdded:
+        if (m_state == State::opening)
+            setState(State::esAdded);
+        break;
+    case libvlc_MediaPlayerTimeChanged:
+        if (hasInput() && event.integer >= 0)
+            setTimeValue(VLCTime(event.integer));
+        break;
+    case libvlc_MediaPlayerPositionChanged:
+        if (hasInput() && event.number >= 0.f)
+            setPositionValue(event.number);
+        break;
+    case libvlc_MediaPlayerSeekableChanged:
+        setSeekableValue(event.flag);
+        break;
+    case libvlc_MediaPlayerLengthChanged:
+        setLength(event.integer);
+        break;
+    default:
+        break;
+    }
+}
+
+bool LibVLCMediaPlayer::hasInput() const {
+    return m_state != State::stopped && m_state != State::ended && m_state != State::error;
+}
+
+void LibVLCMediaPlayer::setState(State state) {
+    if (state == m_state)
+        return;
+    const bool wasPlaying = isPlaying();
+    m_state = state;
+    Q_EMIT stateChanged();
+    if (isPlaying() != wasPlaying)
+        Q_EMIT isPlayingChanged();
+}
+
+void LibVLCMediaPlayer::setSeekableValue(bool seekable) {
+    if (seekable == m_seekable)
+        return;
+    m_seekable = seekable;
+    Q_EMIT seekableChanged();
+}
+
+void LibVLCMediaPlayer::setPositionValue(float position) {
+    if (position == m_position)
+        return;
+    m_position = position;
+    Q_EMIT positionChanged();
+}
+
+void LibVLCMediaPlayer::setTimeValue(VLCTime time) {
+    if (time == m_time)
+        return;
+    m_time = time;
+    Q_EMIT timeChanged();
+    updateRemaining();
+}
+
+void LibVLCMediaPlayer::setLength(qint64 length) {
+    m_length = length;
+    updateRemaining();
+}
+
+void LibVLCMediaPlayer::updateRemaining() {
+    const VLCTime remaining = m_length > 0 && m_time.hasValue() ? VLCTime(*m_time.value() - m_length) : VLCTime();
+    if (remaining == m_remaining)
+        return;
+    m_remaining = remaining;
+    Q_EMIT remainingTimeChanged();
+}
+
+bool LibVLCMediaPlayer::isPlaying() const {
+    return m_state == State::playing || (m_state == State::buffering && m_stateBeforeBuffering == State::playing);
+}
+
+bool LibVLCMediaPlayer::willPlay() const {
+    return hasInput();
+}
+
+void LibVLCMediaPlayer::setMedia(const QUrl &url) {
+    if (!m_player)
+        return;
+    libvlc_media_t *media = libvlc_media_new_location(m_instance.get(), url.toEncoded().constData());
+    if (!media) {
+        qCWarning(lcPlayer) << "libVLC could not make a media object";
+        return;
+    }
+    libvlc_media_player_set_media(m_player, media);
+    m_video.setMedia(media);
+    if (m_media)
+        libvlc_media_release(m_media);
+    m_media = media;
+}
+
+void LibVLCMediaPlayer::setDrawable(QVideoSink *sink) {
+    if (sink == m_video.sink())
+        return;
+    m_video.setSink(sink);
+    Q_EMIT drawableChanged();
+}
+
+void LibVLCMediaPlayer::play() {
+    if (m_player && libvlc_media_player_play(m_player) != 0)
+        qCWarning(lcPlayer) << "libVLC could not start playback";
+}
+
+void LibVLCMediaPlayer::pause() {
+    if (m_player)
+        libvlc_media_player_set_pause(m_player, 1);
+}
+
+void LibVLCMediaPlayer::stop() {
+    if (!m_player)
+        return;
+    refreshFromPlayer();
+    libvlc_media_player_stop(m_player);
+}
+
+void LibVLCMediaPlayer::refreshFromPlayer() {
+    if (!hasInput())
+        return;
+    const float position = libvlc_media_player_get_position(m_player);
+    if (position >= 0.f)
+        setPositionValue(position);
+    const libvlc_time_t time = libvlc_media_player_get_time(m_player);
+    if (time >= 0)
+        setTimeValue(VLCTime(time));
+}
+
+void LibVLCMediaPlayer::setPosition(float position) {
+    if (!m_player)
+        return;
+    if (!std::isfinite(position)) {
+        qCWarning(lcPlayer) << "Ignored a position that is not a number:" << position;
+        return;
+    }
+    libvlc_media_player_set_position(m_player, position);
+}
+
+void LibVLCMediaPlayer::jumpForward(qint32 seconds) {
+    if (!m_player)
+        return;
+    const libvlc_time_t now = libvlc_media_player_get_time(m_player);
+    if (now < 0)
+        return;
+    libvlc_media_player_set_time(m_player, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
+}
+
+} // namespace tavio

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Tavio_tvOS/player/VLCMediaPlayer.h"
+#include "Tavio_tvOS/player/VLCVideoSinkBridge.h"
+
+#include <QStringList>
+
+#include <memory>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+struct libvlc_media_t;
+struct libvlc_event_t;
+
+namespace tavio {
+
+// The media player over libVLC 3. libVLC reports through events on its own threads; each event is
+// posted to this object's thread and applied there, so values and signals change only there and
+// libVLC is never called back from inside its event callbacks. Values are the last ones libVLC
+// reported: after a stop, when libVLC itself answers -1, position and time stay where playback
+// stopped, and at the end of the media they are the end.
+class LibVLCMediaPlayer final : public VLCMediaPlayer {
+    Q_OBJECT
+
+public:
+    explicit LibVLCMediaPlayer(QObject *parent = nullptr);
+    ~LibVLCMediaPlayer() override;
+
+    // Extra libVLC arguments (for example "--aout=dummy") for players made from now on.
+    static void setInstanceArguments(const QStringList &arguments);
+
+    void setMedia(const QUrl &url) override;
+    QVideoSink *drawable() const override { return m_video.sink(); }
+    void setDrawable(QVideoSink *sink) override;
+
+    void play() override;
+    void pause() override;
+    // Stops synchronously; call it from this object's thread, never from a libVLC callback.
+    void stop() override;
+
+    bool isPlaying() const override;
+    bool willPlay() const override;
+    bool isSeekable() const override { return m_seekable; }
+    float position() const override { return m_position; }
+    void setPosition(float position) override;
+    VLCTime time() const override { return m_time; }
+    VLCTime remainingTime() const override { return m_remaining; }
+    void jumpForward(qint32 seconds) override;
+    State state() const override { return m_state; }
+
+    // The format the pictures are delivered in (invalid before the video output opens).
+    QVideoFrameFormat videoFormat() const { return m_video.format(); }
+
+private:
+    struct Event;
+    static void onEvent(const libvlc_event_t *event, void *opaque);
+    void apply(const Event &event);
+    void setState(State state);
+    void setSeekableValue(bool seekable);
+    void setPositionValue(float position);
+    void setTimeValue(VLCTime time);
+    void setLength(qint64 length);
+    void updateRemaining();
+    bool hasInput() const;
+    // Takes position and time from libVLC while it still has them.
+    void refreshFromPlayer();
+
+    std::shared_ptr<libvlc_instance_t> m_instance;
+    libvlc_media_player_t *m_player = nullptr;
+    libvlc_media_t *m_media = nullptr;
+    VLCVideoSinkBridge m_video;
+
+    State m_state = State::stopped;
+    State m_stateBeforeBuffering = State::stopped;
+    bool m_seekable = false;
+    float m_position = 0;
+    VLCTime m_time{0};
+    qint64 m_length = -1;
+    VLCTime m_remaining;
+};
+
+} // namespace tavio

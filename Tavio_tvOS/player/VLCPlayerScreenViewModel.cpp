@@ -1,0 +1,71 @@
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+
+#include "Tavio_tvOS/player/PlayerLogging.h"
+#include "Tavio_tvOS/player/PrintedNumber.h"
+
+#include <QPointer>
+
+namespace tavio {
+
+using platform::Publisher;
+
+VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(const QUrl &url, std::optional<float> initialProgress,
+                                                   FinishCallback onFinished, QObject *parent)
+    : VLCPlayerScreenViewModel(std::make_unique<VLCMediaPlayerControl>(url), initialProgress, std::move(onFinished),
+                               parent) {}
+
+VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(std::unique_ptr<VLCMediaPlayerControl> control,
+                                                   std::optional<float> initialProgress, FinishCallback onFinished,
+                                                   QObject *parent)
+    : QObject(parent), m_control(std::move(control)), m_initialProgress(initialProgress),
+      m_onFinished(std::move(onFinished)) {
+    bind();
+    qCInfo(lcPlayer).noquote() << "[VLC-PLAYER] Init";
+}
+
+VLCPlayerScreenViewModel::~VLCPlayerScreenViewModel() {
+    m_cancelables.clear();
+    qCInfo(lcPlayer).noquote() << "[[VLC-PLAYER]] Deinit";
+}
+
+void VLCPlayerScreenViewModel::bind() {
+    QPointer<VLCPlayerScreenViewModel> weak(this);
+
+    // Finish: the first stop after the one the player starts in; never the end of the media.
+    m_control->statePublisher()
+        .filter([](PlayerState state) { return state == PlayerState::stopped; })
+        .dropFirst()
+        .flatMap([weak](PlayerState) -> Publisher<std::tuple<float, double>> {
+            if (!weak)
+                return platform::Empty<std::tuple<float, double>>();
+            return platform::combineLatest(weak->m_control->positionPublisher(),
+                                           weak->m_control->timeMillisecondsPublisher());
+        })
+        .first()
+        .sink([weak](const std::tuple<float, double> &stoppedAt) {
+            const auto [position, time] = stoppedAt;
+            if (weak && weak->m_onFinished)
+                weak->m_onFinished(position, time);
+            qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") +
+                                              printedNumber(position) + QStringLiteral("\n time: ") +
+                                              printedNumber(time);
+        })
+        .store(m_cancelables);
+
+    // Start: the saved position, once, the first moment the media can be sought and is playing.
+    platform::combineLatest(m_control->isSeekablePublisher(), m_control->statePublisher())
+        .filter([](const std::tuple<bool, PlayerState> &latest) {
+            return std::get<0>(latest) && std::get<1>(latest) == PlayerState::playing;
+        })
+        .first()
+        .receiveOn(m_control->scheduler())
+        .sink([weak](const std::tuple<bool, PlayerState> &) {
+            if (!weak || !weak->m_initialProgress)
+                return;
+            qCInfo(lcPlayer).noquote() << QStringLiteral("Load position ") + printedNumber(*weak->m_initialProgress);
+            weak->m_control->player()->setPosition(*weak->m_initialProgress);
+        })
+        .store(m_cancelables);
+}
+
+} // namespace tavio

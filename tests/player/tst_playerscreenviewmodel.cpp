@@ -1,0 +1,129 @@
+// The player screen's start and finish pipelines on a hand-driven player and virtual time.
+#include "FakeMediaPlayer.h"
+#include "LogCapture.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+
+#include <QTest>
+
+using namespace tavio;
+using playertest::FakeMediaPlayer;
+using State = VLCMediaPlayer::State;
+
+namespace {
+
+struct Finish {
+    float position;
+    double time;
+    bool operator==(const Finish &) const = default;
+};
+
+struct Fixture {
+    platform::VirtualTimeScheduler scheduler;
+    FakeMediaPlayer *player = nullptr;
+    QList<Finish> finishes;
+    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
+
+    explicit Fixture(std::optional<float> initialProgress = std::nullopt) {
+        auto owned = std::make_unique<FakeMediaPlayer>();
+        player = owned.get();
+        auto control = std::make_unique<VLCMediaPlayerControl>(QUrl(QStringLiteral("http://127.0.0.1:1/a.mkv")),
+                                                               std::move(owned), scheduler);
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(std::move(control), initialProgress,
+                                                               [this](float position, double time) {
+                                                                   finishes.append({position, time});
+                                                               });
+    }
+    QStringList positionCommands() const { return player->commands.filter(QStringLiteral("position")); }
+};
+
+} // namespace
+
+class TestPlayerScreenViewModel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void savedPositionIsAppliedOnceWhenSeekableAndPlaying_data() {
+        QTest::addColumn<std::optional<float>>("progress");
+        QTest::addColumn<QStringList>("logged");
+        QTest::addColumn<QStringList>("commands");
+        QTest::newRow("none") << std::optional<float>() << QStringList{} << QStringList{};
+        QTest::newRow("0.42") << std::optional<float>(0.42f) << QStringList{"Load position 0.42"}
+                              << QStringList{"position 0.42"};
+        QTest::newRow("1.0 unclamped") << std::optional<float>(1.f) << QStringList{"Load position 1.0"}
+                                       << QStringList{"position 1.0"};
+        QTest::newRow("past the end unclamped")
+            << std::optional<float>(1.25f) << QStringList{"Load position 1.25"} << QStringList{"position 1.25"};
+    }
+    void savedPositionIsAppliedOnceWhenSeekableAndPlaying() {
+        QFETCH(std::optional<float>, progress);
+        QFETCH(QStringList, logged);
+        QFETCH(QStringList, commands);
+        playertest::LogCapture log;
+        Fixture f(progress);
+        f.player->reportState(State::opening);
+        f.player->reportState(State::playing); // playing, not yet seekable
+        f.scheduler.run();
+        QVERIFY(f.positionCommands().isEmpty());
+        f.player->reportSeekable(true);
+        QVERIFY(f.positionCommands().isEmpty()); // delivered on the main queue
+        f.scheduler.run();
+        QCOMPARE(f.positionCommands(), commands);
+
+        f.player->reportState(State::paused);
+        f.player->reportState(State::playing);
+        f.player->reportSeekable(false);
+        f.player->reportSeekable(true);
+        f.scheduler.run();
+        QCOMPARE(f.positionCommands(), commands);
+        QCOMPARE(log.lines().filter(QStringLiteral("Load position")), logged);
+    }
+
+    void finishesOnceAtTheFirstRealStop() {
+        playertest::LogCapture log;
+        Fixture f(0.1f);
+        QVERIFY(f.finishes.isEmpty()); // the player starts stopped
+        f.player->reportState(State::opening);
+        f.player->reportPlayingAt(0.3f, 6000000);
+        f.player->reportState(State::stopped);
+        QCOMPARE(f.finishes, QList<Finish>{(Finish{0.3f, 1800000})});
+
+        f.player->reportPosition(0.4f);
+        f.player->reportState(State::playing);
+        f.player->reportState(State::stopped);
+        QCOMPARE(f.finishes.size(), 1);
+        QCOMPARE(log.count("[Player] Finished with position: 0.3\n time: 1800000.0"), 1);
+    }
+
+    void endIsNoFinishTheStopAfterItIs() {
+        Fixture f;
+        f.player->reportPlayingAt(0.9f, 5000);
+        f.player->reportPosition(1.f);
+        f.player->reportTime(VLCTime(5000));
+        f.player->reportState(State::ended);
+        QVERIFY(f.finishes.isEmpty());
+        f.player->reportState(State::stopped);
+        QCOMPARE(f.finishes, QList<Finish>{(Finish{1.f, 5000})});
+    }
+
+    void failureBeforePlaybackFinishesWithoutApplyingThePosition() {
+        Fixture f(0.5f);
+        f.player->reportState(State::opening);
+        f.player->reportState(State::error);
+        f.player->reportState(State::stopped);
+        f.scheduler.run();
+        QCOMPARE(f.finishes, QList<Finish>{(Finish{0.f, 0})});
+        QVERIFY(f.positionCommands().isEmpty());
+    }
+
+    void initAndDeinitArePrinted() {
+        playertest::LogCapture log;
+        {
+            Fixture f;
+            QCOMPARE(log.lines(), QStringList{"[VLC-PLAYER] Init"});
+        }
+        QCOMPARE(log.lines(), (QStringList{"[VLC-PLAYER] Init", "[[VLC-PLAYER]] Deinit"}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayerScreenViewModel)
+#include "tst_playerscreenviewmodel.moc"

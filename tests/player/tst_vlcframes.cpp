@@ -1,0 +1,102 @@
+// libVLC's pictures on their way into the scene: into a QVideoSink at the visible size, and into the
+// sink of the player screen's VideoOutput.
+#include "PlayerMedia.h"
+#include "PlayerScene.h"
+#include "ReferencePicture.h"
+
+#include <QElapsedTimer>
+#include <QQmlEngineExtensionPlugin>
+#include <QTest>
+#include <QVideoSink>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+
+namespace {
+
+// Counts the frames a sink gets and keeps the last one.
+struct FrameCounter {
+    int frames = 0;
+    QVideoFrame last;
+    QMetaObject::Connection connection;
+    explicit FrameCounter(QVideoSink *sink) {
+        connection = QObject::connect(sink, &QVideoSink::videoFrameChanged, [this](const QVideoFrame &frame) {
+            ++frames;
+            last = frame;
+        });
+    }
+    ~FrameCounter() { QObject::disconnect(connection); }
+};
+
+} // namespace
+
+class TestVlcFrames : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.start()); }
+
+    void framesReachTheSinkAtTheVisibleSize_data() {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("320x240") << "clip-5s" << QSize(320, 240);
+        QTest::newRow("1080p, decoded as 1088 lines") << "clip-1080p" << QSize(1920, 1080);
+    }
+    void framesReachTheSinkAtTheVisibleSize() {
+        QFETCH(QString, clip);
+        QFETCH(QSize, size);
+        const playertest::ReferencePicture reference(playertest::PlayerMedia::path(clip));
+        QVERIFY(reference.isValid());
+        QCOMPARE(reference.size(), size);
+
+        QVideoSink sink;
+        FrameCounter counter(&sink);
+        LibVLCMediaPlayer player;
+        player.setDrawable(&sink);
+        player.setMedia(m_media.url(qPrintable("/" + clip + ".mp4")));
+        player.play();
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3, 5000);
+        // 25 frames a second come through, on this thread.
+        const int before = counter.frames;
+        QTest::qWait(1000);
+        QVERIFY2(counter.frames - before >= 15, qPrintable(QString::number(counter.frames - before)));
+
+        QVideoFrame frame = counter.last;
+        QCOMPARE(frame.size(), size);
+        QCOMPARE(frame.pixelFormat(), QVideoFrameFormat::Format_YUV420P);
+        const double agreement = reference.agreement(frame.toImage());
+        QVERIFY2(agreement > 0.97, qPrintable(QString::number(agreement)));
+    }
+
+    void playerScreenPicturesGoToItsVideoOutput() {
+        VLCPlayerScreenViewModel viewModel(m_media.url("/clip-5s.mp4"), std::nullopt, [](float, double) {});
+        playertest::PlayerScene scene(&viewModel, QSize(640, 360));
+        QVERIFY(scene.isLoaded());
+        QVideoSink *sink = viewModel.control()->player()->drawable();
+        QVERIFY(sink);
+        FrameCounter counter(sink);
+        viewModel.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 5000);
+        QCOMPARE(counter.last.size(), QSize(320, 240));
+    }
+
+    void picturesStopWithThePlayer() {
+        QVideoSink sink;
+        FrameCounter counter(&sink);
+        {
+            LibVLCMediaPlayer player;
+            player.setDrawable(&sink);
+            player.setMedia(m_media.url("/clip-5s.mp4"));
+            player.play();
+            QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, 5000);
+        }
+        const int atRelease = counter.frames;
+        QTest::qWait(200);
+        QCOMPARE(counter.frames, atRelease);
+    }
+};
+
+QTEST_MAIN(TestVlcFrames)
+#include "tst_vlcframes.moc"

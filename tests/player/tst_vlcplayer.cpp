@@ -1,0 +1,177 @@
+// Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports.
+#include "LogCapture.h"
+#include "PlayerMedia.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "platform/testing/Recorder.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+using namespace tavio;
+using platform::testing::Recorder;
+
+namespace {
+
+struct Finish {
+    float position;
+    double time;
+};
+
+// A player screen view model over real libVLC that records its finish reports.
+struct Screen {
+    QList<Finish> finishes;
+    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
+    std::unique_ptr<Recorder<PlayerState>> states;
+
+    Screen(const QUrl &url, std::optional<float> progress) {
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, progress, [this](float position, double time) {
+            finishes.append({position, time});
+        });
+        states = std::make_unique<Recorder<PlayerState>>(control()->statePublisher());
+    }
+    VLCMediaPlayerControl *control() const { return viewModel->control(); }
+    VLCMediaPlayer *player() const { return control()->player(); }
+    bool statesInclude(PlayerState state) const { return states->values().contains(state); }
+};
+
+QStringList names(const QList<PlayerState> &states) {
+    QStringList out;
+    for (PlayerState s : states)
+        out.append(toString(s));
+    return out;
+}
+
+void wait(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QTest::qWait(10);
+}
+
+} // namespace
+
+class TestVlcPlayer : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.start()); }
+
+    void opensToPlayingThenPausesAndPlays() {
+        Screen s(m_media.url("/clip-5s.mp4"), std::nullopt);
+        Recorder<bool> playing(s.control()->isPlayingPublisher());
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing), 5000);
+        const QStringList opened = names(s.states->values());
+        QCOMPARE(opened.first(), "stopped");
+        QCOMPARE(opened.at(1), "opening");
+        QVERIFY2(!opened.contains("ended") && opened.count("stopped") == 1, qPrintable(opened.join(' ')));
+        QVERIFY(s.player()->isSeekable());
+        QVERIFY(s.control()->duration() > 4900 && s.control()->duration() < 5100);
+
+        s.control()->handleInput(PlayerInput::togglePlayPause());
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 3000);
+        QCOMPARE(playing.lastValue(), std::optional(false));
+        const float pausedAt = s.player()->position();
+        wait(300);
+        QCOMPARE(s.player()->position(), pausedAt);
+
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 3000);
+        QCOMPARE(playing.lastValue(), std::optional(true));
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() > pausedAt, 3000);
+        QVERIFY(s.finishes.isEmpty());
+    }
+
+    void resumesAtTheSavedPositionOnce() {
+        playertest::LogCapture log;
+        Screen s(m_media.url("/clip-10min.mp4"), 0.42f);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Load position 0.42"), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.42f, 5000);
+        QVERIFY(s.player()->position() < 0.45f);
+
+        s.control()->handleInput(PlayerInput::pause());
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 3000);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 3000);
+        wait(300);
+        QCOMPARE(log.countStartingWith("Load position"), 1);
+    }
+
+    void stepForwardIsAppliedAfterTheWait() {
+        Screen s(m_media.url("/clip-10min.mp4"), std::nullopt);
+        Recorder<bool> scrubbing(s.control()->isScrubbingPublisher());
+        Recorder<float> targets(s.control()->scrubPositionPublisher());
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing) && s.control()->duration() > 0, 5000);
+        QVERIFY(qAbs(s.control()->duration() - 600000) < 1000);
+
+        const float start = s.player()->position();
+        s.control()->handleInput(PlayerInput::moveForward(MoveLevel::one));
+        QVERIFY(qAbs(targets.values().last() - (start + 0.1f)) < 0.002f);
+        QCOMPARE(scrubbing.lastValue(), std::optional(true));
+        wait(2000);
+        QVERIFY2(s.player()->position() < start + 0.05f, "moved before the wait ended");
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= start + 0.095f, 3000);
+        QVERIFY(s.player()->position() < start + 0.12f);
+        QCOMPARE(scrubbing.lastValue(), std::optional(false));
+    }
+
+    void stopReportsThePositionBeforeTheStopOnce() {
+        Screen s(m_media.url("/clip-10min.mp4"), 0.3f);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.3f, 5000);
+        wait(300);
+        const float before = s.player()->position();
+        s.control()->handleInput(PlayerInput::stop());
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 3000);
+        const Finish finish = s.finishes.first();
+        QVERIFY2(finish.position >= before && finish.position < before + 0.005f,
+                 qPrintable(QString::number(finish.position)));
+        QVERIFY2(qAbs(finish.time - finish.position * 600000) < 1500, qPrintable(QString::number(finish.time)));
+        QCOMPARE(s.player()->position(), finish.position); // libVLC itself has none after a stop
+
+        s.control()->handleInput(PlayerInput::stop());
+        wait(300);
+        QCOMPARE(s.finishes.size(), 1);
+        QCOMPARE(names(s.states->values()).count("stopped"), 2);
+    }
+
+    void endIsPublishedAndTheStopAfterItReportsTheEnd() {
+        Screen s(m_media.url("/clip-5s.mp4"), 0.8f);
+        QList<int> finishesAtEnd;
+        auto atEnd = s.control()->statePublisher().sink([&](PlayerState state) {
+            if (state == PlayerState::ended)
+                finishesAtEnd.append(int(s.finishes.size()));
+        });
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 8000);
+        QCOMPARE(finishesAtEnd, QList<int>{0});
+        const QStringList seen = names(s.states->values());
+        QCOMPARE(seen.mid(seen.size() - 2), (QStringList{"ended", "stopped"}));
+        QCOMPARE(s.finishes.first().position, 1.f);
+        QVERIFY2(qAbs(s.finishes.first().time - 5000) < 100, qPrintable(QString::number(s.finishes.first().time)));
+        wait(300);
+        QCOMPARE(s.finishes.size(), 1);
+    }
+
+    void missingMediaStopsWithOneReport() {
+        playertest::LogCapture log;
+        Screen s(m_media.url("/missing.mp4"), 0.5f);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 5000);
+        QCOMPARE(s.finishes.first().position, 0.f);
+        QCOMPARE(s.finishes.first().time, 0.0);
+        wait(500);
+        QCOMPARE(s.finishes.size(), 1);
+        const QStringList seen = names(s.states->values());
+        QVERIFY2(seen.first() == "stopped" && seen.last() == "stopped" && seen.count("stopped") == 2 &&
+                     !seen.contains("playing") && !seen.contains("ended"),
+                 qPrintable(seen.join(' ')));
+        QCOMPARE(log.countStartingWith("Load position"), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVlcPlayer)
+#include "tst_vlcplayer.moc"
