@@ -1,0 +1,49 @@
+// The player screen on a real display: libVLC's picture drawn by the VideoOutput, fitted and
+// letterboxed, with the colours of the clip.
+#include "PlayerMedia.h"
+#include "PlayerScene.h"
+#include "ReferencePicture.h"
+
+#include <QQmlEngineExtensionPlugin>
+#include <QTest>
+#include <QVideoSink>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+
+class TestVlcVideoOutput : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.start()); }
+
+    void pictureIsDrawnFittedInTheScreen() {
+        const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-5s")));
+        QVERIFY(reference.isValid());
+        VLCPlayerScreenViewModel viewModel(m_media.url("/clip-5s.mp4"), std::nullopt, [](float, double) {});
+        playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
+        QVERIFY(scene.isLoaded());
+        scene.window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
+
+        int frames = 0;
+        connect(viewModel.control()->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+        viewModel.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 5000);
+
+        // 4:3 in 16:9: 960x720 in the middle, black on both sides.
+        const QRect picture(160, 0, 960, 720);
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.95), 3000);
+        if (const QString dir = qEnvironmentVariable("TAVIO_SCREENSHOT_DIR"); !dir.isEmpty())
+            shot.save(dir + QStringLiteral("/player-screen.png")); // to look at when the screen changes
+        QCOMPARE(shot.size(), QSize(1280, 720));
+        for (const QPoint p : {QPoint(40, 360), QPoint(1240, 360), QPoint(150, 10)})
+            QCOMPARE(QColor(shot.pixel(p)), QColor(Qt::black));
+    }
+};
+
+QTEST_MAIN(TestVlcVideoOutput)
+#include "tst_vlcvideooutput.moc"
