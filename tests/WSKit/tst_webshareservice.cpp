@@ -1,0 +1,480 @@
+#include "WSKit/WSStore.h"
+#include "WSKit/WebshareService.h"
+#include "WebshareFixture.h"
+#include "platform/HttpError.h"
+#include "platform/Keychain.h"
+#include "platform/testing/Recorder.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace WSKit;
+using namespace wstest;
+using fakes::FakeWebshare;
+using fakes::Reply;
+using platform::testing::Recorder;
+using WSError = WebshareService::WSError;
+using WSServiceError = WSAPIService::WSServiceError;
+
+Q_DECLARE_METATYPE(platform::Error)
+
+namespace {
+
+const QString kService = QString::fromLatin1(kWebshareKeychainService);
+const QStringList kAccounts{"username", "password", "token", "passHash"};
+
+template <class E, class T> bool failsWith(const Recorder<T> &recorder, E expected) {
+    const std::optional<platform::Error> error = recorder.error();
+    return error && error->template is<E>() && *error->template as<E>() == expected;
+}
+
+QString formField(const fakes::RecordedRequest &request, const QString &key) {
+    return QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+struct Stored {
+    std::optional<QString> username, password, token, passHash;
+    static Stored now() {
+        const WSStore store;
+        return {store.username(), store.password(), store.token(), store.passHash()};
+    }
+    bool empty() const { return !username && !password && !token && !passHash; }
+    bool operator==(const Stored &) const = default;
+};
+
+} // namespace
+
+// The Webshare facade end to end: the fake Webshare host over real HTTP and the real Secret
+// Service for the stored login.
+class TestWebshareService : public QObject {
+    Q_OBJECT
+
+    WebshareFixture m_fixture;
+    fakes::FakeService &m_service = m_fixture.service;
+
+    // Logs in through the facade; the store then holds a complete login.
+    bool logIn() {
+        WebshareService facade;
+        Recorder login(facade.connect(kName, kPassword, false));
+        return login.wait() && login.values() == QList<bool>{true};
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(m_fixture.start()); }
+
+    void init() {
+        m_fixture.reset();
+        for (const QString &account : kAccounts)
+            QVERIFY(!platform::Keychain::remove(kService, account));
+    }
+
+    void loginStoresTheLoginBeforeAnswering() {
+        WebshareService facade;
+        QVERIFY(!facade.isLoggedIn());
+        std::optional<Stored> storedAtAnswer;
+        Recorder<bool> login(facade.connect(kName, kPassword, false).handleEvents({}, [&storedAtAnswer](const bool &) {
+            storedAtAnswer = Stored::now();
+        }));
+        QVERIFY(login.wait());
+        QCOMPARE(login.values(), QList<bool>{true});
+
+        // Salt, then login with the hash only; the plain password never leaves the device.
+        const QList<fakes::RecordedRequest> requests = m_service.requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].path(), QByteArray(FakeWebshare::kSalt));
+        QCOMPARE(requests[1].path(), QByteArray(FakeWebshare::kLogin));
+        QCOMPARE(requests[1].body, "keep_logged_in=1&password=" + kHash.toLatin1() + "&username_or_email=jana");
+        for (const auto &request : requests)
+            QVERIFY(!QString::fromUtf8(QByteArray::fromPercentEncoding(request.body)).contains(kPassword));
+
+        const QStringList tokens = m_fixture.webshare->activeTokens();
+        QCOMPARE(tokens.size(), 1);
+        const Stored expected{kName, kPassword, tokens.first(), kHash};
+        QVERIFY(storedAtAnswer == expected);
+        QVERIFY(Stored::now() == expected);
+        QVERIFY(facade.isLoggedIn());
+        QVERIFY(WebshareService().isLoggedIn()); // as after a restart
+    }
+
+    void storedLoginIsReusedWithoutRequests() {
+        QVERIFY(logIn());
+        const Stored before = Stored::now();
+        m_service.clearRequests();
+
+        WebshareService facade;
+        Recorder wrongCredentials(facade.connect(QStringLiteral("someone"), QStringLiteral("wrong"), false));
+        QVERIFY(wrongCredentials.wait());
+        QCOMPARE(wrongCredentials.values(), QList<bool>{true});
+        Recorder reconnect(facade.connectWithExistingData());
+        QVERIFY(reconnect.wait());
+        QCOMPARE(reconnect.values(), QList<bool>{true});
+
+        QTest::qWait(50);
+        QCOMPARE(m_service.requestCount(), 0);
+        QVERIFY(Stored::now() == before);
+    }
+
+    void forcedLoginRunsAgain() {
+        QVERIFY(logIn());
+        const QString firstToken = *Stored::now().token;
+        m_service.clearRequests();
+
+        WebshareService facade;
+        Recorder login(facade.connect(std::nullopt, std::nullopt, true));
+        QVERIFY(login.wait());
+        QCOMPARE(login.values(), QList<bool>{true});
+        QCOMPARE(m_service.requestCount(), 2);
+        QVERIFY(Stored::now().token != firstToken);
+        QVERIFY(m_fixture.webshare->activeTokens().contains(*Stored::now().token));
+    }
+
+    void storedCredentialsWithoutTokenLogIn() {
+        WSStore store;
+        QVERIFY(store.setUsername(kEmail)); // an e-mail works as the name too
+        QVERIFY(store.setPassword(kPassword));
+        WebshareService facade;
+        QVERIFY(!facade.isLoggedIn());
+
+        Recorder login(facade.connectWithExistingData());
+        QVERIFY(login.wait());
+        QCOMPARE(login.values(), QList<bool>{true});
+        QCOMPARE(formField(m_service.requests().first(), QStringLiteral("username_or_email")), kEmail);
+        QVERIFY(facade.isLoggedIn());
+        QCOMPARE(Stored::now().username, kEmail);
+    }
+
+    void givenEmptyNameIsUsedAsIs() {
+        WSStore store;
+        QVERIFY(store.setUsername(kName));
+        QVERIFY(store.setPassword(kPassword));
+        WebshareService facade;
+        Recorder login(facade.connect(QString(), std::nullopt, false));
+        QVERIFY(login.wait());
+        QVERIFY(failsWith(login, WSServiceError::didNotreceivedSaltInformation));
+        QCOMPARE(m_service.requestCount(), 1);
+        QCOMPARE(m_service.lastRequest().body, QByteArray("username_or_email="));
+    }
+
+    void missingCredentialsSendNothing_data() {
+        QTest::addColumn<std::optional<QString>>("storedName");
+        QTest::addColumn<std::optional<QString>>("storedPassword");
+        QTest::addColumn<bool>("fromStore");
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<std::optional<QString>>("password");
+        const std::optional<QString> none;
+        QTest::newRow("stored password, no name") << none << std::optional(kPassword) << true << none << none;
+        QTest::newRow("stored name, no password") << std::optional(kName) << none << true << none << none;
+        QTest::newRow("nothing stored or given") << none << none << false << none << none;
+        QTest::newRow("name given, no password") << none << none << false << std::optional(kName) << none;
+        QTest::newRow("password given, no name") << none << none << false << none << std::optional(kPassword);
+    }
+    void missingCredentialsSendNothing() {
+        QFETCH(std::optional<QString>, storedName);
+        QFETCH(std::optional<QString>, storedPassword);
+        QFETCH(bool, fromStore);
+        QFETCH(std::optional<QString>, name);
+        QFETCH(std::optional<QString>, password);
+        WSStore store;
+        if (storedName)
+            QVERIFY(store.setUsername(storedName));
+        if (storedPassword)
+            QVERIFY(store.setPassword(storedPassword));
+
+        WebshareService facade;
+        Recorder login(fromStore ? facade.connectWithExistingData() : facade.connect(name, password, false));
+        QVERIFY(login.wait());
+        QVERIFY(failsWith(login, WSError::missingLoginCredentials));
+        QCOMPARE(login.error()->description(), QStringLiteral("We dont have your credentials to login."));
+        QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    void isLoggedInNeedsNameHashAndToken_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("all four") << kAccounts << true;
+        QTest::newRow("no password needed") << QStringList{"username", "token", "passHash"} << true;
+        QTest::newRow("no name") << QStringList{"password", "token", "passHash"} << false;
+        QTest::newRow("no hash") << QStringList{"username", "password", "token"} << false;
+        QTest::newRow("no token") << QStringList{"username", "password", "passHash"} << false;
+        QTest::newRow("empty texts count") << QStringList{"username", "token", "passHash"} << true;
+    }
+    void isLoggedInNeedsNameHashAndToken() {
+        QFETCH(QStringList, present);
+        QFETCH(bool, loggedIn);
+        const bool empty = QByteArray(QTest::currentDataTag()).startsWith("empty");
+        for (const QString &account : present)
+            QVERIFY(!platform::Keychain::writeData(kService, account, empty ? "\"\"" : "\"x\""));
+        QCOMPARE(WebshareService().isLoggedIn(), loggedIn);
+    }
+
+    void loginFailuresStoreNothing_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("scriptPath");
+        QTest::addColumn<Reply>("script");
+        QTest::addColumn<platform::Error>("error");
+        QTest::addColumn<int>("requests");
+        const Reply none;
+        QTest::newRow("wrong password") << kName << "wrong" << QByteArray() << none
+                                        << platform::Error(WSServiceError::didNotReceivedLoginToken) << 2;
+        QTest::newRow("unknown user") << "nobody" << kPassword << QByteArray() << none
+                                      << platform::Error(WSServiceError::didNotreceivedSaltInformation) << 1;
+        QTest::newRow("salt MD5-crypt refuses") << kName << kPassword << QByteArray(FakeWebshare::kSalt)
+                                                << FakeWebshare::xmlReply({{"status", "OK"}, {"salt", "a:b"}})
+                                                << platform::Error(WSError::missingSaltOrFailedCreatingOfHash) << 1;
+        QTest::newRow("salt answer not utf-8")
+            << kName << kPassword << QByteArray(FakeWebshare::kSalt)
+            << Reply::withBody("<r><status>OK</status><salt>\xff</salt></r>", "text/xml")
+            << platform::Error(WSServiceError::encodingResponseFailed) << 1;
+        QTest::newRow("login answer not xml") << kName << kPassword << QByteArray(FakeWebshare::kLogin)
+                                              << Reply::withBody("Service Unavailable", "text/plain", 503)
+                                              << platform::Error(WSServiceError::didNotReceivedLoginToken) << 2;
+    }
+    void loginFailuresStoreNothing() {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QByteArray, scriptPath);
+        QFETCH(Reply, script);
+        QFETCH(platform::Error, error);
+        QFETCH(int, requests);
+        if (!scriptPath.isEmpty())
+            m_fixture.webshare->script(scriptPath, script);
+
+        WebshareService facade;
+        Recorder login(facade.connect(name, password, false));
+        QVERIFY(login.wait());
+        QVERIFY(login.error());
+        QCOMPARE(login.error()->type(), error.type());
+        QCOMPARE(login.error()->description(), error.description());
+        QCOMPARE(m_service.requestCount(), requests);
+        QVERIFY(Stored::now().empty());
+        QVERIFY(!facade.isLoggedIn());
+    }
+
+    void loginTransportFailureStoresNothing() {
+        m_service.dropRequests(2);
+        WebshareService facade;
+        Recorder login(facade.connect(kName, kPassword, false));
+        QVERIFY(login.wait(20000));
+        QVERIFY(login.error());
+        QVERIFY2(login.error()->is<platform::HttpError>(), qPrintable(login.error()->description()));
+        QCOMPARE(m_service.hits(FakeWebshare::kSalt), 2);
+        QVERIFY(Stored::now().empty());
+    }
+
+    void identBecomesPlayableLink() {
+        QVERIFY(logIn());
+        m_service.clearRequests();
+        WebshareService facade;
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        QVERIFY(stream.wait());
+        QCOMPARE(stream.values().size(), 1);
+        const std::optional<QUrl> url = stream.values().first().createLink();
+        QVERIFY(url);
+        QCOMPARE(url->toString(), m_fixture.webshare->linkFor(QStringLiteral("clip")));
+
+        const fakes::RecordedRequest request = m_service.lastRequest();
+        QCOMPARE(formField(request, QStringLiteral("wst")), *Stored::now().token);
+        QCOMPARE(formField(request, QStringLiteral("device_uuid")), kUuid);
+        QCOMPARE(formField(request, QStringLiteral("ident")), QStringLiteral("clip"));
+
+        // The link plays: the media route answers ranges.
+        QNetworkAccessManager nam;
+        QNetworkRequest get(*url);
+        get.setRawHeader("Range", "bytes=10-19");
+        std::unique_ptr<QNetworkReply> reply(nam.get(get));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 206);
+        QCOMPARE(reply->readAll(), kClip.mid(10, 10));
+    }
+
+    void streamFailures_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("withDevice");
+        QTest::addColumn<QString>("ident");
+        QTest::addColumn<Reply>("script");
+        QTest::addColumn<platform::Error>("error");
+        QTest::addColumn<int>("requests");
+        const Reply real;
+        QTest::newRow("no token") << false << true << "clip" << real << platform::Error(WSError::unknownLoginToken)
+                                  << 0;
+        QTest::newRow("no vendor identifier")
+            << true << false << "clip" << real << platform::Error(WSError::unknownLoginToken) << 0;
+        QTest::newRow("unknown ident") << true << true << "nothing" << real
+                                       << platform::Error(WSServiceError::missingLoginLink) << 1;
+        QTest::newRow("answer not utf-8")
+            << true << true << "clip" << Reply::withBody("<r><link>\xff</link></r>", "text/xml")
+            << platform::Error(WSServiceError::decodingData) << 1;
+    }
+    void streamFailures() {
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, withDevice);
+        QFETCH(QString, ident);
+        QFETCH(Reply, script);
+        QFETCH(platform::Error, error);
+        QFETCH(int, requests);
+        if (loggedIn)
+            QVERIFY(logIn());
+        m_service.clearRequests();
+        if (!script.body.isEmpty())
+            m_fixture.webshare->script(FakeWebshare::kFileLink, script);
+        if (!withDevice)
+            platform::Device::setIdentifierForVendorForTesting(std::nullopt);
+
+        WebshareService facade;
+        Recorder stream(facade.getStream(ident));
+        QVERIFY(stream.wait());
+        QVERIFY(stream.error());
+        QCOMPARE(stream.error()->type(), error.type());
+        QCOMPARE(stream.error()->description(), error.description());
+        QCOMPARE(m_service.requestCount(), requests);
+    }
+
+    // A file host answer can never make the player open a local file or another protocol.
+    void nonWebLinkGivesNoUrl() {
+        QVERIFY(logIn());
+        m_fixture.webshare->script(FakeWebshare::kFileLink,
+                                   FakeWebshare::xmlReply({{"status", "OK"}, {"link", "file:///etc/passwd"}}));
+        WebshareService facade;
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        QVERIFY(stream.wait());
+        QCOMPARE(stream.values().size(), 1);
+        QCOMPARE(stream.values().first().link, QStringLiteral("file:///etc/passwd"));
+        QCOMPARE(stream.values().first().createLink(), std::nullopt);
+    }
+
+    void accountData() {
+        QVERIFY(logIn());
+        WebshareService facade;
+        Recorder user(facade.getUserData());
+        QVERIFY(user.wait());
+        QCOMPARE(user.values().size(), 1);
+        const WSUserModel model = user.values().first();
+        QCOMPARE(model.status, QStringLiteral("OK"));
+        QCOMPARE(model.username, kName);
+        QCOMPARE(model.email, kEmail);
+        QCOMPARE(model.vip_until, QStringLiteral("2031-03-14 18:25:07"));
+        QCOMPARE(model.vip, std::nullopt);
+        QCOMPARE(*facade.storage().username(), kName); // what the account screen shows
+    }
+
+    void accountDataFailures() {
+        WebshareService facade;
+        Recorder noLogin(facade.getUserData());
+        QVERIFY(noLogin.wait());
+        QVERIFY(failsWith(noLogin, WSError::unknownLoginToken));
+        QCOMPARE(m_service.requestCount(), 0);
+
+        QVERIFY(logIn());
+        m_fixture.webshare->script(FakeWebshare::kUserData, Reply::withBody("<html>oops", "text/html", 500));
+        Recorder notXml(facade.getUserData());
+        QVERIFY(notXml.wait());
+        QVERIFY(failsWith(notXml, WSServiceError::parsingOfUserInformationsFailed));
+    }
+
+    void logoutForgetsTheLogin() {
+        QVERIFY(logIn());
+        const QString token = *Stored::now().token;
+        WebshareService facade;
+        std::optional<Stored> storedAtAnswer;
+        Recorder<bool> logout(
+            facade.logout().handleEvents({}, [&storedAtAnswer](const bool &) { storedAtAnswer = Stored::now(); }));
+        QVERIFY(logout.wait());
+        QCOMPARE(logout.values(), QList<bool>{true});
+        QVERIFY(storedAtAnswer && storedAtAnswer->empty());
+        QVERIFY(!m_fixture.webshare->activeTokens().contains(token));
+
+        // The items stay, holding "null".
+        for (const QString &account : kAccounts)
+            QCOMPARE(platform::Keychain::readData(kService, account).value(), QByteArray("null"));
+        QVERIFY(!facade.isLoggedIn());
+        m_service.clearRequests();
+        Recorder reconnect(facade.connectWithExistingData());
+        QVERIFY(reconnect.wait());
+        QVERIFY(failsWith(reconnect, WSError::missingLoginCredentials));
+        QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    // The viewer asked to leave: the login is forgotten even when the server does not confirm, and
+    // the server's failure still reaches the caller.
+    void logoutForgetsTheLoginWhenTheServerRefuses_data() {
+        QTest::addColumn<bool>("revoked");
+        QTest::addColumn<int>("drops");
+        QTest::newRow("token unknown to the host") << true << 0;
+        QTest::newRow("host unreachable") << false << 2;
+    }
+    void logoutForgetsTheLoginWhenTheServerRefuses() {
+        QFETCH(bool, revoked);
+        QFETCH(int, drops);
+        QVERIFY(logIn());
+        if (revoked)
+            m_fixture.webshare->revokeToken(*Stored::now().token);
+        m_service.dropRequests(drops);
+
+        WebshareService facade;
+        Recorder logout(facade.logout());
+        QVERIFY(logout.wait(20000));
+        QVERIFY(logout.values().isEmpty());
+        if (revoked)
+            QVERIFY(failsWith(logout, WSServiceError::unknownLogoutProblem));
+        else
+            QVERIFY(logout.error() && logout.error()->is<platform::HttpError>());
+        QVERIFY(Stored::now().empty());
+        QVERIFY(!facade.isLoggedIn());
+    }
+
+    void logoutWithoutTokenSendsNothing() {
+        WSStore store;
+        QVERIFY(store.setUsername(kName));
+        QVERIFY(store.setPassword(kPassword));
+        WebshareService facade;
+        Recorder logout(facade.logout());
+        QVERIFY(logout.wait());
+        QVERIFY(failsWith(logout, WSError::unknownLoginToken));
+        QCOMPARE(logout.error()->description(), QStringLiteral("We miss your login token"));
+        QCOMPARE(m_service.requestCount(), 0);
+        QCOMPARE(Stored::now().username, kName);
+        QCOMPARE(Stored::now().password, kPassword);
+    }
+
+    // A facade that is gone by the time the login answers stores nothing.
+    void goneFacadeStoresNothing() {
+        m_fixture.webshare->script(FakeWebshare::kLogin,
+                                   FakeWebshare::xmlReply({{"status", "OK"}, {"token", "late"}}).delayed(300));
+        auto facade = std::make_unique<WebshareService>();
+        Recorder login(facade->connect(kName, kPassword, false));
+        QVERIFY(m_service.waitForRequests(2));
+        facade.reset();
+        QVERIFY(login.wait());
+        QCOMPARE(login.values(), QList<bool>{true});
+        QVERIFY(Stored::now().empty());
+    }
+
+    void credentialsAreNeverPrinted() {
+        static QStringList messages;
+        messages.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { messages << m; });
+        QVERIFY(logIn());
+        const QString token = *Stored::now().token;
+        WebshareService facade;
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        Recorder user(facade.getUserData());
+        QVERIFY(stream.wait() && user.wait());
+        Recorder logout(facade.logout());
+        QVERIFY(logout.wait());
+        qInstallMessageHandler(previous);
+
+        for (const QString &line : std::as_const(messages)) {
+            for (const QString &secret : {kPassword, kHash, token, m_fixture.webshare->linkFor("clip")})
+                QVERIFY2(!line.contains(secret), qPrintable(line));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebshareService)
+#include "tst_webshareservice.moc"
