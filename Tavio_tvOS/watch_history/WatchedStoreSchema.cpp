@@ -110,14 +110,17 @@ std::optional<WatchedStoreError> WatchedStore::open(const QString &path) {
         return fail();
     }
     if (!readOnly) {
-        // WAL: a save is one append to the log, readers never block it, and a kill at any moment
-        // leaves the last committed state. FULL syncs the log at each commit.
+        // WAL: a save is one append to the log and a killed or crashed process leaves exactly the
+        // last committed save. NORMAL syncs the log at checkpoints rather than at every commit,
+        // which keeps a save on the GUI thread near 0.1 ms instead of a disk flush (about 5 ms here,
+        // more on a TV's flash); only a power cut can then roll back the latest saves, and it
+        // never corrupts the file.
         const auto mode = pragmaValue(m_db, QStringLiteral("PRAGMA journal_mode = WAL"), &error);
         if (!mode || mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
             error = error.isEmpty() ? QStringLiteral("the WAL journal cannot be enabled") : error;
             return fail();
         }
-        if (!exec(QStringLiteral("PRAGMA synchronous = FULL"), &error))
+        if (!exec(QStringLiteral("PRAGMA synchronous = NORMAL"), &error))
             return fail();
     }
     if (auto migrationError = migrate()) {
