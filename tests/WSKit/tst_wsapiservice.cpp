@@ -294,7 +294,10 @@ private slots:
         serverError.statusCode = 500;
         const platform::Error decoder = platform::GenericError{QStringLiteral("bad byte")};
 
-        const auto mapped = [](const platform::HttpError &e) { return catchCommonErrors(e).as<CommonErrors>(); };
+        const auto mapped = [](const platform::HttpError &e) -> std::optional<CommonErrors> {
+            const platform::Error error = catchCommonErrors(e);
+            return error.is<CommonErrors>() ? std::optional(*error.as<CommonErrors>()) : std::nullopt;
+        };
         QCOMPARE(*mapped(platform::HttpError::statusCode(unauthorized)), CommonErrors::notLoggedIn());
         QVERIFY(!mapped(platform::HttpError::statusCode(serverError)));
         QVERIFY(!mapped(platform::HttpError::underlying(decoder, unauthorized)));
