@@ -74,11 +74,71 @@ platform::Result<std::shared_ptr<WatchedEpisodeData>> WatchedDataService::fetchE
     return result.value().isEmpty() ? nullptr : result.value().first();
 }
 
+std::shared_ptr<WatchedEpisodeData> WatchedDataService::upsert(const MirelKit::VxEpisode &episode,
+                                                               const MirelKit::VxSeason &season, float progress,
+                                                               double time) {
+    const auto existing = fetchEpisode(episode.id());
+    if (!existing.ok())
+        return nullptr;
+    std::shared_ptr<WatchedEpisodeData> record = existing.value();
+    if (record) {
+        // Updated where it belongs; the season and show arguments are not consulted.
+        const auto seasonRecord = record->season();
+        const auto show = seasonRecord ? seasonRecord->show() : nullptr;
+        if (seasonRecord)
+            seasonRecord->setLastUpdated(now());
+        if (show)
+            show->setLastUpdated(now());
+        record->setLastUpdated(now());
+        record->setProgress(progress);
+        record->setTime(time);
+    } else {
+        const auto found = fetchShow(episode.tvShowID());
+        if (!found.ok())
+            return nullptr;
+        auto show = found.value();
+        if (show) {
+            // Its seasons must be known before "no season of that number" can be trusted.
+            if (const auto error = m_container.ensureSeasonsLoaded(*show)) {
+                print(QStringLiteral("[CORE-DATA] Fetch show failed: ") + error->description());
+                return nullptr;
+            }
+            show->setLastUpdated(now());
+            if (const auto seasonRecord = show->seasonNumbered(episode.seasonNumber())) {
+                record = createEpisode(episode.id(), episode.number(), seasonRecord, progress, time);
+                seasonRecord->addEpisodesObject(record);
+                seasonRecord->setLastUpdated(now());
+            } else {
+                const auto newSeason = createSeason(season, episode.seasonNumber(), show);
+                record = createEpisode(episode.id(), episode.number(), newSeason, progress, time);
+                if (newSeason)
+                    newSeason->addEpisodesObject(record);
+                show->addSeasonsObject(newSeason);
+            }
+        } else {
+            show = createShow(episode.tvShowID(), MirelKit::VxMediaType::tvshow, {}, 0, 0);
+            const auto newSeason = createSeason(season, episode.seasonNumber(), show);
+            record = createEpisode(episode.id(), episode.number(), newSeason, progress, time);
+            if (show)
+                show->addSeasonsObject(newSeason);
+            if (newSeason)
+                newSeason->addEpisodesObject(record);
+        }
+    }
+    save();
+    return record;
+}
+
+std::shared_ptr<WatchedSeasonData> WatchedDataService::createSeason(const MirelKit::VxSeason &season, qint64 number,
+                                                                    const std::shared_ptr<WatchedShowData> &show) {
+    // The number is the episode's season number, not the season argument's own.
+    return m_container.insertSeason(season.id(), number, season.episodesCount(), now(), show);
+}
+
 std::shared_ptr<WatchedShowData>
-WatchedDataService::createShowOfType(const QString &id, const QString &typeText,
-                                     const QList<std::shared_ptr<WatchedSeasonData>> &seasons, float progress,
-                                     double time) {
-    auto show = m_container.insertShow(id, typeText, progress, time, now());
+WatchedDataService::createShow(const QString &id, MirelKit::VxMediaType type,
+                               const QList<std::shared_ptr<WatchedSeasonData>> &seasons, float progress, double time) {
+    auto show = m_container.insertShow(id, QString(MirelKit::rawValue(type)), progress, time, now());
     if (show) {
         for (const auto &season : seasons)
             show->addSeasonsObject(season);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "MirelKit/VxEpisode.h"
+#include "MirelKit/VxInfoLabels.h"
+#include "MirelKit/VxSeason.h"
 #include "Tavio_tvOS/watch_history/WatchedEpisodeData.h"
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
@@ -27,6 +30,11 @@ public:
     // The store: fetches, live queries and direct record changes go through it.
     WatchedStore &container() { return m_container; }
 
+    // Records an episode's progress: updates its record, or creates it together with the season
+    // and show records that are missing, then saves once. None when the store could not be read
+    // (nothing is created then, so a failed read never duplicates a record).
+    virtual std::shared_ptr<WatchedEpisodeData> upsert(const MirelKit::VxEpisode &episode,
+                                                       const MirelKit::VxSeason &season, float progress, double time);
     // Deletes one record and what it owns, then saves.
     virtual void deleteRecord(const std::shared_ptr<WatchedEntity> &record);
     // Deletes every show, season and episode record, then saves.
@@ -36,6 +44,10 @@ public:
     // printed) when the store could not be read, which callers must not take for "none".
     virtual platform::Result<std::shared_ptr<WatchedShowData>> fetchShow(const QString &id);
     virtual platform::Result<std::shared_ptr<WatchedEpisodeData>> fetchEpisode(const QString &id);
+    // A new show record with the media type's text, stored at the next save.
+    virtual std::shared_ptr<WatchedShowData> createShow(const QString &id, MirelKit::VxMediaType type,
+                                                        const QList<std::shared_ptr<WatchedSeasonData>> &seasons,
+                                                        float progress, double time);
     // A new episode record in the given season, stored at the next save; none without a season.
     virtual std::shared_ptr<WatchedEpisodeData> createEpisode(const QString &id, qint64 number,
                                                               const std::shared_ptr<WatchedSeasonData> &season,
@@ -47,13 +59,10 @@ Q_SIGNALS:
     // After every save and deletion.
     void changed();
 
-protected:
-    // A new show record with the media type's text, stored at the next save.
-    std::shared_ptr<WatchedShowData> createShowOfType(const QString &id, const QString &typeText,
-                                                      const QList<std::shared_ptr<WatchedSeasonData>> &seasons,
-                                                      float progress, double time);
-
 private:
+    std::shared_ptr<WatchedSeasonData> createSeason(const MirelKit::VxSeason &season, qint64 number,
+                                                    const std::shared_ptr<WatchedShowData> &show);
+
     WatchedStore m_container;
 };
 

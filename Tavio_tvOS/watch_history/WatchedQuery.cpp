@@ -6,20 +6,9 @@
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 
-#include <algorithm>
-
 namespace tavio {
 
 using Kind = WatchedEntity::Kind;
-
-namespace {
-
-void sortNewestFirst(QList<std::shared_ptr<WatchedEntity>> &records) {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto &a, const auto &b) { return a->lastUpdated() > b->lastUpdated(); });
-}
-
-} // namespace
 
 WatchedQuery::WatchedQuery(WatchedStore *store, const WatchedFetchSpec &request, QObject *parent)
     : QAbstractListModel(parent), m_store(store), m_request(request) {
@@ -59,38 +48,95 @@ void WatchedQuery::apply(const WatchedChanges &changes) {
         refresh();
         return;
     }
-    QList<std::shared_ptr<WatchedEntity>> next = m_records;
-    QSet<const WatchedEntity *> touched;
+    // Applied record by record rather than by re-reading and re-sorting: a save then costs a scan
+    // of the rows, even for a list of the whole history.
+    const int oldCount = count();
+    const WatchedEntity *oldFirst = firstObject();
+    bool structural = false;
+    const auto changedRow = [this](const WatchedEntity *record) {
+        for (int row = 0; row < count(); ++row) {
+            if (m_records.at(row).get() == record) {
+                Q_EMIT dataChanged(index(row), index(row));
+                return;
+            }
+        }
+    };
     // A season's progress follows its episodes.
     const auto touchesSeason = [&](const std::shared_ptr<WatchedEntity> &record) {
         if (record->kind() != Kind::Episode || m_request.entity != Kind::Season)
             return false;
         if (const auto season = static_cast<const WatchedEpisodeData &>(*record).season())
-            touched.insert(season.get());
+            changedRow(season.get());
         return true;
     };
+    const auto remove = [&](qsizetype row) {
+        beginRemoveRows({}, int(row), int(row));
+        m_records.removeAt(row);
+        endRemoveRows();
+        structural = true;
+    };
     for (const auto &record : changes.deleted) {
-        if (!touchesSeason(record) && next.removeOne(record))
-            touched.insert(record.get());
+        if (const auto row = m_records.indexOf(record); !touchesSeason(record) && row >= 0)
+            remove(row);
     }
     const auto consider = [&](const std::shared_ptr<WatchedEntity> &record) {
         if (touchesSeason(record) || record->kind() != m_request.entity)
             return;
-        touched.insert(record.get());
         const bool matches = m_request.matches(*record);
-        const auto at = next.indexOf(record);
-        if (matches && at < 0)
-            next.append(record);
-        else if (!matches && at >= 0)
-            next.removeAt(at);
+        const auto row = m_records.indexOf(record);
+        if (!matches) {
+            if (row >= 0)
+                remove(row);
+            return;
+        }
+        if (row < 0) {
+            const int at = insertionRow(*record, -1);
+            beginInsertRows({}, at, at);
+            m_records.insert(at, record);
+            endInsertRows();
+            structural = true;
+            return;
+        }
+        const int at = insertionRow(*record, int(row));
+        if (at != row) {
+            beginMoveRows({}, int(row), int(row), {}, at > row ? at + 1 : at);
+            m_records.move(row, at);
+            endMoveRows();
+            structural = true;
+        }
+        Q_EMIT dataChanged(index(at), index(at));
     };
     for (const auto &record : changes.inserted)
         consider(record);
     for (const auto &record : changes.updated)
         consider(record);
-    if (m_request.newestFirst)
-        sortNewestFirst(next);
-    setRecords(next, touched);
+    notify(oldCount, oldFirst, structural);
+}
+
+int WatchedQuery::insertionRow(const WatchedEntity &record, int currentRow) const {
+    if (!m_request.newestFirst)
+        return currentRow >= 0 ? currentRow : count();
+    // The row it takes among the others, newest first, after those of the same instant.
+    int low = 0;
+    int high = count() - (currentRow >= 0 ? 1 : 0);
+    const auto at = [&](int i) { return m_records.at(currentRow >= 0 && i >= currentRow ? i + 1 : i).get(); };
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (at(mid)->lastUpdated() >= record.lastUpdated())
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return low;
+}
+
+void WatchedQuery::notify(int oldCount, const WatchedEntity *oldFirst, bool structural) {
+    if (count() != oldCount)
+        Q_EMIT countChanged();
+    if (firstObject() != oldFirst)
+        Q_EMIT firstChanged();
+    if (structural)
+        Q_EMIT recordsChanged();
 }
 
 void WatchedQuery::setRecords(const QList<std::shared_ptr<WatchedEntity>> &next,
@@ -135,12 +181,7 @@ void WatchedQuery::setRecords(const QList<std::shared_ptr<WatchedEntity>> &next,
         if (touched.contains(m_records.at(row).get()))
             Q_EMIT dataChanged(index(row), index(row));
     }
-    if (count() != oldCount)
-        Q_EMIT countChanged();
-    if (firstObject() != oldFirst)
-        Q_EMIT firstChanged();
-    if (structural)
-        Q_EMIT recordsChanged();
+    notify(oldCount, oldFirst, structural);
 }
 
 int WatchedQuery::rowCount(const QModelIndex &parent) const {

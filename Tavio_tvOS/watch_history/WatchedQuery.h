@@ -79,6 +79,9 @@ Q_SIGNALS:
 private:
     void apply(const WatchedChanges &changes);
     void setRecords(const QList<std::shared_ptr<WatchedEntity>> &next, const QSet<const WatchedEntity *> &touched);
+    // Where a record goes in the sorted rows, as if it were taken out of currentRow first (-1: not in).
+    int insertionRow(const WatchedEntity &record, int currentRow) const;
+    void notify(int oldCount, const WatchedEntity *oldFirst, bool structural);
 
     QPointer<WatchedStore> m_store;
     WatchedFetchSpec m_request;

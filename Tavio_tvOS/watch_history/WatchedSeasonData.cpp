@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
 
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
 #include "Tavio_tvOS/watch_history/WatchedEpisodeData.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
@@ -40,8 +41,10 @@ std::shared_ptr<WatchedEpisodeData> WatchedSeasonData::latestEpisode() const {
 }
 
 QList<std::shared_ptr<WatchedEpisodeData>> WatchedSeasonData::episodes() const {
-    if (m_store)
-        m_store->ensureEpisodesLoaded(*this);
+    if (m_store) {
+        if (const auto error = m_store->ensureEpisodesLoaded(*this))
+            qCWarning(lcWatchHistory) << "cannot read the records of" << id() << ":" << error->description();
+    }
     return WatchedStore::alive(m_episodes);
 }
 

@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 
@@ -25,8 +26,10 @@ void WatchedShowData::setProgress(float progress) {
 }
 
 QList<std::shared_ptr<WatchedSeasonData>> WatchedShowData::seasons() const {
-    if (m_store)
-        m_store->ensureSeasonsLoaded(*this);
+    if (m_store) {
+        if (const auto error = m_store->ensureSeasonsLoaded(*this))
+            qCWarning(lcWatchHistory) << "cannot read the records of" << id() << ":" << error->description();
+    }
     return WatchedStore::alive(m_seasons);
 }
 
@@ -47,6 +50,10 @@ std::shared_ptr<WatchedSeasonData> WatchedShowData::seasonNumbered(qint64 number
 
 WatchedFetchRequest<WatchedShowData> WatchedShowData::fetchRequestForId(const QString &id) {
     return {WatchedFetchSpec::Predicate::IdEquals, id};
+}
+
+WatchedFetchRequest<WatchedShowData> WatchedShowData::fetchRequestForType(MirelKit::VxFilterType type) {
+    return fetchRequestForTypeText(QString(MirelKit::rawValue(type)));
 }
 
 WatchedFetchRequest<WatchedShowData> WatchedShowData::fetchRequestForTypeText(const QString &typeText) {

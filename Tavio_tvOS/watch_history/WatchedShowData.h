@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MirelKit/VxFilterModel.h"
 #include "Tavio_tvOS/watch_history/WatchedEntity.h"
 #include "Tavio_tvOS/watch_history/WatchedFetchRequest.h"
 
@@ -36,6 +37,8 @@ public:
     // Fetch requests: every show, the shows with a catalogue id, the shows of a type newest first.
     static WatchedFetchRequest<WatchedShowData> fetchRequest() { return {}; }
     static WatchedFetchRequest<WatchedShowData> fetchRequestForId(const QString &id);
+    // The filter's raw text is compared as plain text: "*" matches only a record of type "*".
+    static WatchedFetchRequest<WatchedShowData> fetchRequestForType(MirelKit::VxFilterType type);
     static WatchedFetchRequest<WatchedShowData> fetchRequestForTypeText(const QString &typeText);
 
 private:

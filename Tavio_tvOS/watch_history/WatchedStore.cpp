@@ -241,7 +241,6 @@ std::optional<WatchedStoreError> WatchedStore::loadOwned(const Owner &owner, QLi
     if (!q.exec()) {
         const QString detail = q.lastError().text();
         q.finish();
-        qCWarning(lcWatchHistory) << "cannot read the records owned by" << owner.id() << ":" << detail;
         return WatchedStoreError{WatchedStoreError::Kind::Fetch, detail};
     }
     const auto self = std::static_pointer_cast<Owner>(const_cast<Owner &>(owner).shared_from_this());

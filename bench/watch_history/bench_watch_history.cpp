@@ -2,6 +2,8 @@
 // episode's progress after playback (on the GUI thread, so it must stay well inside a 16 ms frame)
 // and fetching one title's record by id. Both should barely grow from 100 to 10,000 titles.
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "Tavio_tvOS/watch_history/WatchedQuery.h"
+#include "tests/watch_history/CatalogueItems.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,25 +37,32 @@ class BenchWatchHistory : public QObject {
     Q_OBJECT
 
 private slots:
-    void saveEpisodeProgress_data() { sizes(); }
-    void saveEpisodeProgress() {
+    void upsertEpisodeProgress_data() {
+        QTest::addColumn<int>("shows");
+        QTest::addColumn<bool>("liveRow");
+        QTest::newRow("100 shows") << 100 << false;
+        QTest::newRow("10000 shows") << 10000 << false;
+        QTest::newRow("10000 shows, live row of all") << 10000 << true;
+    }
+    void upsertEpisodeProgress() {
         QFETCH(int, shows);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("Watched.sqlite"));
         fill(path, shows);
         WatchedDataService service(path);
-        const QString id = QStringLiteral("show-%1-e3").arg(shows / 2);
+        const QString show = QStringLiteral("show-%1").arg(shows / 2);
+        const auto episode = testing_history::episode(show + QStringLiteral("-e3"), show, 1, 4);
+        const auto season = testing_history::season(show + QStringLiteral("-s1"), show, 1, kEpisodesPerShow);
+        // The TV-show tab's watched row is live while the player saves.
+        QFETCH(bool, liveRow);
+        std::unique_ptr<WatchedQuery> row;
+        if (liveRow)
+            row = std::make_unique<WatchedQuery>(&service.container(),
+                                                 WatchedShowData::fetchRequestForTypeText(QStringLiteral("tvshow")));
         float progress = 0.1f;
         QBENCHMARK {
-            // What the upsert does for an episode with a record: one fetch, four writes, one save.
-            auto episode = service.fetchEpisode(id).value();
-            const auto season = episode->season();
-            season->setLastUpdated(QDateTime::currentDateTimeUtc());
-            season->show()->setLastUpdated(QDateTime::currentDateTimeUtc());
-            episode->setLastUpdated(QDateTime::currentDateTimeUtc());
-            episode->setProgress(progress);
-            episode->setTime(progress * 1000);
-            service.save();
+            if (!service.upsert(episode, season, progress, progress * 1000))
+                qFatal("the upsert failed");
             progress = progress > 0.9f ? 0.1f : progress + 0.01f;
         }
     }

@@ -1,5 +1,6 @@
 // The watch-history service on a real file: its printed failures, the change notification, the
 // one-thread rule and deleting the whole history.
+#include "CatalogueItems.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "WatchedTestSupport.h"
@@ -12,6 +13,7 @@
 
 using namespace tavio;
 using testing_history::RawFile;
+namespace items = testing_history;
 
 namespace {
 
@@ -51,6 +53,179 @@ class TestWatchedDataService : public QObject {
 
 private slots:
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void upsertCreatesShowSeasonAndEpisodeInOneSave() {
+        ServiceFixture f;
+        QSignalSpy changed(f.service.get(), &WatchedDataService::changed);
+        const auto before = QDateTime::currentDateTimeUtc();
+        // The season record takes the episode's season number (2), not the season's own (5).
+        const auto record =
+            f.service->upsert(items::episode(QStringLiteral("e1"), QStringLiteral("tv"), 2, 7),
+                              items::season(QStringLiteral("s2"), QStringLiteral("tv"), 5, 10), 0.4f, 123.5);
+        QVERIFY(record);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!f.service->container().hasChanges());
+
+        f.reopen();
+        const auto show = f.service->fetchShow(QStringLiteral("tv")).value();
+        QVERIFY(show);
+        QCOMPARE(show->type(), QStringLiteral("tvshow"));
+        QCOMPARE(show->progress(), 0.0f);
+        QCOMPARE(show->time(), 0.0);
+        QVERIFY(show->lastUpdated() >= before.addMSecs(-1));
+        QCOMPARE(show->seasons().size(), 1);
+        const auto season = show->seasons().first();
+        QCOMPARE(season->id(), QStringLiteral("s2"));
+        QCOMPARE(season->number(), 2);
+        QCOMPARE(season->totalEpisodesCount(), 10);
+        QVERIFY(season->lastUpdated() >= before.addMSecs(-1));
+        QCOMPARE(season->episodes().size(), 1);
+        const auto episode = season->episodes().first();
+        QCOMPARE(episode->id(), QStringLiteral("e1"));
+        QCOMPARE(episode->number(), 7);
+        QCOMPARE(episode->progress(), 0.4f);
+        QCOMPARE(episode->time(), 123.5);
+        QVERIFY(episode->lastUpdated() >= before.addMSecs(-1));
+    }
+
+    void upsertAddsEpisodesAndSeasonsToAKnownShow() {
+        ServiceFixture f;
+        const auto s1 = items::season(QStringLiteral("s1"), QStringLiteral("tv"), 1, 10);
+        f.service->upsert(items::episode(QStringLiteral("e1"), QStringLiteral("tv"), 1, 1), s1, 1, 1);
+        f.reopen(); // nothing of the show in memory
+        const auto show = f.service->fetchShow(QStringLiteral("tv")).value();
+        const auto season = show->seasonNumbered(1);
+        const auto showBefore = show->lastUpdated();
+        const auto seasonBefore = season->lastUpdated();
+        QTest::qWait(5);
+
+        // Same season, whose catalogue count has changed meanwhile: the stored count stays.
+        const auto e2 = f.service->upsert(items::episode(QStringLiteral("e2"), QStringLiteral("tv"), 1, 2),
+                                          items::season(QStringLiteral("s1"), QStringLiteral("tv"), 1, 99), 0.5f, 2);
+        QCOMPARE(season->episodes().size(), 2);
+        QCOMPARE(e2->season(), season);
+        QCOMPARE(season->totalEpisodesCount(), 10);
+        QVERIFY(season->lastUpdated() > seasonBefore);
+        QVERIFY(show->lastUpdated() > showBefore);
+
+        // A new season of the same show.
+        f.service->upsert(items::episode(QStringLiteral("e3"), QStringLiteral("tv"), 2, 1),
+                          items::season(QStringLiteral("s2"), QStringLiteral("tv"), 2, 8), 0.1f, 3);
+        f.reopen();
+        const auto stored = f.service->fetchShow(QStringLiteral("tv")).value();
+        QCOMPARE(stored->seasons().size(), 2);
+        QCOMPARE(stored->seasonNumbered(1)->episodes().size(), 2);
+        QCOMPARE(stored->seasonNumbered(2)->id(), QStringLiteral("s2"));
+        QCOMPARE(stored->seasonNumbered(2)->totalEpisodesCount(), 8);
+        QCOMPARE(RawFile(f.path).count(QStringLiteral("WatchedShowData")), 1);
+    }
+
+    void upsertUpdatesAnExistingEpisodeInPlace() {
+        ServiceFixture f;
+        const auto first =
+            f.service->upsert(items::episode(QStringLiteral("e1"), QStringLiteral("tv"), 1, 1),
+                              items::season(QStringLiteral("s1"), QStringLiteral("tv"), 1, 10), 0.2f, 20);
+        const auto season = first->season();
+        const auto show = season->show();
+        const auto stamps = std::array{show->lastUpdated(), season->lastUpdated(), first->lastUpdated()};
+        QTest::qWait(5);
+        // Other season and numbers: the record is updated where it belongs, its number kept.
+        const auto again =
+            f.service->upsert(items::episode(QStringLiteral("e1"), QStringLiteral("other"), 9, 4),
+                              items::season(QStringLiteral("s9"), QStringLiteral("other"), 9, 3), 0.96f, 1500);
+        QCOMPARE(again, first);
+        QCOMPARE(again->progress(), 0.96f);
+        QCOMPARE(again->time(), 1500.0);
+        QCOMPARE(again->number(), 1);
+        QVERIFY(show->lastUpdated() > stamps[0]);
+        QVERIFY(season->lastUpdated() > stamps[1]);
+        QVERIFY(again->lastUpdated() > stamps[2]);
+        RawFile raw(f.path);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 1);
+        QCOMPARE(raw.value(QStringLiteral("SELECT progress FROM WatchedEpisodeData")).toFloat(), 0.96f);
+    }
+
+    void upsertAfterAFailedReadCreatesNothing_data() {
+        QTest::addColumn<QString>("unreadable");
+        QTest::addColumn<QString>("printed");
+        QTest::newRow("episodes") << QStringLiteral("WatchedEpisodeData")
+                                  << QStringLiteral("[CORE-DATA] Fetch episode failed: ");
+        QTest::newRow("shows") << QStringLiteral("WatchedShowData")
+                               << QStringLiteral("[CORE-DATA] Fetch show failed: ");
+        QTest::newRow("seasons") << QStringLiteral("WatchedSeasonData")
+                                 << QStringLiteral("[CORE-DATA] Fetch show failed: ");
+    }
+    void upsertAfterAFailedReadCreatesNothing() {
+        QFETCH(QString, unreadable);
+        QFETCH(QString, printed);
+        ServiceFixture f;
+        const auto s1 = items::season(QStringLiteral("s1"), QStringLiteral("tv"), 1, 10);
+        f.service->upsert(items::episode(QStringLiteral("e1"), QStringLiteral("tv"), 1, 1), s1, 1, 1);
+        f.reopen();
+        RawFile raw(f.path);
+        QVERIFY(raw.exec(QStringLiteral("ALTER TABLE %1 RENAME TO Hidden").arg(unreadable)));
+
+        QTest::ignoreMessage(QtWarningMsg, line(printed));
+        QCOMPARE(f.service->upsert(items::episode(QStringLiteral("e2"), QStringLiteral("tv"), 1, 2), s1, 1, 1),
+                 nullptr);
+        QVERIFY(!f.service->container().hasChanges());
+
+        QVERIFY(raw.exec(QStringLiteral("ALTER TABLE Hidden RENAME TO %1").arg(unreadable)));
+        f.service->upsert(items::episode(QStringLiteral("e2"), QStringLiteral("tv"), 1, 2), s1, 1, 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 2);
+    }
+
+    void createShowWritesTheMediaTypeText_data() {
+        QTest::addColumn<MirelKit::VxMediaType>("type");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("movie") << MirelKit::VxMediaType::movie << QStringLiteral("movie");
+        QTest::newRow("tvshow") << MirelKit::VxMediaType::tvshow << QStringLiteral("tvshow");
+        QTest::newRow("season") << MirelKit::VxMediaType::season << QStringLiteral("season");
+        QTest::newRow("episode") << MirelKit::VxMediaType::episode << QStringLiteral("episode");
+    }
+    void createShowWritesTheMediaTypeText() {
+        QFETCH(MirelKit::VxMediaType, type);
+        QFETCH(QString, text);
+        ServiceFixture f;
+        const auto show = f.service->createShow(QStringLiteral("id"), type, {}, 0.25f, 60);
+        QVERIFY(show->seasons().isEmpty());
+        QVERIFY(f.service->container().hasChanges()); // not saved by itself
+        f.service->save();
+        f.reopen();
+        const auto stored = f.service->fetchShow(QStringLiteral("id")).value();
+        QCOMPARE(stored->type(), text);
+        QCOMPARE(stored->progress(), 0.25f);
+        QCOMPARE(stored->time(), 60.0);
+        const auto listed = f.service->container().fetch(
+            WatchedShowData::fetchRequestForType(MirelKit::fromRawValue<MirelKit::VxFilterType>(text).value()));
+        QCOMPARE(listed.value().size(), 1);
+        QVERIFY(f.service->container()
+                    .fetch(WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::all))
+                    .value()
+                    .isEmpty());
+    }
+
+    void callersWritesToAFetchedRecordAreSaved() {
+        ServiceFixture f;
+        // A movie played for the first time, then again; then marked watched from its card.
+        QCOMPARE(f.service->fetchShow(QStringLiteral("m")).value(), nullptr);
+        f.service->createShow(QStringLiteral("m"), MirelKit::VxMediaType::movie, {}, 0.4f, 1200);
+        f.service->saveContext();
+        const auto movie = f.service->fetchShow(QStringLiteral("m")).value();
+        const auto stamp = movie->lastUpdated();
+        movie->setProgress(1);
+        f.service->save();
+        f.reopen();
+        const auto stored = f.service->fetchShow(QStringLiteral("m")).value();
+        QCOMPARE(stored->progress(), 1.0f);
+        QCOMPARE(stored->time(), 1200.0);
+        QCOMPARE(stored->lastUpdated(), stamp);
+        QCOMPARE(RawFile(f.path).count(QStringLiteral("WatchedShowData")), 1);
+    }
 
     void fetchesWithoutRecordAreSilent() {
         ServiceFixture f;

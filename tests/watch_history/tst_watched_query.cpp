@@ -55,11 +55,20 @@ private slots:
         QCOMPARE(moved.size(), 1);
         QCOMPARE(recordsChanged.size(), 2);
 
+        a->setLastUpdated(t.addSecs(-60)); // an older date: moves to the end
+        QVERIFY(!f.store->save());
+        QCOMPARE(idsOf(query), (QStringList{"c", "b", "a"}));
+        a->setLastUpdated(t.addSecs(5));
+        QVERIFY(!f.store->save());
+        QCOMPARE(idsOf(query), (QStringList{"a", "c", "b"}));
+        QCOMPARE(moved.size(), 3);
+        QCOMPARE(recordsChanged.size(), 4);
+
         dataChanged.clear();
         b->setProgress(1); // marked watched: same place, new values
         QVERIFY(!f.store->save());
         QCOMPARE(idsOf(query), (QStringList{"a", "c", "b"}));
-        QCOMPARE(recordsChanged.size(), 2);
+        QCOMPARE(recordsChanged.size(), 4);
         QCOMPARE(dataChanged.size(), 1);
         QCOMPARE(dataChanged.first().first().value<QModelIndex>().row(), 2);
         QCOMPARE(query.data(query.index(2), WatchedQuery::IsWatchedRole).toBool(), true);
