@@ -1,5 +1,7 @@
 #include "MirelKit/VxInfoLabels.h"
 
+#include <QTimeZone>
+
 using namespace Qt::StringLiterals;
 
 namespace MirelKit {
@@ -39,13 +41,16 @@ std::optional<QDateTime> VxInfoLabels::parseLabelDate(const QString &text, bool 
     const QTime time = withTime ? QTime(number(11, 2), number(14, 2), number(17, 2)) : QTime(0, 0);
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    const QDateTime local(date, time, Qt::LocalTime);
+    // The device's zone, read once: converting through Qt::LocalTime makes the C library look at
+    // /etc/localtime again for every date of a page.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime local(date, time, zone);
     if (local.isValid())
         return local.toUTC();
     // The zone skips this wall time: read it with the offset in force before the gap, which lands
     // as far after the gap's start as the wall time is (02:30 on a spring-forward night is 03:30).
     const qint64 wallSeconds = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
-    const int offsetBefore = QDateTime::fromSecsSinceEpoch(wallSeconds - 86400, Qt::LocalTime).offsetFromUtc();
+    const int offsetBefore = zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(wallSeconds - 86400, Qt::UTC));
     return QDateTime::fromSecsSinceEpoch(wallSeconds - offsetBefore, Qt::UTC);
 }
 
