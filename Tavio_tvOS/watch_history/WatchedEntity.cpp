@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/watch_history/WatchedEntity.h"
 
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 
 #include <QQmlEngine>
@@ -26,7 +27,13 @@ void WatchedEntity::setLastUpdated(const QDateTime &lastUpdated) {
 }
 
 bool WatchedEntity::beginWrite() {
-    return !isDeleted() && m_store->isOnOwnerThread();
+    if (isDeleted())
+        return false;
+    if (!m_store->isOnOwnerThread()) {
+        qCCritical(lcWatchHistory) << "a watch record was changed from another thread; the change is dropped";
+        return false;
+    }
+    return true;
 }
 
 void WatchedEntity::endWrite() {

@@ -93,14 +93,13 @@ bool WatchedStore::isOnOwnerThread() const {
     return QThread::currentThread() == thread();
 }
 
-std::optional<WatchedStoreError> WatchedStore::checkUsable(WatchedStoreError::Kind kind) const {
+std::optional<WatchedStoreError> WatchedStore::checkUsable() const {
     if (!isOnOwnerThread()) {
         qCCritical(lcWatchHistory) << "the watch history was called from another thread; the call is refused";
         return WatchedStoreError{WatchedStoreError::Kind::WrongThread, {}};
     }
     if (!isOpen())
         return WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}};
-    Q_UNUSED(kind)
     return std::nullopt;
 }
 
@@ -120,7 +119,7 @@ QSqlQuery &WatchedStore::statement(const QString &sql) {
 }
 
 platform::Result<QList<std::shared_ptr<WatchedEntity>>> WatchedStore::fetchEntities(const WatchedFetchSpec &spec) {
-    if (auto error = checkUsable(WatchedStoreError::Kind::Fetch))
+    if (auto error = checkUsable())
         return *error;
     const Kind kind = spec.entity;
     QString where;
@@ -206,7 +205,7 @@ std::shared_ptr<WatchedEntity> WatchedStore::adopt(Kind kind, const QSqlQuery &r
 std::shared_ptr<WatchedEntity> WatchedStore::loadByPk(Kind kind, qint64 pk) {
     if (const auto it = m_registry[slot(kind)].constFind(pk); it != m_registry[slot(kind)].cend())
         return *it;
-    if (m_deletedPks[slot(kind)].contains(pk) || checkUsable(WatchedStoreError::Kind::Fetch))
+    if (m_deletedPks[slot(kind)].contains(pk) || checkUsable())
         return nullptr;
     QSqlQuery &q = statement(selectFrom(kind) + QStringLiteral(" WHERE pk = ?"));
     q.bindValue(0, pk);
@@ -233,7 +232,7 @@ std::optional<WatchedStoreError> WatchedStore::loadOwned(const Owner &owner, QLi
                                                          std::weak_ptr<Owner> Child::*ownerLink) {
     if (loaded)
         return std::nullopt;
-    if (auto error = checkUsable(WatchedStoreError::Kind::Fetch))
+    if (auto error = checkUsable())
         return error;
     QSqlQuery &q = statement(selectFrom(Child::kKind) + QStringLiteral(" WHERE ") + ownerColumn +
                              QStringLiteral(" = ? ORDER BY pk"));
@@ -394,7 +393,7 @@ void WatchedStore::markDeleted(const std::shared_ptr<WatchedEntity> &record,
 }
 
 std::optional<WatchedStoreError> WatchedStore::deleteAllShows() {
-    if (auto error = checkUsable(WatchedStoreError::Kind::Delete))
+    if (auto error = checkUsable())
         return error;
     if (!m_db.transaction())
         return WatchedStoreError{WatchedStoreError::Kind::Delete, m_db.lastError().text()};
@@ -447,7 +446,7 @@ std::optional<WatchedStoreError> WatchedStore::save() {
         changes.updated.append(record->shared_from_this());
     changes.deleted = m_deleted;
 
-    std::optional<WatchedStoreError> error = checkUsable(WatchedStoreError::Kind::Save);
+    std::optional<WatchedStoreError> error = checkUsable();
     if (!error && hasChanges()) {
         QHash<WatchedEntity *, qint64> newPks;
         error = writePending(newPks);

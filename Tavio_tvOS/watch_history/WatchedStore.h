@@ -122,7 +122,8 @@ private:
 
     using Registry = QHash<qint64, std::shared_ptr<WatchedEntity>>;
 
-    std::optional<WatchedStoreError> checkUsable(WatchedStoreError::Kind kind) const;
+    // Refuses calls from another thread (logged) and calls on a closed store.
+    std::optional<WatchedStoreError> checkUsable() const;
     std::optional<WatchedStoreError> migrate();
     QSqlQuery &statement(const QString &sql);
     bool exec(const QString &sql, QString *error = nullptr);

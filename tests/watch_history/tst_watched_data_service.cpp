@@ -9,7 +9,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
+
+#include <thread>
 
 using namespace tavio;
 using testing_history::RawFile;
@@ -344,8 +345,13 @@ private slots:
         f.addShow(QStringLiteral("a"));
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("another thread")));
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Fetch show failed: ")));
-        const auto result = QtConcurrent::run([&f] { return f.service->fetchShow(QStringLiteral("a")).ok(); });
-        QVERIFY(!result.result());
+        bool fetched = true;
+        std::thread([&] { fetched = f.service->fetchShow(QStringLiteral("a")).ok(); }).join();
+        QVERIFY(!fetched);
+        const auto show = f.service->fetchShow(QStringLiteral("a")).value();
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("another thread")));
+        std::thread([show] { show->setProgress(1); }).join();
+        QCOMPARE(show->progress(), 0.0f);
         QVERIFY(!f.service->container().hasChanges());
         QVERIFY(f.service->fetchShow(QStringLiteral("a")).value()); // fine on its own thread
     }
