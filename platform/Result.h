@@ -23,7 +23,8 @@ public:
 
     const T &value() const & { return std::get<0>(m_storage); }
     T &value() & { return std::get<0>(m_storage); }
-    T &&value() && { return std::get<0>(std::move(m_storage)); }
+    // By value, so that `for (x : f().value())` does not read a destroyed temporary.
+    T value() && { return std::get<0>(std::move(m_storage)); }
     const Error &error() const { return std::get<1>(m_storage); }
 
     std::optional<T> toOptional() const { return ok() ? std::optional<T>(value()) : std::nullopt; }

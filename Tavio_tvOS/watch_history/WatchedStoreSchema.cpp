@@ -110,17 +110,16 @@ std::optional<WatchedStoreError> WatchedStore::open(const QString &path) {
         return fail();
     }
     if (!readOnly) {
-        // WAL: a save is one append to the log and a killed or crashed process leaves exactly the
-        // last committed save. NORMAL syncs the log at checkpoints rather than at every commit,
-        // which keeps a save on the GUI thread near 0.1 ms instead of a disk flush (about 5 ms here,
-        // more on a TV's flash); only a power cut can then roll back the latest saves, and it
-        // never corrupts the file.
+        // WAL: a save is one append to the log, and a killed or crashed process leaves exactly the
+        // last committed save. FULL flushes the log at every commit, so that a power cut too loses
+        // at most the save in flight (a TV box is often switched off at the wall); it costs a disk
+        // flush per save, a few milliseconds, paid only when progress is saved.
         const auto mode = pragmaValue(m_db, QStringLiteral("PRAGMA journal_mode = WAL"), &error);
         if (!mode || mode->toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
             error = error.isEmpty() ? QStringLiteral("the WAL journal cannot be enabled") : error;
             return fail();
         }
-        if (!exec(QStringLiteral("PRAGMA synchronous = NORMAL"), &error))
+        if (!exec(QStringLiteral("PRAGMA synchronous = FULL"), &error))
             return fail();
     }
     if (auto migrationError = migrate()) {
