@@ -14,27 +14,27 @@ namespace {
 
 std::mutex instanceMutex;
 QStringList instanceArguments;
-std::weak_ptr<libvlc_instance_t> sharedInstance;
+libvlc_instance_t *sharedInstance = nullptr;
+bool instanceFailed = false;
 
-// One libVLC instance for all players alive at a time; made again when all are gone.
-std::shared_ptr<libvlc_instance_t> libvlcInstance() {
+// One libVLC instance for the whole run, made with the first player. It is never released:
+// releasing it unloads libVLC's plugins, and making it again for every playback costs time.
+libvlc_instance_t *libvlcInstance() {
     std::lock_guard guard(instanceMutex);
-    if (auto instance = sharedInstance.lock())
-        return instance;
+    if (sharedInstance || instanceFailed)
+        return sharedInstance;
     QList<QByteArray> arguments = {"--no-xlib", "--quiet", "--no-video-title-show", "--no-stats"};
     for (const QString &argument : std::as_const(instanceArguments))
         arguments.append(argument.toUtf8());
     std::vector<const char *> argv;
     for (const QByteArray &argument : std::as_const(arguments))
         argv.push_back(argument.constData());
-    libvlc_instance_t *raw = libvlc_new(int(argv.size()), argv.data());
-    if (!raw) {
+    sharedInstance = libvlc_new(int(argv.size()), argv.data());
+    if (!sharedInstance) {
+        instanceFailed = true;
         qCCritical(lcPlayer) << "libVLC could not start:" << libvlc_errmsg();
-        return nullptr;
     }
-    std::shared_ptr<libvlc_instance_t> instance(raw, &libvlc_release);
-    sharedInstance = instance;
-    return instance;
+    return sharedInstance;
 }
 
 constexpr libvlc_event_type_t observedEvents[] = {
@@ -58,7 +58,7 @@ LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
     : VLCMediaPlayer(parent), m_instance(libvlcInstance()), m_video(this) {
     if (!m_instance)
         return;
-    m_player = libvlc_media_player_new(m_instance.get());
+    m_player = libvlc_media_player_new(m_instance);
     if (!m_player) {
         qCCritical(lcPlayer) << "libVLC could not make a player:" << libvlc_errmsg();
         return;
@@ -234,7 +234,7 @@ bool LibVLCMediaPlayer::willPlay() const {
 void LibVLCMediaPlayer::setMedia(const QUrl &url) {
     if (!m_player)
         return;
-    libvlc_media_t *media = libvlc_media_new_location(m_instance.get(), url.toEncoded().constData());
+    libvlc_media_t *media = libvlc_media_new_location(m_instance, url.toEncoded().constData());
     if (!media) {
         qCWarning(lcPlayer) << "libVLC could not make a media object";
         return;

@@ -5,8 +5,6 @@
 
 #include <QStringList>
 
-#include <memory>
-
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
@@ -26,7 +24,7 @@ public:
     explicit LibVLCMediaPlayer(QObject *parent = nullptr);
     ~LibVLCMediaPlayer() override;
 
-    // Extra libVLC arguments (for example "--aout=dummy") for players made from now on.
+    // Extra libVLC arguments (for example "--aout=dummy"); they count when given before the first player.
     static void setInstanceArguments(const QStringList &arguments);
 
     void setMedia(const QUrl &url) override;
@@ -65,7 +63,7 @@ private:
     // Takes position and time from libVLC while it still has them.
     void refreshFromPlayer();
 
-    std::shared_ptr<libvlc_instance_t> m_instance;
+    libvlc_instance_t *m_instance = nullptr;
     libvlc_media_player_t *m_player = nullptr;
     libvlc_media_t *m_media = nullptr;
     VLCVideoSinkBridge m_video;

@@ -12,21 +12,22 @@
 
 namespace playertest {
 
-// The clips the player_media fixture made, served with Range support from a server thread of its
-// own (a libVLC stop blocks the thread that calls it). libVLC plays without sound.
+// The clips the player_media fixture made (folder in TAVIO_TEST_MEDIA_DIR), served with Range
+// support from a server thread of its own (a libVLC stop blocks the thread that calls it). libVLC
+// plays without sound.
 class PlayerMedia {
 public:
     static QString directory() { return qEnvironmentVariable("TAVIO_TEST_MEDIA_DIR"); }
     static QString path(const QString &name) { return directory() + QLatin1Char('/') + name; }
 
     // Call from initTestCase().
-    bool start() {
+    bool start(const QList<QByteArray> &clips = {"clip-10min.mp4", "clip-5s.mp4", "clip-1080p.mp4"}) {
         tavio::LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy")});
         m_server = std::make_unique<fakes::ServerThread>();
         if (!m_server->isListening())
             return false;
-        for (const char *clip : {"clip-10min.mp4", "clip-5s.mp4", "clip-1080p.mp4"}) {
-            if (!m_server->service().serveFileFrom(QByteArray("/") + clip, path(QString::fromLatin1(clip))))
+        for (const QByteArray &clip : clips) {
+            if (!m_server->service().serveFileFrom("/" + clip, path(QString::fromLatin1(clip))))
                 return false;
         }
         return true;

@@ -1,0 +1,235 @@
+// Playback costs against libVLC's own: time from play to the first frame drawn in the QML scene
+// beside cvlc showing its first frame of the same loopback URL, and CPU time of 60 s of 1080p
+// through our frame path beside libVLC decoding into a dummy video output.
+// TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
+#include "tests/player/PlayerMedia.h"
+#include "tests/player/PlayerScene.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QQmlEngineExtensionPlugin>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVideoSink>
+
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+int envInt(const char *name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// cvlc refuses to run as root; it then runs as nobody.
+QStringList cvlcCommand(const QStringList &arguments) {
+    QStringList command;
+    if (geteuid() == 0)
+        command << "setpriv"
+                << "--reuid=nobody"
+                << "--regid=nogroup"
+                << "--clear-groups"
+                << "env"
+                << "HOME=/tmp";
+    command << "cvlc"
+            << "-q"
+            << "--aout=dummy" << arguments;
+    return command;
+}
+
+// Milliseconds from starting cvlc to the first picture its YUV video output writes into a pipe;
+// -1 when none comes.
+double cvlcFirstFrame(const QString &fifo, const QUrl &url) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK); // never sees end of file
+    if (fd < 0)
+        return -1;
+    const QStringList command =
+        cvlcCommand({"--play-and-exit", "--vout=yuv", "--yuv-file=" + fifo, "--yuv-chroma=I420", url.toString()});
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(command.first(), command.mid(1));
+    double first = -1;
+    char buffer[1 << 16];
+    while (timer.elapsed() < 10000) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 5) > 0 && ::read(fd, buffer, sizeof buffer) > 0) {
+            first = double(timer.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    process.kill();
+    process.waitForFinished(3000);
+    ::close(fd);
+    return first;
+}
+
+// Milliseconds cvlc needs to start and quit with nothing to play: its share before any play.
+double cvlcStartup() {
+    const QStringList command = cvlcCommand({"vlc://quit"});
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.start(command.first(), command.mid(1));
+    process.waitForFinished(10000);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+class BenchPlayer : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TAVIO_TEST_MEDIA_DIR", TAVIO_BENCH_MEDIA_DIR);
+        QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p60.mp4"}));
+    }
+
+    void playToFirstFrameInTheScene() {
+        const int rounds = envInt("TAVIO_BENCH_PLAYER_ROUNDS", 7);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+        const QString fifo = dir.filePath("frames.yuv");
+        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
+        QFile::setPermissions(fifo, QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadOwner |
+                                        QFileDevice::WriteOwner);
+        const QUrl url = m_media.url("/clip-5s.mp4");
+
+        QList<double> fromPlay, toSink, fromCreation, cvlc, startup;
+        for (int round = 0; round < rounds; ++round) {
+            QElapsedTimer created;
+            created.start();
+            VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
+            playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
+            QVERIFY(scene.isLoaded());
+            scene.window().show();
+            QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
+            const double setup = double(created.nsecsElapsed()) / 1e6;
+
+            double setAt = -1;
+            double drawnAt = -1;
+            QElapsedTimer played;
+            connect(viewModel.control()->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] {
+                if (setAt < 0)
+                    setAt = double(played.nsecsElapsed()) / 1e6;
+            });
+            connect(&scene.window(), &QQuickWindow::frameSwapped, this, [&] {
+                if (setAt >= 0 && drawnAt < 0)
+                    drawnAt = double(played.nsecsElapsed()) / 1e6;
+            });
+            played.start();
+            viewModel.control()->handleInput(PlayerInput::play());
+            QTRY_VERIFY_WITH_TIMEOUT(drawnAt >= 0, 10000);
+            fromPlay.append(drawnAt);
+            toSink.append(setAt);
+            fromCreation.append(setup + drawnAt);
+            scene.window().hide();
+
+            cvlc.append(cvlcFirstFrame(fifo, url));
+            QVERIFY2(cvlc.last() > 0, "cvlc showed no picture");
+            startup.append(cvlcStartup());
+        }
+        const double ours = median(fromPlay);
+        const double theirs = median(cvlc);
+        const double theirsFromPlay = theirs - median(startup);
+        qInfo().noquote() << QStringLiteral("first frame, median of %1 (ms): ours play->drawn %2 (play->sink %7), "
+                                            "ours create->drawn %3; cvlc start->shown %4, cvlc start+quit alone "
+                                            "%5, cvlc without its start %6")
+                                 .arg(rounds)
+                                 .arg(ours, 0, 'f', 1)
+                                 .arg(median(fromCreation), 0, 'f', 1)
+                                 .arg(theirs, 0, 'f', 1)
+                                 .arg(median(startup), 0, 'f', 1)
+                                 .arg(theirsFromPlay, 0, 'f', 1)
+                                 .arg(median(toSink), 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("first frame ratio: play->drawn / (cvlc without its start) = %1; "
+                                            "create->drawn / cvlc start->shown = %2 (aim: within 1.1)")
+                                 .arg(ours / theirsFromPlay, 0, 'f', 2)
+                                 .arg(median(fromCreation) / theirs, 0, 'f', 2);
+    }
+
+    void cpuTimeOfTheFramePath() {
+        const int seconds = envInt("TAVIO_BENCH_PLAYER_SECONDS", 60);
+        const QString file = QUrl::fromLocalFile(playertest::PlayerMedia::path("clip-1080p60.mp4")).toString();
+
+        // libVLC alone: decoding into a dummy video output.
+        double reference = 0;
+        {
+            const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy", "--vout=dummy"};
+            libvlc_instance_t *instance = libvlc_new(4, arguments);
+            QVERIFY(instance);
+            libvlc_media_t *media = libvlc_media_new_location(instance, file.toUtf8().constData());
+            libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+            libvlc_media_release(media);
+            const double start = cpuSeconds();
+            libvlc_media_player_play(player);
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < seconds * 1000 && libvlc_media_player_get_state(player) != libvlc_Ended)
+                QTest::qWait(50);
+            reference = cpuSeconds() - start;
+            libvlc_media_player_stop(player);
+            libvlc_media_player_release(player);
+            libvlc_release(instance);
+        }
+
+        // Ours: the same decoding with every picture written into a QVideoFrame handed to a sink.
+        double ours = 0;
+        int frames = 0;
+        {
+            QVideoSink sink;
+            connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+            LibVLCMediaPlayer player;
+            player.setDrawable(&sink);
+            player.setMedia(QUrl(file));
+            const double start = cpuSeconds();
+            player.play();
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < seconds * 1000 && player.state() != VLCMediaPlayer::State::ended)
+                QTest::qWait(50);
+            ours = cpuSeconds() - start;
+            player.stop();
+        }
+        qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC with a dummy video output %2 s; "
+                                            "our frame path into a QVideoSink %3 s (%4 frames); ratio %5 "
+                                            "(aim: within 1.5)")
+                                 .arg(seconds)
+                                 .arg(reference, 0, 'f', 2)
+                                 .arg(ours, 0, 'f', 2)
+                                 .arg(frames)
+                                 .arg(ours / reference, 0, 'f', 2);
+    }
+};
+
+QTEST_MAIN(BenchPlayer)
+#include "bench_player.moc"
