@@ -171,10 +171,10 @@ private Q_SLOTS:
                                  .arg(median(startup), 0, 'f', 1)
                                  .arg(theirsFromPlay, 0, 'f', 1)
                                  .arg(median(toSink), 0, 'f', 1);
-        qInfo().noquote() << QStringLiteral("first frame ratio: play->drawn / (cvlc without its start) = %1; "
-                                            "create->drawn / cvlc start->shown = %2 (aim: within 1.1)")
-                                 .arg(ours / theirsFromPlay, 0, 'f', 2)
-                                 .arg(median(fromCreation) / theirs, 0, 'f', 2);
+        // cvlc's own start (process, libVLC, plugins) comes before its play; ours is outside the timing.
+        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn / cvlc start->shown without its "
+                                            "bare start = %1 (aim: within 1.1)")
+                                 .arg(ours / theirsFromPlay, 0, 'f', 2);
     }
 
     void cpuTimeOfTheFramePath() {
