@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds Tavio in Release and runs it. Until real hosts are configured in
+# ~/.config/Tavio/tavio.ini ([services] catalogue=https://...), it starts the local sample services
+# on 127.0.0.1 and points the app at them.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${TAVIO_APP_BUILD_DIR:-$root/build-app}
+
+bash "$root/scripts/setup.sh"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF
+cmake --build "$build" --target tavio tavio-sample-services
+
+user_config=${TAVIO_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/Tavio/tavio.ini}
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "${work:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+if [ -f "$user_config" ] && grep -qE '^[[:space:]]*catalogue[[:space:]]*=' "$user_config"; then
+  echo "run: using the hosts in $user_config"
+else
+  work=$(mktemp -d)
+  media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
+  mkdir -p "$media"
+  if [ ! -s "$media/sample.mp4" ]; then
+    ffmpeg -hide_banner -loglevel error -y \
+      -f lavfi -i testsrc=size=1280x720:rate=25:duration=120 \
+      -f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 \
+      -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1500k -c:a aac -b:a 96k -shortest \
+      -movflags +faststart "$media/sample.mp4"
+  fi
+  services="$build/tests/fakes/tavio-sample-services"
+  "$services" --media-dir "$media" >"$work/services.txt" &
+  pids+=($!)
+  for _ in $(seq 100); do
+    [ -s "$work/services.txt" ] && break
+    sleep 0.05
+  done
+  sleep 0.2
+  { echo "[services]"; while read -r name url; do echo "$name=$url"; done <"$work/services.txt"; } >"$work/tavio.ini"
+  export TAVIO_CONFIG="$work/tavio.ini"
+  echo "run: local sample services:"
+  sed 's/^/  /' "$work/services.txt"
+fi
+
+app="$build/Tavio_tvOS/tavio"
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run: no display found; running on a virtual display (Xvfb)"
+  xvfb-run -a -s '-screen 0 1920x1080x24' "$app" "$@"
+else
+  "$app" "$@"
+fi
