@@ -72,14 +72,11 @@ Publisher<bool> WebshareService::connect(const std::optional<QString> &name, con
 Publisher<bool> WebshareService::loginWithSalt(const WSSaltModel &saltModel, const QString &name, const QString &pass) {
     if (!saltModel.salt)
         return Fail<bool>(WSError::missingSaltOrFailedCreatingOfHash);
-    // A salt or password that MD5-crypt cannot take gives no hash at all.
-    const std::optional<QString> hash = hashPassword(pass, *saltModel.salt);
-    if (!hash)
-        return Fail<bool>(WSError::missingSaltOrFailedCreatingOfHash);
+    const QString hash = hashPassword(pass, *saltModel.salt);
 
     // Only the hash leaves the device, never the password.
     const platform::Parameters params{{QStringLiteral("username_or_email"), name},
-                                      {QStringLiteral("password"), *hash},
+                                      {QStringLiteral("password"), hash},
                                       {QStringLiteral("keep_logged_in"), 1}};
     std::weak_ptr<WebshareService *> weak = m_self;
     return m_api->login(params).tryMap([weak, name, pass, hash](const WSLoginModel &answer) {

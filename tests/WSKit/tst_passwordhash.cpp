@@ -68,9 +68,22 @@ private slots:
         QTest::newRow("quotes and spaces") << "a \"b\" 'c' \\ $1$"
                                            << "s4lt"
                                            << "s4lt" << 30;
-        // OpenSSL cuts passwords at 256 bytes; libcrypt does not.
+        // OpenSSL cuts passwords at 256 bytes, so longer ones are checked below.
         QTest::newRow("long password") << QString(256, QLatin1Char('x')) << "salt"
                                        << "salt" << 30;
+        // Bytes outside the crypt alphabet are taken as they are.
+        QTest::newRow("colon in salt") << "pw"
+                                       << "a:b"
+                                       << "a:b" << 29;
+        QTest::newRow("space in salt") << "pw"
+                                       << "a b"
+                                       << "a b" << 29;
+        QTest::newRow("non-ASCII salt") << "pw"
+                                        << "ščřž"
+                                        << "ščřž" << 34;
+        QTest::newRow("non-ASCII salt cut at 8 bytes") << "heslo"
+                                                       << "$1$ščřžýá$x"
+                                                       << "ščřžýá" << 34;
     }
     void matchesOpenssl() {
         QFETCH(QString, password);
@@ -81,12 +94,11 @@ private slots:
         const QString expectedCrypt = opensslCrypt(password, oracleSalt);
         QVERIFY(expectedCrypt.startsWith(QLatin1String("$1$")));
         QCOMPARE(md5Crypt(password, salt), expectedCrypt);
-        QCOMPARE(expectedCrypt.size(), cryptLength);
+        QCOMPARE(expectedCrypt.toUtf8().size(), cryptLength);
 
-        const std::optional<QString> hash = hashPassword(password, salt);
-        QVERIFY(hash);
-        QCOMPARE(*hash, opensslSha1Hex(expectedCrypt));
-        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(*hash).hasMatch());
+        const QString hash = hashPassword(password, salt);
+        QCOMPARE(hash, opensslSha1Hex(expectedCrypt));
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{40}$")).match(hash).hasMatch());
     }
 
     // A fixed value, so a broken oracle cannot hide a broken hash.
@@ -95,25 +107,20 @@ private slots:
         QCOMPARE(hashPassword("pw", "salt"), opensslSha1Hex("$1$salt$IXp9zPHZ94CMcVBXaZFPN/"));
     }
 
-    // Inputs libcrypt refuses give no hash instead of a hash of something else.
-    void refusedInputGivesNoHash_data() {
-        QTest::addColumn<QString>("password");
-        QTest::addColumn<QString>("salt");
-        QTest::newRow("colon in salt") << "pw"
-                                       << "a:b";
-        QTest::newRow("space in salt") << "pw"
-                                       << "a b";
-        QTest::newRow("non-ASCII salt") << "pw"
-                                        << "ščřž";
-        QTest::newRow("NUL in password") << QString("pw") + QChar(0) + "tail"
-                                         << "salt";
-        QTest::newRow("password of 512 bytes") << QString(512, QLatin1Char('a')) << "salt";
-    }
-    void refusedInputGivesNoHash() {
-        QFETCH(QString, password);
-        QFETCH(QString, salt);
-        QCOMPARE(md5Crypt(password, salt), std::nullopt);
-        QCOMPARE(hashPassword(password, salt), std::nullopt);
+    // Passwords beyond OpenSSL's 256 bytes, against a value from the C library's crypt(); and
+    // inputs no C crypt() takes whole still give a hash of every byte, never of a cut-off part.
+    void longAndUnusualPasswords() {
+        QCOMPARE(md5Crypt(QString(511, QLatin1Char('a')), "salt"), QStringLiteral("$1$salt$dpArRkCZ1HjCW3ASuKw6k0"));
+
+        const QRegularExpression hex(QStringLiteral("^[0-9a-f]{40}$"));
+        const QString over512 = hashPassword(QString(600, QLatin1Char('a')), "salt");
+        QVERIFY(hex.match(over512).hasMatch());
+        QVERIFY(over512 != hashPassword(QString(511, QLatin1Char('a')), "salt"));
+        QVERIFY(over512 != hashPassword(QString(256, QLatin1Char('a')), "salt"));
+
+        const QString withNul = hashPassword(QString("pw") + QChar(0) + "tail", "salt");
+        QVERIFY(hex.match(withNul).hasMatch());
+        QVERIFY(withNul != hashPassword("pw", "salt"));
     }
 };
 

@@ -222,9 +222,11 @@ private slots:
                                         << platform::Error(WSServiceError::didNotReceivedLoginToken) << 2;
         QTest::newRow("unknown user") << "nobody" << kPassword << QByteArray() << none
                                       << platform::Error(WSServiceError::didNotreceivedSaltInformation) << 1;
-        QTest::newRow("salt MD5-crypt refuses") << kName << kPassword << QByteArray(FakeWebshare::kSalt)
-                                                << FakeWebshare::xmlReply({{"status", "OK"}, {"salt", "a:b"}})
-                                                << platform::Error(WSError::missingSaltOrFailedCreatingOfHash) << 1;
+        // Any salt is hashed and the login is tried; the host refuses the hash of the wrong salt.
+        QTest::newRow("salt outside the crypt alphabet")
+            << kName << kPassword << QByteArray(FakeWebshare::kSalt)
+            << FakeWebshare::xmlReply({{"status", "OK"}, {"salt", "a:b ž"}})
+            << platform::Error(WSServiceError::didNotReceivedLoginToken) << 2;
         QTest::newRow("salt answer not utf-8")
             << kName << kPassword << QByteArray(FakeWebshare::kSalt)
             << Reply::withBody("<r><status>OK</status><salt>\xff</salt></r>", "text/xml")
