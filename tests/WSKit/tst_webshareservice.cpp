@@ -471,8 +471,9 @@ private slots:
         QVERIFY(logout.wait());
         qInstallMessageHandler(previous);
 
+        const QString appCredential = QStringLiteral("d2Vic2hhcmUtYXBwOnRlc3Q="); // CFBundleMirel of Info.plist
         for (const QString &line : std::as_const(messages)) {
-            for (const QString &secret : {kPassword, kHash, token, m_fixture.webshare->linkFor("clip")})
+            for (const QString &secret : {kPassword, kHash, token, appCredential, m_fixture.webshare->linkFor("clip")})
                 QVERIFY2(!line.contains(secret), qPrintable(line));
         }
     }
