@@ -28,7 +28,7 @@ void WatchedEpisodeData::setProgress(float progress) {
 std::shared_ptr<WatchedSeasonData> WatchedEpisodeData::season() const {
     if (auto season = m_season.lock())
         return season;
-    if (m_store && m_seasonPk != 0)
+    if (m_store && m_seasonPk != 0 && !m_deleted) // a deleted record's row may be reused
         m_season = m_store->seasonForPk(m_seasonPk);
     return m_season.lock();
 }

@@ -45,7 +45,8 @@ void WatchedQuery::refresh() {
 
 void WatchedQuery::apply(const WatchedChanges &changes) {
     if (changes.everythingDeleted) {
-        refresh();
+        // Nothing is left, saved or not: empty at once, without a read that could fail.
+        setRecords({}, {});
         return;
     }
     // Applied record by record rather than by re-reading and re-sorting: a save then costs a scan

@@ -58,7 +58,7 @@ void WatchedSeasonData::addEpisodesObject(const std::shared_ptr<WatchedEpisodeDa
 std::shared_ptr<WatchedShowData> WatchedSeasonData::show() const {
     if (auto show = m_show.lock())
         return show;
-    if (m_store && m_showPk != 0)
+    if (m_store && m_showPk != 0 && !m_deleted) // a deleted record's row may be reused
         m_show = m_store->showForPk(m_showPk);
     return m_show.lock();
 }

@@ -230,7 +230,8 @@ template <class Owner, class Child>
 std::optional<WatchedStoreError> WatchedStore::loadOwned(const Owner &owner, QList<std::weak_ptr<Child>> &owned,
                                                          bool &loaded, const QString &ownerColumn,
                                                          std::weak_ptr<Owner> Child::*ownerLink) {
-    if (loaded)
+    // A deleted owner's row may have been reused by a new record: it reads nothing from the file.
+    if (loaded || owner.m_deleted)
         return std::nullopt;
     if (auto error = checkUsable())
         return error;
@@ -372,11 +373,12 @@ void WatchedStore::markDeleted(const std::shared_ptr<WatchedEntity> &record,
         auto &season = static_cast<WatchedSeasonData &>(*record);
         for (const auto &episode : season.episodes())
             markDeleted(episode, marked);
-        if (const auto show = season.m_show.lock())
+        // Read the owner now: once deleted, a record no longer reads its links from the file.
+        if (const auto show = season.show())
             removeRecord(show->m_seasons, &season);
     } else {
         auto &episode = static_cast<WatchedEpisodeData &>(*record);
-        if (const auto season = episode.m_season.lock()) {
+        if (const auto season = episode.season()) {
             removeRecord(season->m_episodes, &episode);
             Q_EMIT season->changed();
         }
@@ -387,6 +389,8 @@ void WatchedStore::markDeleted(const std::shared_ptr<WatchedEntity> &record,
         m_registry[slot(record->kind())].remove(record->m_pk);
         m_deleted.append(record);
         m_deletedPks[slot(record->kind())].insert(record->m_pk);
+    } else {
+        m_droppedNew.append(record); // no row to delete, but live queries may list it
     }
     marked.append(record);
     Q_EMIT record->changed();
@@ -440,11 +444,16 @@ bool WatchedStore::hasChanges() const {
 }
 
 std::optional<WatchedStoreError> WatchedStore::save() {
+    // From another thread the pending changes are neither read nor announced: they belong to
+    // the owner thread, which may be changing them right now.
+    if (!isOnOwnerThread())
+        return checkUsable();
     WatchedChanges changes;
     changes.inserted = m_inserted;
     for (WatchedEntity *record : std::as_const(m_updated))
         changes.updated.append(record->shared_from_this());
-    changes.deleted = m_deleted;
+    changes.deleted = m_deleted + m_droppedNew;
+    m_droppedNew.clear();
 
     std::optional<WatchedStoreError> error = checkUsable();
     if (!error && hasChanges()) {
@@ -588,6 +597,7 @@ bool WatchedStore::updateRow(const WatchedEntity &record, QString *error) {
 
 void WatchedStore::clearPending() {
     m_inserted.clear();
+    m_droppedNew.clear();
     m_updated.clear();
     m_deleted.clear();
     for (auto &pks : m_deletedPks)

@@ -153,11 +153,12 @@ private:
     QHash<QString, QSqlQuery> m_statements;
     QSqlQuery m_unprepared;
 
-    std::array<Registry, 3> m_registry;               // saved records by row, per kind
-    QList<std::shared_ptr<WatchedEntity>> m_inserted; // new, not yet saved
-    QSet<WatchedEntity *> m_updated;                  // saved and changed since
-    QList<std::shared_ptr<WatchedEntity>> m_deleted;  // saved, deleted since
-    std::array<QSet<qint64>, 3> m_deletedPks;         // rows of m_deleted, hidden from fetches
+    std::array<Registry, 3> m_registry;                 // saved records by row, per kind
+    QList<std::shared_ptr<WatchedEntity>> m_inserted;   // new, not yet saved
+    QSet<WatchedEntity *> m_updated;                    // saved and changed since
+    QList<std::shared_ptr<WatchedEntity>> m_deleted;    // saved, deleted since
+    QList<std::shared_ptr<WatchedEntity>> m_droppedNew; // new, deleted before their first save
+    std::array<QSet<qint64>, 3> m_deletedPks;           // rows of m_deleted, hidden from fetches
 };
 
 } // namespace tavio

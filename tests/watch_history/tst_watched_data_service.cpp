@@ -5,6 +5,7 @@
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "WatchedTestSupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -354,6 +355,19 @@ private slots:
         QCOMPARE(show->progress(), 0.0f);
         QVERIFY(!f.service->container().hasChanges());
         QVERIFY(f.service->fetchShow(QStringLiteral("a")).value()); // fine on its own thread
+
+        // A save from another thread leaves the pending change to the owner thread.
+        show->setProgress(0.5f);
+        QSignalSpy changed(f.service.get(), &WatchedDataService::changed);
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("another thread")));
+        QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Save failed: ")));
+        std::thread([&] { f.service->save(); }).join();
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(f.service->container().hasChanges());
+        f.service->save();
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(RawFile(f.path).value(QStringLiteral("SELECT progress FROM WatchedShowData")).toFloat(), 0.5f);
     }
 };
 

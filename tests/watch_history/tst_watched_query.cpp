@@ -107,6 +107,19 @@ private slots:
         QCOMPARE(firstChanged.size(), 2);
     }
 
+    void recordDeletedBeforeItsFirstSaveLeavesTheQuery() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        auto show = f.store->insertShow(QStringLiteral("title"), QStringLiteral("movie"), 0.5f, 1,
+                                        QDateTime::currentDateTimeUtc());
+        WatchedQuery query(f.store.get(), WatchedShowData::fetchRequestForTypeText(QStringLiteral("movie")));
+        QAbstractItemModelTester tester(&query, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QCOMPARE(query.count(), 1);
+        f.store->deleteRecord(show);
+        QVERIFY(!f.store->save());
+        QCOMPARE(query.count(), 0);
+    }
+
     void seasonMarksFollowTheirEpisodes() {
         StoreFixture f;
         QVERIFY(!f.open());
@@ -128,6 +141,22 @@ private slots:
         f.store->deleteRecord(season->episodes().first());
         QVERIFY(!f.store->save());
         QCOMPARE(dataChanged.size(), 2);
+        QCOMPARE(seasons.data(seasons.index(0), WatchedQuery::IsWatchedRole).toBool(), false);
+    }
+
+    void seasonMarkFollowsAnEpisodeDeletedByItsId() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("tv"), 1, {1});
+        f.reopen(); // the episode is found by id, its season not yet read
+        WatchedQuery seasons(f.store.get(), WatchedSeasonData::fetchRequestForShowId(QStringLiteral("tv")));
+        QCOMPARE(seasons.data(seasons.index(0), WatchedQuery::IsWatchedRole).toBool(), true);
+        QSignalSpy dataChanged(&seasons, &QAbstractItemModel::dataChanged);
+        const auto episode =
+            f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("tv-e1"))).value().first();
+        f.store->deleteRecord(episode);
+        QVERIFY(!f.store->save());
+        QCOMPARE(dataChanged.size(), 1);
         QCOMPARE(seasons.data(seasons.index(0), WatchedQuery::IsWatchedRole).toBool(), false);
     }
 

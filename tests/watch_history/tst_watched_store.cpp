@@ -317,6 +317,25 @@ private slots:
         QCOMPARE(f.store->fetch(WatchedShowData::fetchRequest()).value().size(), 1);
     }
 
+    void staleRecordsReadNothingOfRowsThatReuseTheirPlace() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("old"), 1, {1});
+        f.reopen(); // nothing of the old links in memory
+        const auto oldShow = f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("old"))).value().first();
+        const auto oldEpisode =
+            f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("old-e1"))).value().first();
+        QVERIFY(!f.store->deleteAllShows());
+
+        // The emptied tables hand the same row numbers to the next records.
+        const auto season = f.seasonWith(QStringLiteral("new"), 1, {0.5f});
+        QVERIFY(oldShow->seasons().isEmpty());
+        QCOMPARE(oldEpisode->season(), nullptr);
+        QCOMPARE(season->show()->id(), QStringLiteral("new"));
+        const auto seasons = f.store->fetch(WatchedSeasonData::fetchRequestForShowId(QStringLiteral("new"))).value();
+        QCOMPARE(seasons, (QList<std::shared_ptr<WatchedSeasonData>>{season}));
+    }
+
     void readOnlyFileFailsTheSaveAndKeepsTheHistory() {
         StoreFixture f;
         QVERIFY(!f.open());
