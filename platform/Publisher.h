@@ -319,7 +319,9 @@ public:
                 bool upstreamDone = false;
             };
             auto state = std::make_shared<State>();
-            auto sub = down.subscription();
+            // Its own token: cancelling it on a failure stops upstream and the other inner publishers
+            // without cancelling the downstream, which may still have the failure queued (receiveOn).
+            auto sub = down.subscription()->child();
             auto finishIfDone = [state, down] {
                 bool done;
                 {
@@ -336,8 +338,9 @@ public:
                         std::lock_guard lock(state->mutex);
                         ++state->active;
                     }
+                    auto innerSub = sub->child();
                     inner.subscribe(Subscriber<U>([down](U u) { down.value(std::move(u)); },
-                                                  [down, state, sub, finishIfDone](Completion c) {
+                                                  [down, state, sub, innerSub, finishIfDone](Completion c) {
                                                       if (c.error) {
                                                           down.complete(std::move(c));
                                                           sub->cancel();
@@ -348,8 +351,10 @@ public:
                                                           --state->active;
                                                       }
                                                       finishIfDone();
+                                                      // Releases what the finished inner chain still holds.
+                                                      innerSub->cancel();
                                                   },
-                                                  sub->child()));
+                                                  innerSub));
                 },
                 [down, state, sub, finishIfDone](Completion c) {
                     if (c.error) {
@@ -431,8 +436,8 @@ public:
                                            },
                                            down.subscription()->child()));
             };
-            // The chain keeps itself alive through the pending attempt; the downstream token releases it.
-            down.subscription()->onCancel([attempt] {});
+            // The attempt in flight keeps the chain alive (its completion handler holds it); nothing
+            // else does, so a finished chain is freed without waiting for a cancel.
             (*attempt)(times);
         });
     }
@@ -571,27 +576,31 @@ public:
                 std::mutex mutex;
                 std::optional<T> pending;
                 bool windowOpen = false;
-                std::function<void()> closeWindow;
+            };
+            // The window timers hold the state weakly, so nothing but the upstream keeps it alive.
+            struct Window {
+                static void closeLater(std::weak_ptr<State> weak, Subscriber<T> down, Scheduler *s,
+                                       Milliseconds interval) {
+                    s->scheduleAfter(interval, [weak, down, s, interval] { close(weak, down, s, interval); });
+                }
+                static void close(const std::weak_ptr<State> &weak, const Subscriber<T> &down, Scheduler *s,
+                                  Milliseconds interval) {
+                    auto st = weak.lock();
+                    if (!st)
+                        return;
+                    std::optional<T> out;
+                    {
+                        std::lock_guard lock(st->mutex);
+                        out = std::exchange(st->pending, std::nullopt);
+                        st->windowOpen = out.has_value();
+                    }
+                    if (out) {
+                        down.value(std::move(*out));
+                        closeLater(weak, down, s, interval);
+                    }
+                }
             };
             auto state = std::make_shared<State>();
-            std::weak_ptr<State> weak = state;
-            state->closeWindow = [weak, down, s, interval] {
-                auto st = weak.lock();
-                if (!st)
-                    return;
-                std::optional<T> out;
-                {
-                    std::lock_guard lock(st->mutex);
-                    out = std::exchange(st->pending, std::nullopt);
-                    st->windowOpen = out.has_value();
-                }
-                if (out) {
-                    down.value(std::move(*out));
-                    s->scheduleAfter(interval, st->closeWindow);
-                }
-            };
-            // The window timer only holds the state weakly; the subscription owns it.
-            down.subscription()->onCancel([state] { state->closeWindow = nullptr; });
             up.subscribe(Subscriber<T>(
                 [down, state, s, interval, latest](T v) {
                     bool emitNow = false;
@@ -606,7 +615,7 @@ public:
                     }
                     if (emitNow) {
                         s->schedule([down, v = std::move(v)]() mutable { down.value(std::move(v)); });
-                        s->scheduleAfter(interval, state->closeWindow);
+                        Window::closeLater(state, down, s, interval);
                     }
                 },
                 [down, state, s](Completion c) {
@@ -831,16 +840,21 @@ public:
         return m_state->value;
     }
     void send(const T &value) const {
+        std::lock_guard delivery(m_state->deliveryMutex);
         {
             std::lock_guard lock(m_state->mutex);
             m_state->value = value;
         }
         m_state->core->send(value);
     }
-    void sendCompletion(const Completion &c) const { m_state->core->sendCompletion(c); }
+    void sendCompletion(const Completion &c) const {
+        std::lock_guard delivery(m_state->deliveryMutex);
+        m_state->core->sendCompletion(c);
+    }
     Publisher<T> publisher() const {
         auto state = m_state;
         return Publisher<T>([state](Subscriber<T> s) {
+            std::lock_guard delivery(state->deliveryMutex);
             state->core->attach(state->core, std::move(s), std::optional<T>(state->valueCopy()));
         });
     }
@@ -852,6 +866,10 @@ private:
             std::lock_guard lock(mutex);
             return value;
         }
+        // Held while a value is stored and delivered, and while a new subscriber gets the current one,
+        // so a subscriber racing a send neither misses it nor gets the older value after the newer.
+        // Recursive: a subscriber may send from its own handler.
+        std::recursive_mutex deliveryMutex;
         std::mutex mutex;
         T value;
         std::shared_ptr<detail::SubjectCore<T>> core = std::make_shared<detail::SubjectCore<T>>();
@@ -872,7 +890,7 @@ template <class A, class B> Publisher<std::tuple<A, B>> combineLatest(Publisher<
             int finished = 0;
         };
         auto state = std::make_shared<State>();
-        auto sub = down.subscription();
+        auto sub = down.subscription()->child(); // cancelled on a failure; the downstream keeps its own
         auto publish = [down, state] {
             std::optional<Out> out;
             {

@@ -338,6 +338,88 @@ private slots:
         QCOMPARE(times, expectedTimes);
     }
 
+    void failureReachesDownstreamThroughReceiveOn_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("flatMap inner fails") << 0;
+        QTest::newRow("flatMap upstream fails") << 1;
+        QTest::newRow("combineLatest one side fails") << 2;
+    }
+    void failureReachesDownstreamThroughReceiveOn() {
+        // The failing operator must not cancel the downstream before the queued failure is delivered.
+        QFETCH(int, kind);
+        const auto fail = Fail<int>(OtherError{"x"});
+        Publisher<int> pub =
+            kind == 0   ? Just(1).flatMap([fail](int) { return fail; })
+            : kind == 1 ? fail.flatMap([](int v) { return Just(v); })
+                        : combineLatest(Just(1), fail).map([](std::tuple<int, int> t) { return std::get<0>(t); });
+        VirtualTimeScheduler clock;
+        Recorder<int> r(pub.receiveOn(clock));
+        clock.run();
+        QVERIFY(r.completed());
+        QVERIFY(r.error() && r.error()->is<OtherError>());
+    }
+
+    void finishedSubscriptionReleasesItsChain_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("retry") << 0;
+        QTest::newRow("throttle") << 1;
+        QTest::newRow("flatMap of retried inner") << 2;
+    }
+    void finishedSubscriptionReleasesItsChain() {
+        // A finished subscription whose cancellable is still kept (as a view model keeps its set) must
+        // not keep the handlers and what they captured alive.
+        QFETCH(int, kind);
+        auto token = std::make_shared<int>(0);
+        std::weak_ptr<int> weak = token;
+        VirtualTimeScheduler clock;
+        CancellableSet kept;
+        {
+            auto runs = std::make_shared<std::atomic<int>>(0);
+            PassthroughSubject<int> subject;
+            Publisher<int> pub =
+                kind == 0   ? countingSource(runs, 1).retry(1)
+                : kind == 1 ? subject.publisher().throttle(100ms, clock, true)
+                            : subject.publisher().flatMap([runs](int) { return countingSource(runs, 1).retry(1); });
+            pub.sink([token](Completion) {}, [token](int) {}).store(kept);
+            subject.send(1);
+            subject.send(2);
+            subject.sendCompletion(Completion::finished());
+            clock.advance(1000ms);
+        }
+        token.reset();
+        QCOMPARE(kept.size(), std::size_t(1));
+        QVERIFY(weak.expired());
+    }
+
+    void currentValueSubjectUnderConcurrentSendAndSubscribe() {
+        // Every subscriber sees increasing values and ends with the last one, however its subscription
+        // interleaves with the sends; cancelling meanwhile is safe.
+        CurrentValueSubject<int> subject(0);
+        constexpr int last = 3000;
+        std::atomic<bool> started = false;
+        QThreadPool::globalInstance()->start([subject, &started] {
+            started = true;
+            for (int i = 1; i <= last; ++i)
+                subject.send(i);
+        });
+        while (!started)
+            QThread::yieldCurrentThread();
+        std::vector<std::unique_ptr<Recorder<int>>> recorders;
+        for (int i = 0; i < 300; ++i) {
+            recorders.push_back(std::make_unique<Recorder<int>>(subject.publisher()));
+            if (i % 2 == 1)
+                recorders[i - 1]->cancel(); // the even ones are cancelled while the sends go on
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        for (int i = 0; i < int(recorders.size()); ++i) {
+            const QList<int> values = recorders[i]->values();
+            for (int j = 1; j < values.size(); ++j)
+                QVERIFY2(values[j - 1] < values[j], qPrintable(QStringLiteral("subscriber %1").arg(i)));
+            if (i % 2 == 1)
+                QCOMPARE(values.last(), last);
+        }
+    }
+
     void handleEventsSeesLifecycle() {
         QStringList events;
         Recorder<int> r(Just(1).handleEvents([&] { events << "subscribe"; }, [&](const int &) { events << "value"; },
