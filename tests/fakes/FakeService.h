@@ -22,7 +22,7 @@ struct RecordedRequest {
     QByteArray target;  // the request target as sent: "/api/media/x?a=1&b=c%2Cd"
     HeaderList headers; // in the order sent, names as sent
     QByteArray body;
-    bool dropped = false; // its connection was cut before an answer (see FakeService::dropRequests)
+    bool dropped = false; // answered with an unreadable body and closed (see FakeService::dropRequests)
 
     QByteArray path() const;  // target before "?", still percent-encoded
     QByteArray query() const; // target after "?", still percent-encoded; empty without one
