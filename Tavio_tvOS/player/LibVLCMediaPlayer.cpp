@@ -52,6 +52,7 @@ struct LibVLCMediaPlayer::Event {
     float number = 0;   // cache percent, position
     qint64 integer = 0; // time, length
     bool flag = false;  // seekable
+    unsigned stops = 0; // stops asked for when libVLC reported it
 };
 
 LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
@@ -91,6 +92,7 @@ void LibVLCMediaPlayer::onEvent(const libvlc_event_t *event, void *opaque) {
     auto *self = static_cast<LibVLCMediaPlayer *>(opaque);
     Event copy;
     copy.type = event->type;
+    copy.stops = self->m_stops.load();
     switch (event->type) {
     case libvlc_MediaPlayerBuffering:
         copy.number = event->u.media_player_buffering.new_cache;
@@ -143,10 +145,11 @@ void LibVLCMediaPlayer::apply(const Event &event) {
         setState(State::stopped);
         break;
     case libvlc_MediaPlayerEndReached:
+        // Ended first: from then on the position is ours (the end), no longer libVLC's.
+        setState(State::ended);
         setPositionValue(1.f);
         if (m_length > 0)
             setTimeValue(VLCTime(m_length));
-        setState(State::ended);
         break;
     case libvlc_MediaPlayerEncounteredError:
         setState(State::error);
@@ -156,11 +159,12 @@ void LibVLCMediaPlayer::apply(const Event &event) {
             setState(State::esAdded);
         break;
     case libvlc_MediaPlayerTimeChanged:
-        if (hasInput() && event.integer >= 0)
+        // A report from before a stop would take back where the stop left playback.
+        if (hasInput() && event.stops == m_stops.load() && event.integer >= 0)
             setTimeValue(VLCTime(event.integer));
         break;
     case libvlc_MediaPlayerPositionChanged:
-        if (hasInput() && event.number >= 0.f)
+        if (hasInput() && event.stops == m_stops.load() && event.number >= 0.f)
             setPositionValue(event.number);
         break;
     case libvlc_MediaPlayerSeekableChanged:
@@ -268,6 +272,19 @@ void LibVLCMediaPlayer::stop() {
         return;
     refreshFromPlayer();
     libvlc_media_player_stop(m_player);
+    // libVLC's threads are done with this playback; what they reported and is still queued is older.
+    ++m_stops;
+}
+
+float LibVLCMediaPlayer::position() const {
+    // libVLC answers a seek's target at once, while its report of it may take a while (a slow server):
+    // a step pressed meanwhile must start from the target, not from where playback was.
+    if (m_player && hasInput()) {
+        const float position = libvlc_media_player_get_position(m_player);
+        if (position >= 0.f)
+            return position;
+    }
+    return m_position;
 }
 
 void LibVLCMediaPlayer::refreshFromPlayer() {

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
@@ -16,7 +18,8 @@ namespace tavio {
 // posted to this object's thread and applied there, so values and signals change only there and
 // libVLC is never called back from inside its event callbacks. Values are the last ones libVLC
 // reported: after a stop, when libVLC itself answers -1, position and time stay where playback
-// stopped, and at the end of the media they are the end.
+// stopped, and at the end of the media they are the end. While the media plays, the position is
+// read from libVLC itself, so a seek counts at once, not only when libVLC next reports.
 class LibVLCMediaPlayer final : public VLCMediaPlayer {
     Q_OBJECT
 
@@ -39,7 +42,7 @@ public:
     bool isPlaying() const override;
     bool willPlay() const override;
     bool isSeekable() const override { return m_seekable; }
-    float position() const override { return m_position; }
+    float position() const override;
     void setPosition(float position) override;
     VLCTime time() const override { return m_time; }
     VLCTime remainingTime() const override { return m_remaining; }
@@ -68,6 +71,8 @@ private:
     libvlc_media_t *m_media = nullptr;
     VLCVideoSinkBridge m_video;
 
+    // Counts the stops asked for here; reports libVLC made before the latest one are out of date.
+    std::atomic<unsigned> m_stops{0};
     State m_state = State::stopped;
     State m_stateBeforeBuffering = State::stopped;
     bool m_seekable = false;

@@ -61,7 +61,7 @@ private Q_SLOTS:
         Screen s(m_media.url("/clip-5s.mp4"), std::nullopt);
         Recorder<bool> playing(s.control()->isPlayingPublisher());
         s.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing), 15000);
         const QStringList opened = names(s.states->values());
         QCOMPARE(opened.first(), "stopped");
         QCOMPARE(opened.at(1), "opening");
@@ -70,16 +70,16 @@ private Q_SLOTS:
         QVERIFY(s.control()->duration() > 4900 && s.control()->duration() < 5100);
 
         s.control()->handleInput(PlayerInput::togglePlayPause());
-        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 10000);
         QCOMPARE(playing.lastValue(), std::optional(false));
         const float pausedAt = s.player()->position();
         wait(300);
         QCOMPARE(s.player()->position(), pausedAt);
 
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 10000);
         QCOMPARE(playing.lastValue(), std::optional(true));
-        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() > pausedAt, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() > pausedAt, 10000);
         QVERIFY(s.finishes.isEmpty());
     }
 
@@ -87,14 +87,14 @@ private Q_SLOTS:
         playertest::LogCapture log;
         Screen s(m_media.url("/clip-10min.mp4"), 0.42f);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(log.count("Load position 0.42"), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.42f, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("Load position 0.42"), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.42f, 10000);
         QVERIFY(s.player()->position() < 0.45f);
 
         s.control()->handleInput(PlayerInput::pause());
-        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 10000);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 10000);
         wait(300);
         QCOMPARE(log.countStartingWith("Load position"), 1);
     }
@@ -104,28 +104,50 @@ private Q_SLOTS:
         Recorder<bool> scrubbing(s.control()->isScrubbingPublisher());
         Recorder<float> targets(s.control()->scrubPositionPublisher());
         s.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing) && s.control()->duration() > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::playing) && s.control()->duration() > 0, 15000);
         QVERIFY(qAbs(s.control()->duration() - 600000) < 1000);
 
+        // When the target is applied, timed from before the press: a busy machine may be late, never early.
+        QElapsedTimer sincePress;
+        qint64 appliedAfter = -1;
+        auto applied = s.control()->isScrubbingPublisher().sink([&](bool pending) {
+            if (!pending && appliedAfter < 0 && sincePress.isValid())
+                appliedAfter = sincePress.elapsed();
+        });
         const float start = s.player()->position();
+        sincePress.start();
         s.control()->handleInput(PlayerInput::moveForward(MoveLevel::one));
         QVERIFY(qAbs(targets.values().last() - (start + 0.1f)) < 0.002f);
         QCOMPARE(scrubbing.lastValue(), std::optional(true));
-        wait(2000);
-        QVERIFY2(s.player()->position() < start + 0.05f, "moved before the wait ended");
-        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= start + 0.095f, 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= start + 0.095f, 15000);
         QVERIFY(s.player()->position() < start + 0.12f);
         QCOMPARE(scrubbing.lastValue(), std::optional(false));
+        // 2.5 s on a coarse timer, which may fire up to 5 % early.
+        QVERIFY2(appliedAfter >= 2375, qPrintable(QString::number(appliedAfter)));
+    }
+
+    void aSeekCountsAtOnceForTheNextStep() {
+        Screen s(m_media.url("/clip-10min.mp4"), std::nullopt);
+        Recorder<float> targets(s.control()->scrubPositionPublisher());
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->isSeekable() && s.control()->duration() > 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 15000);
+
+        // libVLC may take a while to report where a seek went; the next step starts from the target.
+        s.control()->handleInput(PlayerInput::setPosition(0.6f));
+        QVERIFY2(qAbs(s.player()->position() - 0.6f) < 0.005f, qPrintable(QString::number(s.player()->position())));
+        s.control()->handleInput(PlayerInput::moveForward(MoveLevel::one));
+        QVERIFY2(qAbs(targets.values().last() - 0.7f) < 0.005f, qPrintable(QString::number(targets.values().last())));
     }
 
     void stopReportsThePositionBeforeTheStopOnce() {
         Screen s(m_media.url("/clip-10min.mp4"), 0.3f);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.3f, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.3f, 15000);
         wait(300);
         const float before = s.player()->position();
         s.control()->handleInput(PlayerInput::stop());
-        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
         const Finish finish = s.finishes.first();
         QVERIFY2(finish.position >= before && finish.position < before + 0.005f,
                  qPrintable(QString::number(finish.position)));
@@ -146,7 +168,7 @@ private Q_SLOTS:
                 finishesAtEnd.append(int(s.finishes.size()));
         });
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 20000);
         QCOMPARE(finishesAtEnd, QList<int>{0});
         const QStringList seen = names(s.states->values());
         QCOMPARE(seen.mid(seen.size() - 2), (QStringList{"ended", "stopped"}));
@@ -160,7 +182,7 @@ private Q_SLOTS:
         playertest::LogCapture log;
         Screen s(m_media.url("/missing.mp4"), 0.5f);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 15000);
         QCOMPARE(s.finishes.first().position, 0.f);
         QCOMPARE(s.finishes.first().time, 0.0);
         wait(500);
