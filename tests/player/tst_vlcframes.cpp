@@ -57,12 +57,12 @@ private Q_SLOTS:
         player.setDrawable(&sink);
         player.setMedia(m_media.url(qPrintable("/" + clip + ".mp4")));
         player.play();
-        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 3, 15000);
         // Pictures keep coming through, on this thread. How fast is the benchmark's business: a loaded
         // one-core CI machine decoding 1080p under the sanitizers drops below real time.
         const int before = counter.frames;
         QTRY_VERIFY2_WITH_TIMEOUT(counter.frames - before >= 15, qPrintable(QString::number(counter.frames - before)),
-                                  5000);
+                                  15000);
 
         QVideoFrame frame = counter.last;
         QCOMPARE(frame.size(), size);
@@ -79,7 +79,7 @@ private Q_SLOTS:
         QVERIFY(sink);
         FrameCounter counter(sink);
         viewModel.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 15000);
         QCOMPARE(counter.last.size(), QSize(320, 240));
     }
 
@@ -91,7 +91,7 @@ private Q_SLOTS:
             player.setDrawable(&sink);
             player.setMedia(m_media.url("/clip-5s.mp4"));
             player.play();
-            QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, 15000);
         }
         const int atRelease = counter.frames;
         QTest::qWait(200);

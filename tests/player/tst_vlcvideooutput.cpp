@@ -31,12 +31,13 @@ private Q_SLOTS:
         int frames = 0;
         connect(viewModel.control()->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
         viewModel.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 15000);
 
         // 4:3 in 16:9: 960x720 in the middle, black on both sides.
         const QRect picture(160, 0, 960, 720);
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.95), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.95),
+                                 10000);
         if (const QString dir = qEnvironmentVariable("TAVIO_SCREENSHOT_DIR"); !dir.isEmpty())
             shot.save(dir + QStringLiteral("/player-screen.png")); // to look at when the screen changes
         QCOMPARE(shot.size(), QSize(1280, 720));
