@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds a Debug build with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and runs the whole suite under one Xvfb. Ends with "N passed, N failed".
+# and runs the whole suite under one Xvfb. Ends with the plain line "N passed, N failed" (skipped
+# tests, if any, are counted on the line before).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_TEST_BUILD_DIR:-$root/build-test}
@@ -23,7 +24,8 @@ j="$build/ctest-junit.xml"
 if [ -f "$j" ]; then
   n() { grep -oE "$1=\"[0-9]+\"" "$j" | head -1 | tr -dc 0-9; }
   t=$(n tests); f=$(n failures); s=$(n skipped)
-  echo "$((t - f - s)) passed, $f failed, $s skipped"
+  [ "${s:-0}" -eq 0 ] || echo "$s skipped"
+  echo "$((t - f - s)) passed, $f failed"
 else
   echo "0 passed, 1 failed"
   rc=1
