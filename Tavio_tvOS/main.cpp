@@ -7,6 +7,9 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 int main(int argc, char *argv[]) {
+    // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
+    // written, without the category in front.
+    qSetMessagePattern(QStringLiteral("%{message}"));
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
     QGuiApplication::setApplicationName(QStringLiteral("tavio"));
