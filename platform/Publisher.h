@@ -642,15 +642,23 @@ public:
         return Publisher([up, onSubscribe, onValue, onCompletion, onCancel](Subscriber<T> down) {
             if (onSubscribe)
                 onSubscribe();
+            // A token is also cancelled to release a finished chain; that is no cancel of the work.
+            auto completed = std::make_shared<std::atomic<bool>>(false);
             if (onCancel)
-                down.subscription()->onCancel(onCancel);
+                down.subscription()->onCancel([completed, onCancel] {
+                    if (!completed->load())
+                        onCancel();
+                });
             up.subscribe(Subscriber<T>(
                 [down, onValue](T v) {
                     if (onValue)
                         onValue(v);
                     down.value(std::move(v));
                 },
-                [down, onCompletion](Completion c) {
+                [down, onCompletion, completed](Completion c) {
+                    if (!down.isActive())
+                        return;
+                    completed->store(true);
                     if (onCompletion)
                         onCompletion(c);
                     down.complete(std::move(c));

@@ -425,6 +425,22 @@ private slots:
         Recorder<int> r(Just(1).handleEvents([&] { events << "subscribe"; }, [&](const int &) { events << "value"; },
                                              [&](const Completion &) { events << "completion"; }));
         QCOMPARE(events, (QStringList{"subscribe", "value", "completion"}));
+
+        // A cancel is seen only before completion, also for an inner publisher whose finished chain
+        // flatMap releases.
+        events.clear();
+        PassthroughSubject<int> outer;
+        PassthroughSubject<int> pending;
+        auto inner = [&](int v) {
+            const auto source = v == 1 ? Just(1) : pending.publisher();
+            return source.handleEvents({}, {}, {}, [&events, v] { events << QString("cancel %1").arg(v); });
+        };
+        Recorder<int> nested(outer.publisher().flatMap(inner));
+        outer.send(1);
+        outer.send(2);
+        QVERIFY(events.isEmpty());
+        nested.cancel();
+        QCOMPARE(events, QStringList{"cancel 2"});
     }
 };
 
