@@ -4,26 +4,8 @@
 
 namespace MirelKit {
 
-QString CommonErrors::description() const {
-    switch (kind) {
-    case Kind::objectMappingFailed:
-        return QStringLiteral("Parsing of the received data failed. Please contact the admin. Message: ") + message;
-    case Kind::wrongParameterSentOnServer:
-        return QStringLiteral("The admin setups wrong parameters for reqeust on server. Please contact the admin. "
-                              "Message: ") +
-               message;
-    case Kind::notLoggedIn:
-        return QStringLiteral("You should log in if you want play something.");
-    }
-    return {};
-}
-
 QString DecodableProviderError::description() const {
     return genericErrorDescription(QStringLiteral("MirelKit.DecodableProviderError"), int(kind));
-}
-
-QString genericErrorDescription(const QString &typeName, int code) {
-    return QStringLiteral("The operation couldn’t be completed. (%1 error %2.)").arg(typeName).arg(code);
 }
 
 platform::Error mapCommonError(const platform::Error &error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommonErrorTexts.h"
 #include "platform/Error.h"
 #include "platform/Publisher.h"
 
@@ -9,7 +10,7 @@ namespace MirelKit {
 
 // The catalogue kit's words for a failed HTTP exchange, with the texts the viewer sees.
 struct CommonErrors {
-    enum class Kind { objectMappingFailed, wrongParameterSentOnServer, notLoggedIn };
+    using Kind = platform::CommonErrorKind;
 
     Kind kind = Kind::notLoggedIn;
     QString message; // what the first two cases carry: the underlying error's description
@@ -22,7 +23,7 @@ struct CommonErrors {
     }
     static CommonErrors notLoggedIn() { return {Kind::notLoggedIn, {}}; }
 
-    QString description() const;
+    QString description() const { return platform::commonErrorDescription(kind, message); }
     bool operator==(const CommonErrors &) const = default;
 };
 
@@ -39,9 +40,7 @@ struct DecodableProviderError {
     bool operator==(const DecodableProviderError &) const = default;
 };
 
-// The text an error without a text of its own shows:
-// "The operation couldn’t be completed. (MirelKit.DecodableProviderError error 0.)"
-QString genericErrorDescription(const QString &typeName, int code);
+using platform::genericErrorDescription;
 
 // Maps one failure of the HTTP client: a body that did not decode becomes objectMappingFailed and
 // parameters that could not be encoded wrongParameterSentOnServer, each with the underlying error's

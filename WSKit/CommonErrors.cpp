@@ -4,20 +4,6 @@
 
 namespace WSKit {
 
-QString CommonErrors::description() const {
-    switch (kind) {
-    case Kind::objectMappingFailed:
-        return QStringLiteral("Parsing of the received data failed. Please contact the admin. Message: ") + message;
-    case Kind::wrongParameterSentOnServer:
-        return QStringLiteral("The admin setups wrong parameters for reqeust on server. Please contact the admin. "
-                              "Message: ") +
-               message;
-    case Kind::notLoggedIn:
-        return QStringLiteral("You should log in if you want play something.");
-    }
-    return {};
-}
-
 platform::Error catchCommonErrors(const platform::Error &error) {
     const auto *http = error.as<platform::HttpError>();
     if (!http)

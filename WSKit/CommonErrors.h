@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CommonErrorTexts.h"
 #include "platform/Error.h"
 
 #include <QString>
@@ -8,7 +9,7 @@ namespace WSKit {
 
 // The Webshare client's own copy of the shared transport errors, with the app's texts.
 struct CommonErrors {
-    enum class Kind { objectMappingFailed, wrongParameterSentOnServer, notLoggedIn };
+    using Kind = platform::CommonErrorKind;
 
     Kind kind = Kind::notLoggedIn;
     QString message; // the carried text of the first two cases
@@ -21,7 +22,7 @@ struct CommonErrors {
     }
     static CommonErrors notLoggedIn() { return {Kind::notLoggedIn, {}}; }
 
-    QString description() const;
+    QString description() const { return platform::commonErrorDescription(kind, message); }
     bool operator==(const CommonErrors &) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "WSKit/WSAPIService.h"
 
+#include "platform/CommonErrorTexts.h"
+
 #include "WSKit/CommonErrors.h"
 
 #include <QStringDecoder>
@@ -29,9 +31,7 @@ bool isOK(const std::optional<QString> &status) {
 } // namespace
 
 QString errorDescription(WSAPIService::WSServiceError error) {
-    // The platform's generic text for an error without a description of its own.
-    return QStringLiteral("The operation couldn’t be completed. (WSKit.WSAPIService.WSServiceError error %1.)")
-        .arg(int(error));
+    return platform::genericErrorDescription(QStringLiteral("WSKit.WSAPIService.WSServiceError"), int(error));
 }
 
 Publisher<QByteArray> WSAPIService::sendRequest(const WSRequest &request) const {
