@@ -240,8 +240,17 @@ std::optional<QVariantMap> AppInfo::readPropertyList(const QString &path, QStrin
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return failWith(file.errorString());
-    PlistParser parser(file.readAll());
+    return parsePropertyList(file.readAll(), errorMessage);
+}
+
+std::optional<QVariantMap> AppInfo::parsePropertyList(const QByteArray &data, QString *errorMessage) {
+    PlistParser parser(data);
     const std::optional<QVariant> root = parser.parseDocument();
+    auto failWith = [errorMessage](const QString &message) -> std::optional<QVariantMap> {
+        if (errorMessage)
+            *errorMessage = message;
+        return std::nullopt;
+    };
     if (!root)
         return failWith(parser.error());
     if (root->metaType().id() != QMetaType::QVariantMap)

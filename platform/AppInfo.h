@@ -30,6 +30,8 @@ public:
     // Parses one XML property list whose root value is a dictionary. Refuses documents that declare
     // entities, so nothing from the file can expand into other text.
     static std::optional<QVariantMap> readPropertyList(const QString &path, QString *errorMessage = nullptr);
+    // The same for a document already in memory.
+    static std::optional<QVariantMap> parsePropertyList(const QByteArray &data, QString *errorMessage = nullptr);
 };
 
 } // namespace platform

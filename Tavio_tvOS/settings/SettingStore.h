@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MirelKit/RawEnum.h"
+#include "MirelKit/VxSizableImageURL.h"
+#include "Tavio_tvOS/browse/ShowListLayout.h"
+#include "Tavio_tvOS/core/Theme.h"
+
+#include <QString>
+
+namespace platform {
+class UserDefaults;
+}
+
+namespace tavio {
+
+// The four interface preferences in the standard user defaults, each stored as the raw text of its
+// value under its key. A key that holds nothing, or a text that is no raw value, reads as the
+// default; construction and reads write nothing; a write stores at once.
+//   layout         "layout"         fanart | poster         default fanart
+//   imageQuality   "imageQuality"   small | medium | big    default medium
+//   fanartQuality  "fanartQuality"  small | medium | big    default big
+//   tabBarVariant  "tabBarVariant"  native | custom         default native
+class SettingStore {
+public:
+    SettingStore();
+    // Over other defaults (tests).
+    explicit SettingStore(platform::UserDefaults &defaults);
+
+    ShowListLayout layout() const;
+    void setLayout(ShowListLayout value);
+    MirelKit::VxImageSize imageQuality() const;
+    void setImageQuality(MirelKit::VxImageSize value);
+    MirelKit::VxImageSize fanartQuality() const;
+    void setFanartQuality(MirelKit::VxImageSize value);
+    TabBarVariant tabBarVariant() const;
+    void setTabBarVariant(TabBarVariant value);
+
+private:
+    template <MirelKit::RawEnum E> E read(const QString &key, E fallback) const;
+    template <MirelKit::RawEnum E> void write(const QString &key, E value);
+
+    platform::UserDefaults &m_defaults;
+};
+
+} // namespace tavio
