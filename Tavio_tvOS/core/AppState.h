@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tavio_tvOS/core/DependencyManager.h"
 #include "Tavio_tvOS/core/InterfaceConfiguration.h"
 #include "Tavio_tvOS/views/ActivityOverlayView.h"
 #include "platform/Publisher.h"
@@ -53,3 +54,5 @@ private:
 };
 
 } // namespace tavio
+
+TAVIO_INJECTABLE(tavio::AppState, "Tavio_tvOS.AppState")

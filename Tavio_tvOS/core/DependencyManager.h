@@ -72,6 +72,26 @@ private:
     std::shared_ptr<T> m_wrappedValue;
 };
 
+class AppData;
+class AppState;
+class TabBarManager;
+class TraktManaging;
+
+// Fills Resolver::shared() from the service container and the shared state; built by the root screen
+// before any routed screen. Registers, each under its own type, in this order: the tab-bar manager,
+// the catalogue client, the Trakt client, the service container, the shared state, the Webshare
+// facade.
+class DependencyManager {
+public:
+    DependencyManager(std::shared_ptr<AppState> appState, std::shared_ptr<AppData> appData);
+    virtual ~DependencyManager();
+
+    virtual void registerDependencies();
+
+    const std::shared_ptr<AppState> appState;
+    const std::shared_ptr<AppData> appData;
+};
+
 } // namespace tavio
 
 #define TAVIO_INJECTABLE(Type, FullName)                                                                               \

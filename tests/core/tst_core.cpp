@@ -1,6 +1,7 @@
 // The app core's logic: the service locator, the app's CommonErrors mapping and alerts, the file
 // logger, the formatting helpers and the shared state with its stored preferences.
 #include "Tavio_tvOS/core/AlertPresenter.h"
+#include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/CommonErrors.h"
 #include "Tavio_tvOS/core/DependencyManager.h"
@@ -10,6 +11,7 @@
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/MobileProvision.h"
+#include "Tavio_tvOS/core/NotificationCenter.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "WSKit/CommonErrors.h"
 #include "platform/HttpError.h"
@@ -21,6 +23,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
 
@@ -48,6 +51,11 @@ platform::Response response(int status, qsizetype length) {
 void touch(const QString &path) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList g_messages;
+void collect(QtMsgType, const QMessageLogContext &, const QString &message) {
+    g_messages.append(message);
 }
 
 } // namespace
@@ -78,6 +86,51 @@ private slots:
         const QString err = QString::fromUtf8(child.readAllStandardError());
         QVERIFY2(err.contains(u"tst_core.OtherService has not been added as an injectable object."_s), qPrintable(err));
         QVERIFY(!QString::fromUtf8(child.readAllStandardOutput()).contains(u"resolved"_s));
+    }
+
+    void containerRegistersItsServices() {
+        auto trakt = TraktManager::shared();
+        auto appData = std::make_shared<AppData>(trakt);
+        QCOMPARE(appData->traktManager, trakt);
+        QCOMPARE(appData->tabBarManager->traktManager(), appData->traktManager);
+        QCOMPARE(appData->tabBarManager->selectedItem.wrappedValue(), TabBarItem::movies);
+        SettingStore &store = *appData->settingStore;
+        InterfaceConfiguration configuration(store);
+        SubtitlesConfiguration subtitles;
+        auto state =
+            std::make_shared<AppState>(ActivityOverlayView::OverlayState::hide(), false, &configuration, &subtitles);
+        const DependencyManager manager(state, appData);
+        QCOMPARE(Resolver::shared().resolve<AppData>(), appData);
+        QCOMPARE(Resolver::shared().resolve<AppState>(), state);
+        QCOMPARE(Resolver::shared().resolve<WSKit::WebshareService>(), appData->webshare);
+        QCOMPARE(Resolver::shared().resolve<MirelKit::Vx2Service>(), appData->vxService);
+        QCOMPARE(Resolver::shared().resolve<TabBarManager>(), appData->tabBarManager);
+        QCOMPARE(Resolver::shared().resolve<TraktManaging>(), appData->traktManager);
+    }
+
+    void unloadableHistoryIsPrintedOnceAndStartUpGoesOn() {
+        QTemporaryDir dir;
+        touch(dir.filePath(u"file"_s));
+        g_messages.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(&collect);
+        // A folder that is a file: the store cannot be opened.
+        const AppData appData(TraktManager::shared(), dir.filePath(u"file/Watched.sqlite"_s));
+        qInstallMessageHandler(previous);
+        const QStringList failures = g_messages.filter(u"[CORE-DATA] Core Data failed to load: "_s);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().startsWith(u"[CORE-DATA] Core Data failed to load: "_s));
+        QVERIFY(appData.coreDataService && appData.webshare && appData.settingStore);
+    }
+
+    void tabBarManagerTakesOnlyTheEmptyValueNotification() {
+        TabBarManager manager(TraktManager::shared());
+        int forced = 0;
+        auto c = manager.forceTabBarFocusEventSubject.publisher().sink([&](platform::Void) { ++forced; });
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationCenter::kForceFocusTabbar), false);
+        NotificationCenter::defaultCenter().post(u"other"_s, true);
+        QCOMPARE(forced, 0);
+        NotificationCenter::defaultCenter().post(QString::fromLatin1(NotificationCenter::kForceFocusTabbar));
+        QCOMPARE(forced, 1);
     }
 
     // ---- CommonErrors ----------------------------------------------------------------------

@@ -1,0 +1,33 @@
+#include "Tavio_tvOS/core/AppData.h"
+
+namespace tavio {
+
+// The services in the order they are built; the fields take them over afterwards.
+struct AppData::Built {
+    std::shared_ptr<WSKit::WebshareService> webshare;
+    std::shared_ptr<TabBarManager> tabBarManager;
+    std::shared_ptr<WatchedDataService> coreDataService;
+    std::shared_ptr<MirelKit::Vx2Service> vxService;
+    std::shared_ptr<SettingStore> settingStore;
+
+    Built(const std::shared_ptr<TraktManaging> &traktManager, const QString &watchedStorePath)
+        : webshare(std::make_shared<WSKit::WebshareService>()),
+          tabBarManager(std::make_shared<TabBarManager>(traktManager)),
+          coreDataService(watchedStorePath.isEmpty() ? std::make_shared<WatchedDataService>()
+                                                     : std::make_shared<WatchedDataService>(watchedStorePath)),
+          vxService(std::make_shared<MirelKit::Vx2Service>()), settingStore(std::make_shared<SettingStore>()) {}
+};
+
+AppData::AppData(std::shared_ptr<TraktManaging> traktManager) : AppData(traktManager, QString()) {}
+
+AppData::AppData(std::shared_ptr<TraktManaging> traktManager, const QString &watchedStorePath)
+    : AppData(traktManager, Built(traktManager, watchedStorePath)) {}
+
+AppData::AppData(std::shared_ptr<TraktManaging> traktManager, Built built)
+    : webshare(std::move(built.webshare)), settingStore(std::move(built.settingStore)),
+      vxService(std::move(built.vxService)), traktManager(std::move(traktManager)),
+      coreDataService(std::move(built.coreDataService)), tabBarManager(std::move(built.tabBarManager)) {}
+
+AppData::~AppData() = default;
+
+} // namespace tavio
