@@ -1,5 +1,7 @@
 #include "WSKit/WSModels.h"
 
+#include "platform/WebUrl.h"
+
 namespace WSKit {
 
 void WSSaltModel::mapping(const XmlAnswer &map) {
@@ -18,14 +20,7 @@ void WSStreamModel::mapping(const XmlAnswer &map) {
 }
 
 std::optional<QUrl> WSStreamModel::createLink() const {
-    if (!link || link->isEmpty())
-        return std::nullopt;
-    const QUrl url(*link, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return std::nullopt;
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        return std::nullopt;
-    return url;
+    return platform::webURL(link);
 }
 
 void WSResultEmptyDataModel::mapping(const XmlAnswer &map) {

@@ -162,6 +162,24 @@ protected:
     }
 };
 
+// Writes `body` from `offset` on in slices of 1/100 of the rate every 10 ms; stops when the client
+// goes away.
+void writePaced(QPointer<QTcpSocket> socket, QByteArray body, qsizetype offset, int bytesPerSecond, bool close) {
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    const qsizetype slice = std::max(1, bytesPerSecond / 100);
+    socket->write(body.mid(offset, slice));
+    offset += slice;
+    if (offset >= body.size()) {
+        if (close)
+            socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(10, socket, [socket, body = std::move(body), offset, bytesPerSecond, close]() mutable {
+        writePaced(socket, std::move(body), offset, bytesPerSecond, close);
+    });
+}
+
 void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply, bool close) {
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
@@ -171,6 +189,11 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (reply.bytesPerSecond > 0 && method != "HEAD" && !reply.body.isEmpty()) {
+        socket->write(out);
+        writePaced(socket, reply.body, 0, reply.bytesPerSecond, close);
+        return;
+    }
     if (method != "HEAD")
         out += reply.body;
     socket->write(out);
@@ -182,7 +205,7 @@ Reply fileReply(const RecordedRequest &request, const QByteArray &data, bool ran
     if (request.method != "GET" && request.method != "HEAD")
         return Reply::withStatus(405);
     const qsizetype size = data.size();
-    Reply whole{200, {{"Content-Type", contentType}}, data, 0};
+    Reply whole{200, {{"Content-Type", contentType}}, data, 0, 0};
     if (!ranges)
         return whole;
     whole.header("Accept-Ranges", "bytes");
@@ -213,7 +236,8 @@ Reply fileReply(const RecordedRequest &request, const QByteArray &data, bool ran
         refused.header("Accept-Ranges", "bytes").header("Content-Range", "bytes */" + QByteArray::number(size));
         return refused;
     }
-    Reply part{206, {{"Content-Type", contentType}, {"Accept-Ranges", "bytes"}}, data.mid(first, last - first + 1), 0};
+    Reply part{
+        206, {{"Content-Type", contentType}, {"Accept-Ranges", "bytes"}}, data.mid(first, last - first + 1), 0, 0};
     part.header("Content-Range",
                 "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size));
     return part;
@@ -324,6 +348,11 @@ Reply &Reply::header(const QByteArray &name, const QByteArray &value) {
 
 Reply &Reply::delayed(int ms) {
     delayMs = ms;
+    return *this;
+}
+
+Reply &Reply::paced(int rate) {
+    bytesPerSecond = rate;
     return *this;
 }
 

@@ -40,12 +40,14 @@ struct Reply {
     HeaderList headers;
     QByteArray body;
     int delayMs = 0;
+    int bytesPerSecond = 0; // > 0: the body goes out at about this rate, in small slices
 
     static Reply withBody(QByteArray body, QByteArray contentType = QByteArrayLiteral("application/json"),
                           int status = 200);
     static Reply withStatus(int status, QByteArray body = {});
     Reply &header(const QByteArray &name, const QByteArray &value);
     Reply &delayed(int ms);
+    Reply &paced(int bytesPerSecond);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;

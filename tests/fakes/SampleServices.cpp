@@ -1,6 +1,10 @@
 #include "tests/fakes/SampleServices.h"
 
+#include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
+#include "tests/fakes/FakeFileServer.h"
+#include "tests/fakes/FakeGitLab.h"
+#include "tests/fakes/FakeOpenSubtitles.h"
 #include "tests/fakes/FakeWebshare.h"
 
 #include <QDir>
@@ -14,6 +18,10 @@ QList<SampleService> sampleServices() {
         {QStringLiteral("media"), 18401, &setupMediaService},
         {QStringLiteral("webshare"), 18402, &setupWebshareService},
         {QStringLiteral("catalogue"), 18403, &setupCatalogueService},
+        {QStringLiteral("gitlab"), 18410, &setupGitLabService},
+        {QStringLiteral("opensubtitles"), 18411, &setupOpenSubtitlesService},
+        {QStringLiteral("fileserver"), 18412, &setupFileServer},
+        {QStringLiteral("csfd"), 18413, &setupCSFDService},
     };
 }
 

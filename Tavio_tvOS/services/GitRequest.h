@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/HttpTarget.h"
+
+namespace tavio {
+
+// The GitLab REST API (version 4) request of the release check: the release list of the app's
+// project. Host ("services/gitlab"), project id ("gitlab/project") and access token ("secrets/
+// gitlabToken") are settings of the installation's configuration.
+class GitRequest : public platform::HttpTarget {
+public:
+    enum class Case { getVersion };
+
+    static GitRequest getVersion() { return GitRequest(); }
+    Case requestCase() const { return Case::getVersion; }
+    bool operator==(const GitRequest &) const { return true; }
+
+    // "<gitlab host>/api/v4/"; empty (so nothing is sent) while no project is configured.
+    QUrl baseURL() const override;
+    // "projects/<project id>/releases"
+    QString path() const override;
+    platform::HttpMethod method() const override { return platform::HttpMethod::Get; }
+    platform::Task task() const override { return platform::Task::plain(); }
+    // Exactly one: "PRIVATE-TOKEN".
+    platform::HttpHeaders headers() const override;
+};
+
+} // namespace tavio

@@ -1,0 +1,203 @@
+#include "Tavio_tvOS/services/HtmlDocument.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <gumbo.h>
+
+namespace tavio {
+
+namespace {
+
+// The "charset" parameter of a Content-Type value, or of a <meta> tag near the start of the page.
+QByteArray declaredCharset(const QByteArray &bytes, const QByteArray &contentType) {
+    static const QRegularExpression inHeader(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9._:-]+)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = inHeader.match(QString::fromLatin1(contentType)); m.hasMatch())
+        return m.captured(1).toLatin1();
+    // As browsers do: a <meta charset> or a <meta http-equiv> content type within the first 1024 bytes.
+    static const QRegularExpression inMeta(QStringLiteral("<meta[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9._:-]+)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (const auto m = inMeta.match(QString::fromLatin1(bytes.left(1024))); m.hasMatch())
+        return m.captured(1).toLatin1();
+    return {};
+}
+
+bool isElement(const GumboNode *node) {
+    return node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+}
+
+bool isHtmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// Whether the white-space separated list holds `token` exactly.
+bool hasToken(QByteArrayView list, QByteArrayView token) {
+    qsizetype i = 0;
+    while (i < list.size()) {
+        while (i < list.size() && isHtmlSpace(list[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < list.size() && !isHtmlSpace(list[i]))
+            ++i;
+        if (i > start && list.sliced(start, i - start) == token)
+            return true;
+    }
+    return false;
+}
+
+bool isIdentifierChar(QChar c) {
+    return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() > 0x7f;
+}
+
+} // namespace
+
+QByteArray HtmlDocument::toUtf8(const QByteArray &bytes, const QByteArray &contentType) {
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.mid(3);
+    QByteArray charset;
+    if (bytes.startsWith("\xFF\xFE"))
+        charset = "UTF-16LE";
+    else if (bytes.startsWith("\xFE\xFF"))
+        charset = "UTF-16BE";
+    else
+        charset = declaredCharset(bytes, contentType).toLower();
+    if (charset.isEmpty() || charset == "utf-8" || charset == "utf8")
+        return bytes;
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
+    if (!decoder.isValid())
+        return bytes; // a name nobody knows: read it as UTF-8, which gumbo repairs
+    const QString text = decoder.decode(bytes);
+    return text.toUtf8();
+}
+
+std::shared_ptr<const HtmlDocument> HtmlDocument::parse(const QByteArray &bytes, const QByteArray &contentType) {
+    return std::shared_ptr<const HtmlDocument>(new HtmlDocument(toUtf8(bytes, contentType)));
+}
+
+HtmlDocument::HtmlDocument(QByteArray utf8) : m_utf8(std::move(utf8)) {
+    m_output = gumbo_parse_with_options(&kGumboDefaultOptions, m_utf8.constData(), size_t(m_utf8.size()));
+}
+
+HtmlDocument::~HtmlDocument() {
+    if (m_output)
+        gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+}
+
+const GumboNode *HtmlDocument::root() const {
+    return m_output ? m_output->root : nullptr;
+}
+
+QString SelectorError::description() const {
+    return QStringLiteral("The selector \"%1\" cannot be used: %2").arg(selector, reason);
+}
+
+platform::Result<CssSelector> CssSelector::parse(const QString &selector) {
+    const auto refuse = [&selector](const QString &reason) { return platform::Error(SelectorError{selector, reason}); };
+    CssSelector out;
+    for (const QString &alternative : selector.split(u',')) {
+        Complex complex;
+        for (const QString &part : alternative.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+            Compound compound;
+            qsizetype i = 0;
+            if (part.at(0) == u'*') {
+                i = 1;
+            } else if (isIdentifierChar(part.at(0))) {
+                while (i < part.size() && isIdentifierChar(part.at(i)))
+                    ++i;
+                const QByteArray name = part.left(i).toLower().toUtf8();
+                compound.tag = gumbo_tag_enum(name.constData());
+                if (compound.tag == GUMBO_TAG_UNKNOWN)
+                    compound.unknownTag = name;
+            }
+            while (i < part.size()) {
+                const QChar marker = part.at(i++);
+                const qsizetype start = i;
+                while (i < part.size() && isIdentifierChar(part.at(i)))
+                    ++i;
+                if ((marker != u'.' && marker != u'#') || i == start)
+                    return refuse(QStringLiteral("only types, classes, ids and descendants are understood"));
+                if (marker == u'.')
+                    compound.classes.append(part.mid(start, i - start).toUtf8());
+                else
+                    compound.id = part.mid(start, i - start);
+            }
+            complex.append(compound);
+        }
+        if (complex.isEmpty())
+            return refuse(QStringLiteral("it is empty"));
+        out.m_alternatives.append(complex);
+    }
+    return out;
+}
+
+QString CssSelector::attribute(const GumboNode *element, const char *name) {
+    if (!element || !isElement(element))
+        return {};
+    const GumboAttribute *attribute = gumbo_get_attribute(&element->v.element.attributes, name);
+    return attribute ? QString::fromUtf8(attribute->value) : QString();
+}
+
+bool CssSelector::matchesCompound(const GumboNode *element, const Compound &compound) {
+    const GumboElement &e = element->v.element;
+    if (compound.tag >= 0) {
+        if (int(e.tag) != compound.tag)
+            return false;
+        if (e.tag == GUMBO_TAG_UNKNOWN) {
+            GumboStringPiece original = e.original_tag;
+            gumbo_tag_from_original_text(&original);
+            if (QByteArray(original.data, qsizetype(original.length)).toLower() != compound.unknownTag)
+                return false;
+        }
+    }
+    if (!compound.id.isEmpty() && attribute(element, "id") != compound.id)
+        return false;
+    if (!compound.classes.isEmpty()) {
+        const GumboAttribute *classes = gumbo_get_attribute(&e.attributes, "class");
+        if (!classes)
+            return false;
+        const QByteArrayView list(classes->value);
+        for (const QByteArray &wanted : compound.classes) {
+            if (!hasToken(list, wanted))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CssSelector::matches(const GumboNode *element, const Complex &complex) {
+    qsizetype index = complex.size() - 1;
+    if (!matchesCompound(element, complex.at(index)))
+        return false;
+    // With descendant combinators only, taking the nearest matching ancestor for each step is enough.
+    for (const GumboNode *node = element->parent; node && index > 0; node = node->parent) {
+        if (isElement(node) && matchesCompound(node, complex.at(index - 1)))
+            --index;
+    }
+    return index == 0;
+}
+
+QList<const GumboNode *> CssSelector::select(const HtmlDocument &document) const {
+    QList<const GumboNode *> found;
+    // Pre-order, iteratively: pages can nest deeper than a recursion should go.
+    QList<const GumboNode *> stack;
+    if (const GumboNode *root = document.root())
+        stack.append(root);
+    while (!stack.isEmpty()) {
+        const GumboNode *node = stack.takeLast();
+        if (!isElement(node))
+            continue;
+        for (const Complex &complex : m_alternatives) {
+            if (matches(node, complex)) {
+                found.append(node);
+                break;
+            }
+        }
+        const GumboVector &children = node->v.element.children;
+        for (unsigned i = children.length; i > 0; --i)
+            stack.append(static_cast<const GumboNode *>(children.data[i - 1]));
+    }
+    return found;
+}
+
+} // namespace tavio

@@ -1,0 +1,181 @@
+#include "Tavio_tvOS/services/SpeedTest.h"
+
+#include "WSKit/WebshareService.h"
+#include "platform/CommonErrorTexts.h"
+#include "platform/HttpError.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+namespace tavio {
+
+namespace {
+
+const QString kNetworkSpeed = QStringLiteral("NetworkSpeed");
+
+struct Measurement {
+    qint64 bytes = 0;
+    double rate = 0;
+};
+
+double steadySeconds() {
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void onMainThread(std::function<void()> work) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (QThread::currentThread() == app->thread())
+        work();
+    else
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+bool isWebScheme(const QUrl &url) {
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+// One download of `url` in a session of its own (no cache, no stored cookies or credentials),
+// counted as it arrives. The limit covers everything from the start to the last byte.
+platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Clock &clock,
+                                          std::chrono::milliseconds limit) {
+    return platform::Publisher<Measurement>::create([url, clock, limit](platform::Subscriber<Measurement> subscriber) {
+        if (!QCoreApplication::instance())
+            return subscriber.fail(platform::GenericError{QStringLiteral("No application to download on")});
+        onMainThread([url, clock, limit, subscriber] {
+            if (subscriber.subscription()->isCancelled())
+                return;
+            auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
+            QNetworkRequest request(url);
+            // Redirects are followed only to http or https, and never from https down to http.
+            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+            const double start = clock();
+            QNetworkReply *reply = manager->get(request);
+            auto *deadline = new QTimer(reply);
+            deadline->setSingleShot(true);
+            auto bytes = std::make_shared<qint64>(0);
+            auto timedOut = std::make_shared<bool>(false);
+
+            const auto drain = [reply, bytes] {
+                char buffer[64 * 1024];
+                for (qint64 n; (n = reply->read(buffer, sizeof buffer)) > 0;)
+                    *bytes += n;
+            };
+            QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl &to) {
+                const QUrl target = url.resolved(to);
+                if (isWebScheme(target) &&
+                    !(url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
+                    Q_EMIT reply->redirectAllowed();
+                else
+                    reply->abort();
+            });
+            QObject::connect(reply, &QIODevice::readyRead, reply, drain);
+            QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+                *timedOut = true;
+                reply->abort();
+            });
+            QObject::connect(reply, &QNetworkReply::finished, reply,
+                             [reply, manager, bytes, timedOut, clock, start, subscriber, drain, request] {
+                                 drain();
+                                 const double elapsed = clock() - start;
+                                 reply->deleteLater();
+                                 manager->deleteLater();
+                                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                                 if (*timedOut)
+                                     return subscriber.fail(platform::HttpError::underlying(platform::TransportError{
+                                         int(QNetworkReply::TimeoutError), QStringLiteral("The request timed out.")}));
+                                 if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
+                                     platform::Response response;
+                                     response.statusCode = status.toInt();
+                                     response.url = reply->url();
+                                     return subscriber.fail(platform::HttpError::statusCode(response));
+                                 }
+                                 if (reply->error() != QNetworkReply::NoError)
+                                     return subscriber.fail(platform::HttpError::underlying(
+                                         platform::TransportError{int(reply->error()), reply->errorString()}));
+                                 subscriber.value({*bytes, SpeedTest::rate(*bytes, elapsed)});
+                                 subscriber.finish();
+                             });
+            QPointer<QNetworkReply> guard(reply);
+            subscriber.subscription()->onCancel([guard] {
+                onMainThread([guard] {
+                    if (guard)
+                        guard->abort();
+                });
+            });
+            deadline->start(limit);
+        });
+    });
+}
+
+// The app's file logger, which keeps nothing.
+void writeLog(const QString &) {}
+
+} // namespace
+
+SpeedTest::SpeedTest(WSKit::WebshareService &webshareService)
+    : SpeedTest(webshareService, &steadySeconds, std::chrono::seconds(10)) {}
+
+SpeedTest::SpeedTest(WSKit::WebshareService &webshareService, Clock clock, std::chrono::milliseconds timeLimit)
+    : m_webshare(webshareService), m_clock(std::move(clock)), m_timeLimit(timeLimit) {}
+
+double SpeedTest::rate(qint64 bytes, double elapsed) {
+    if (elapsed == 0)
+        return -1.0 * 8 / 1024 / 1024;
+    return double(bytes) / elapsed * 8 / 1024 / 1024;
+}
+
+QString SpeedTest::formatted(double rate) {
+    return QString::asprintf("%.1f Mbps", rate);
+}
+
+double SpeedTest::lastSpeed() const {
+    return platform::UserDefaults::standard().doubleValue(kNetworkSpeed);
+}
+
+platform::Publisher<QString> SpeedTest::test() {
+    const Clock clock = m_clock;
+    const std::chrono::milliseconds limit = m_timeLimit;
+    const std::weak_ptr<int> alive = m_alive;
+    return m_webshare.getStream(testFileIdent())
+        .tryMap([](const WSKit::WSStreamModel &answer) {
+            const std::optional<QUrl> link = answer.createLink();
+            if (!link)
+                throw platform::Error(SpeedTestError::noLinkInformation);
+            return *link;
+        })
+        .flatMap([clock, limit, alive](const QUrl &link) {
+            return download(link, clock, limit)
+                .handleEvents(
+                    {},
+                    [alive](const Measurement &measured) {
+                        if (alive.expired())
+                            return;
+                        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+                        defaults.setValue(kNetworkSpeed, measured.rate);
+                        defaults.synchronize();
+                        writeLog(QStringLiteral("Download Speed: ") + QString::number(measured.rate));
+                    },
+                    [](const platform::Completion &completion) {
+                        if (completion.error)
+                            writeLog(QStringLiteral("Speed Test Error: ") + completion.error->description());
+                    });
+        })
+        .map([](const Measurement &measured) { return formatted(measured.rate); });
+}
+
+QString errorDescription(SpeedTest::SpeedTestError error) {
+    return platform::genericErrorDescription(QStringLiteral("Tavio_tvOS.SpeedTest.SpeedTestError"), int(error));
+}
+
+} // namespace tavio
