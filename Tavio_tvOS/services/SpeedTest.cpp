@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/services/SpeedTest.h"
 
+#include "Tavio_tvOS/core/Log.h"
 #include "WSKit/WebshareService.h"
 #include "platform/CommonErrorTexts.h"
 #include "platform/HttpError.h"
@@ -118,9 +119,6 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
     });
 }
 
-// The app's file logger, which keeps nothing.
-void writeLog(const QString &) {}
-
 } // namespace
 
 SpeedTest::SpeedTest(WSKit::WebshareService &webshareService)
@@ -164,11 +162,11 @@ platform::Publisher<QString> SpeedTest::test() {
                         platform::UserDefaults &defaults = platform::UserDefaults::standard();
                         defaults.setValue(kNetworkSpeed, measured.rate);
                         defaults.synchronize();
-                        writeLog(QStringLiteral("Download Speed: ") + QString::number(measured.rate));
+                        Log::write(QStringLiteral("Download Speed: ") + QString::number(measured.rate));
                     },
                     [](const platform::Completion &completion) {
                         if (completion.error)
-                            writeLog(QStringLiteral("Speed Test Error: ") + completion.error->description());
+                            Log::write(QStringLiteral("Speed Test Error: ") + completion.error->description());
                     });
         })
         .map([](const Measurement &measured) { return formatted(measured.rate); });
