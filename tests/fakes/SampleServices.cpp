@@ -2,6 +2,7 @@
 
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
+#include "tests/fakes/FakeFanart.h"
 #include "tests/fakes/FakeFileServer.h"
 #include "tests/fakes/FakeGitLab.h"
 #include "tests/fakes/FakeOpenSubtitles.h"
@@ -18,6 +19,7 @@ QList<SampleService> sampleServices() {
         {QStringLiteral("media"), 18401, &setupMediaService},
         {QStringLiteral("webshare"), 18402, &setupWebshareService},
         {QStringLiteral("catalogue"), 18403, &setupCatalogueService},
+        {QStringLiteral("fanart"), 18406, &setupFanartService},
         {QStringLiteral("gitlab"), 18410, &setupGitLabService},
         {QStringLiteral("opensubtitles"), 18411, &setupOpenSubtitlesService},
         {QStringLiteral("fileserver"), 18412, &setupFileServer},
