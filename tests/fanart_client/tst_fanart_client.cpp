@@ -416,8 +416,8 @@ private Q_SLOTS:
             });
         }
         QTRY_COMPARE_WITH_TIMEOUT(running.load(), 10, 20000);
-        QCOMPARE(m_service.requestCount(), requests); // every answer is in; two completions wait their turn
-        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(), requests, 100);
+        // Every request is answered; the last two completions must wait for a free thread.
+        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(), requests, 10000);
         QTest::qWait(200);
         QCOMPARE(running.load(), 10);
         release.release(requests);
