@@ -4,18 +4,6 @@
 
 namespace MirelKit {
 
-platform::Publisher<platform::Response> sendWithOneRepeat(const Vx2Provider &provider, const Vx2Request &request) {
-    const platform::Publisher<platform::Response> send = provider.requestPublisher(request);
-    return send
-        .catchError([send](const platform::Error &error) {
-            const auto *http = error.as<platform::HttpError>();
-            if (http && http->kind == platform::HttpError::Kind::statusCode)
-                return platform::Fail<platform::Response>(error);
-            return send;
-        })
-        .first();
-}
-
 VxVideoStreams decodeVideoStreams(const QByteArray &body) {
     if (!QUtf8StringView(body).isValidUtf8())
         throw platform::Error(DecodableProviderError{DecodableProviderError::Kind::failDecodeArrToString});
@@ -30,9 +18,8 @@ VxVideoStreams decodeVideoStreams(const QByteArray &body) {
 }
 
 platform::Publisher<VxVideoStreams> requestVideoStreams(const Vx2Provider &provider, const Vx2Request &request) {
-    return catchCommonErrors(sendWithOneRepeat(provider, request)).tryMap([](const platform::Response &response) {
-        return decodeVideoStreams(response.data);
-    });
+    return catchCommonErrors(platform::sendWithOneRepeat(provider, request))
+        .tryMap([](const platform::Response &response) { return decodeVideoStreams(response.data); });
 }
 
 } // namespace MirelKit

@@ -1,6 +1,7 @@
 #include "WSKit/WSAPIService.h"
 
 #include "platform/CommonErrorTexts.h"
+#include "platform/ResponseDecoding.h"
 
 #include "WSKit/CommonErrors.h"
 
@@ -35,10 +36,9 @@ QString errorDescription(WSAPIService::WSServiceError error) {
 }
 
 Publisher<QByteArray> WSAPIService::sendRequest(const WSRequest &request) const {
-    // The status is not looked at: every answer body goes on to decoding.
-    return m_apiClient.requestPublisher(request)
-        .retry(1)
-        .first()
+    // The status is not looked at (the target validates none): every answer body goes on to decoding,
+    // and every failure is sent once more.
+    return platform::sendWithOneRepeat(m_apiClient, request)
         .mapError(&catchCommonErrors)
         .map([](const platform::Response &response) { return response.data; });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "WSKit/SecureStorage.h"
 #include "WSKit/WebshareKeychainKey.h"
 #include "WSKit/WebshareStoring.h"
+#include "platform/SecureStorage.h"
 
 namespace WSKit {
 
@@ -23,7 +23,7 @@ public:
     bool setPassHash(const std::optional<QString> &value) override { return m_passHash.setWrappedValue(value); }
 
 private:
-    using Entry = SecureStorage<WebshareKeychainKey, QString>;
+    using Entry = platform::SecureStorage<WebshareKeychainKey, QString>;
     Entry m_username{std::nullopt, WebshareKeychainKey::username};
     Entry m_password{std::nullopt, WebshareKeychainKey::password};
     Entry m_token{std::nullopt, WebshareKeychainKey::token};

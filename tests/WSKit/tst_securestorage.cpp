@@ -1,6 +1,6 @@
-#include "WSKit/SecureStorage.h"
 #include "WSKit/WSStore.h"
 #include "platform/Keychain.h"
+#include "platform/SecureStorage.h"
 
 #include <QTest>
 
@@ -9,7 +9,7 @@ using namespace WSKit;
 namespace {
 
 const QString kService = QString::fromLatin1(kWebshareKeychainService);
-using Text = SecureStorage<WebshareKeychainKey, QString>;
+using Text = platform::SecureStorage<WebshareKeychainKey, QString>;
 
 // The item's bytes as the keychain holds them; nullopt when there is no item.
 std::optional<QByteArray> rawItem(const QString &account, const QString &service = kService) {
@@ -19,7 +19,8 @@ std::optional<QByteArray> rawItem(const QString &account, const QString &service
 
 } // namespace
 
-// The keychain value wrapper and the Webshare credential store against the real Secret Service.
+// The keychain value wrapper over the Webshare keys, and the Webshare credential store, against the
+// real Secret Service.
 class TestSecureStorage : public QObject {
     Q_OBJECT
 

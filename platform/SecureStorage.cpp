@@ -1,17 +1,17 @@
-#include "WSKit/SecureStorage.h"
+#include "platform/SecureStorage.h"
 
-#include "WSKit/Logging.h"
 #include "platform/Keychain.h"
+#include "platform/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace WSKit {
+namespace platform {
 
 namespace {
 
 void reportFailure(const QString &description) {
-    qCWarning(lcWebshare).noquote() << QStringLiteral("[KeychainStore] Error: ") + description;
+    qCWarning(lcPlatform).noquote() << QStringLiteral("[KeychainStore] Error: ") + description;
 }
 
 const QString kNotInFormat = QStringLiteral("The data couldn’t be read because it isn’t in the correct format.");
@@ -33,7 +33,7 @@ QByteArray jsonText(const QJsonValue &value) {
 } // namespace
 
 std::optional<QJsonValue> SecureStore::read(const QString &account) const {
-    const platform::Result<std::optional<QByteArray>> data = platform::Keychain::readData(m_service, account);
+    const Result<std::optional<QByteArray>> data = Keychain::readData(m_service, account);
     if (!data.ok()) {
         reportFailure(data.error().description());
         return std::nullopt;
@@ -47,8 +47,7 @@ std::optional<QJsonValue> SecureStore::read(const QString &account) const {
 }
 
 bool SecureStore::write(const QString &account, const QJsonValue &json) const {
-    if (const std::optional<platform::Error> error =
-            platform::Keychain::writeData(m_service, account, jsonText(json))) {
+    if (const std::optional<Error> error = Keychain::writeData(m_service, account, jsonText(json))) {
         reportFailure(error->description());
         return false;
     }
@@ -59,4 +58,4 @@ void SecureStore::reportUndecodable() {
     reportFailure(kNotInFormat);
 }
 
-} // namespace WSKit
+} // namespace platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "WSKit/WebshareKeychainKey.h"
-
 #include <QJsonValue>
 #include <QString>
 
@@ -10,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace WSKit {
+namespace platform {
 
 // How a value is written as JSON in its keychain item. Text is what the stores keep.
 template <class Value> struct SecureCoding;
@@ -43,7 +41,13 @@ private:
 };
 
 // One keychain entry as a property: every read and write goes to the keychain, nothing is cached.
-// `Key` is an enumeration with a free `rawValue(Key)` giving the account name.
+// `Key` is an enumeration with a free `rawValue(Key)` giving the account name:
+//
+//     platform::SecureStorage<OpenSubtitlesKeychainKey, QString> token{
+//         std::nullopt, OpenSubtitlesKeychainKey::token, QStringLiteral("com.tavio.opensubtitles")};
+//
+// A key enumeration bound to one service may also give a free `keychainService(Key)`, found by
+// argument-dependent lookup; its entries can then leave the service out (the Webshare keys do).
 template <class Key, class Value> class SecureStorage {
 public:
     // The initial value is discarded: construction neither reads nor writes the keychain, so an item
@@ -52,9 +56,11 @@ public:
         : m_key(key), m_store(service) {
         Q_UNUSED(wrappedValue)
     }
-    // An entry of the Webshare login, under "com.tavio.webshare".
-    SecureStorage(const std::optional<Value> &wrappedValue, Key key) requires std::same_as<Key, WebshareKeychainKey>
-        : SecureStorage(wrappedValue, key, QString::fromLatin1(kWebshareKeychainService)) {}
+    // An entry under the service its key enumeration names.
+    SecureStorage(const std::optional<Value> &wrappedValue, Key key) requires requires(Key k) {
+        { keychainService(k) } -> std::convertible_to<QString>;
+    } : SecureStorage(wrappedValue, key, keychainService(key)) {
+    }
 
     Key key() const { return m_key; }
     const SecureStore &store() const { return m_store; }
@@ -97,4 +103,4 @@ private:
     SecureStore m_store;
 };
 
-} // namespace WSKit
+} // namespace platform

@@ -1,7 +1,0 @@
-#include "WSKit/Logging.h"
-
-namespace WSKit {
-
-Q_LOGGING_CATEGORY(lcWebshare, "tavio.webshare")
-
-} // namespace WSKit
