@@ -2,6 +2,8 @@
 
 #include "Tavio_tvOS/player/PlayerLogging.h"
 
+#include <QPointer>
+
 #include <vlc/vlc.h>
 
 #include <cmath>
@@ -141,14 +143,12 @@ void LibVLCMediaPlayer::apply(const Event &event) {
         setState(State::paused);
         break;
     case libvlc_MediaPlayerStopped:
-        setSeekableValue(false);
-        setState(State::stopped);
+        if (setSeekableValue(false))
+            setState(State::stopped);
         break;
     case libvlc_MediaPlayerEndReached:
         // Ended first: from then on the position is ours (the end), no longer libVLC's.
-        setState(State::ended);
-        setPositionValue(1.f);
-        if (m_length > 0)
+        if (setState(State::ended) && setPositionValue(1.f) && m_length > 0)
             setTimeValue(VLCTime(m_length));
         break;
     case libvlc_MediaPlayerEncounteredError:
@@ -182,49 +182,62 @@ bool LibVLCMediaPlayer::hasInput() const {
     return m_state != State::stopped && m_state != State::ended && m_state != State::error;
 }
 
-void LibVLCMediaPlayer::setState(State state) {
+// Each setter emits its change and returns whether this player still exists afterwards: a listener
+// may end the presentation, and with it this player, from inside the signal.
+bool LibVLCMediaPlayer::setState(State state) {
     if (state == m_state)
-        return;
+        return true;
     const bool wasPlaying = isPlaying();
     m_state = state;
+    const QPointer<LibVLCMediaPlayer> alive(this);
     Q_EMIT stateChanged();
+    if (!alive)
+        return false;
     if (isPlaying() != wasPlaying)
         Q_EMIT isPlayingChanged();
+    return !alive.isNull();
 }
 
-void LibVLCMediaPlayer::setSeekableValue(bool seekable) {
+bool LibVLCMediaPlayer::setSeekableValue(bool seekable) {
     if (seekable == m_seekable)
-        return;
+        return true;
     m_seekable = seekable;
+    const QPointer<LibVLCMediaPlayer> alive(this);
     Q_EMIT seekableChanged();
+    return !alive.isNull();
 }
 
-void LibVLCMediaPlayer::setPositionValue(float position) {
+bool LibVLCMediaPlayer::setPositionValue(float position) {
     if (position == m_position)
-        return;
+        return true;
     m_position = position;
+    const QPointer<LibVLCMediaPlayer> alive(this);
     Q_EMIT positionChanged();
+    return !alive.isNull();
 }
 
-void LibVLCMediaPlayer::setTimeValue(VLCTime time) {
+bool LibVLCMediaPlayer::setTimeValue(VLCTime time) {
     if (time == m_time)
-        return;
+        return true;
     m_time = time;
+    const QPointer<LibVLCMediaPlayer> alive(this);
     Q_EMIT timeChanged();
-    updateRemaining();
+    return alive && updateRemaining();
 }
 
-void LibVLCMediaPlayer::setLength(qint64 length) {
+bool LibVLCMediaPlayer::setLength(qint64 length) {
     m_length = length;
-    updateRemaining();
+    return updateRemaining();
 }
 
-void LibVLCMediaPlayer::updateRemaining() {
+bool LibVLCMediaPlayer::updateRemaining() {
     const VLCTime remaining = m_length > 0 && m_time.hasValue() ? VLCTime(*m_time.value() - m_length) : VLCTime();
     if (remaining == m_remaining)
-        return;
+        return true;
     m_remaining = remaining;
+    const QPointer<LibVLCMediaPlayer> alive(this);
     Q_EMIT remainingTimeChanged();
+    return !alive.isNull();
 }
 
 bool LibVLCMediaPlayer::isPlaying() const {
@@ -270,7 +283,8 @@ void LibVLCMediaPlayer::pause() {
 void LibVLCMediaPlayer::stop() {
     if (!m_player)
         return;
-    refreshFromPlayer();
+    if (!refreshFromPlayer())
+        return;
     libvlc_media_player_stop(m_player);
     // libVLC's threads are done with this playback; what they reported and is still queued is older.
     ++m_stops;
@@ -287,15 +301,15 @@ float LibVLCMediaPlayer::position() const {
     return m_position;
 }
 
-void LibVLCMediaPlayer::refreshFromPlayer() {
+bool LibVLCMediaPlayer::refreshFromPlayer() {
     if (!hasInput())
-        return;
+        return true;
+    // Both values are read before either is reported, so a listener sees the pair stop() left.
     const float position = libvlc_media_player_get_position(m_player);
-    if (position >= 0.f)
-        setPositionValue(position);
     const libvlc_time_t time = libvlc_media_player_get_time(m_player);
-    if (time >= 0)
-        setTimeValue(VLCTime(time));
+    if (position >= 0.f && !setPositionValue(position))
+        return false;
+    return time < 0 || setTimeValue(VLCTime(time));
 }
 
 void LibVLCMediaPlayer::setPosition(float position) {

@@ -19,7 +19,9 @@ namespace tavio {
 // libVLC is never called back from inside its event callbacks. Values are the last ones libVLC
 // reported: after a stop, when libVLC itself answers -1, position and time stay where playback
 // stopped, and at the end of the media they are the end. While the media plays, the position is
-// read from libVLC itself, so a seek counts at once, not only when libVLC next reports.
+// read from libVLC itself, so a seek counts at once, not only when libVLC next reports. A listener may
+// destroy the player from inside any of its signals (a screen that ends on a stop): it touches nothing
+// of itself after such a signal.
 class LibVLCMediaPlayer final : public VLCMediaPlayer {
     Q_OBJECT
 
@@ -56,15 +58,16 @@ private:
     struct Event;
     static void onEvent(const libvlc_event_t *event, void *opaque);
     void apply(const Event &event);
-    void setState(State state);
-    void setSeekableValue(bool seekable);
-    void setPositionValue(float position);
-    void setTimeValue(VLCTime time);
-    void setLength(qint64 length);
-    void updateRemaining();
+    // Each returns false when a listener destroyed this player from inside the change signal.
+    bool setState(State state);
+    bool setSeekableValue(bool seekable);
+    bool setPositionValue(float position);
+    bool setTimeValue(VLCTime time);
+    bool setLength(qint64 length);
+    bool updateRemaining();
     bool hasInput() const;
-    // Takes position and time from libVLC while it still has them.
-    void refreshFromPlayer();
+    // Takes position and time from libVLC while it still has them; false when this player is gone.
+    bool refreshFromPlayer();
 
     libvlc_instance_t *m_instance = nullptr;
     libvlc_media_player_t *m_player = nullptr;

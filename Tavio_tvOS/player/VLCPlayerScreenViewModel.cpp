@@ -43,12 +43,19 @@ void VLCPlayerScreenViewModel::bind() {
         })
         .first()
         .sink([weak](const std::tuple<float, double> &stoppedAt) {
+            // Here we are inside the player's own state change. Position and time are taken now; the
+            // caller hears of them on a later turn of the main loop, where it may end the presentation
+            // and delete this view model safely. The report is delivered even if that happened first.
+            if (!weak)
+                return;
             const auto [position, time] = stoppedAt;
-            if (weak && weak->m_onFinished)
-                weak->m_onFinished(position, time);
-            qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") +
-                                              printedNumber(position) + QStringLiteral("\n time: ") +
-                                              printedNumber(time);
+            weak->m_control->scheduler().schedule([onFinished = weak->m_onFinished, position, time] {
+                if (onFinished)
+                    onFinished(position, time);
+                qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") +
+                                                  printedNumber(position) + QStringLiteral("\n time: ") +
+                                                  printedNumber(time);
+            });
         })
         .store(m_cancelables);
 

@@ -15,8 +15,8 @@ namespace tavio {
 
 // The full-screen player of one stream: owns the playback control, moves to the saved position the
 // first time the media is seekable and playing, and reports where playback stopped exactly once.
-// Main thread. The finish callback runs inside the player's state change: whoever ends the
-// presentation from it must delete this object later (deleteLater), not inside the callback.
+// Main thread. The finish callback runs on a later turn of the main loop than the stop it reports,
+// so it may end the presentation and delete this object at once.
 class VLCPlayerScreenViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -85,11 +85,14 @@ private Q_SLOTS:
         f.player->reportState(State::opening);
         f.player->reportPlayingAt(0.3f, 6000000);
         f.player->reportState(State::stopped);
+        QVERIFY(f.finishes.isEmpty());  // never from inside the player's state change
+        f.player->reportPosition(0.4f); // after the stop: not what the report says
+        f.scheduler.run();
         QCOMPARE(f.finishes, QList<Finish>{(Finish{0.3f, 1800000})});
 
-        f.player->reportPosition(0.4f);
         f.player->reportState(State::playing);
         f.player->reportState(State::stopped);
+        f.scheduler.run();
         QCOMPARE(f.finishes.size(), 1);
         QCOMPARE(log.count("[Player] Finished with position: 0.3\n time: 1800000.0"), 1);
     }
@@ -100,9 +103,26 @@ private Q_SLOTS:
         f.player->reportPosition(1.f);
         f.player->reportTime(VLCTime(5000));
         f.player->reportState(State::ended);
+        f.scheduler.run();
         QVERIFY(f.finishes.isEmpty());
         f.player->reportState(State::stopped);
+        f.scheduler.run();
         QCOMPARE(f.finishes, QList<Finish>{(Finish{1.f, 5000})});
+    }
+
+    // A screen that closes on the stop (the overlay) deletes the view model inside the player's state
+    // change; the stop is still reported, once, with where playback was.
+    void finishReachesTheCallerWhenTheScreenClosedOnTheStop() {
+        Fixture f;
+        f.player->reportPlayingAt(0.25f, 8000);
+        QObject::connect(f.player, &VLCMediaPlayer::stateChanged, f.viewModel.get(), [&f] {
+            if (f.player->state() == State::stopped)
+                f.viewModel.reset();
+        });
+        f.player->reportState(State::stopped);
+        QVERIFY(!f.viewModel);
+        f.scheduler.run();
+        QCOMPARE(f.finishes, QList<Finish>{(Finish{0.25f, 2000})});
     }
 
     void failureBeforePlaybackFinishesWithoutApplyingThePosition() {

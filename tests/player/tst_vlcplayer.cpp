@@ -193,6 +193,39 @@ private Q_SLOTS:
                  qPrintable(seen.join(' ')));
         QCOMPARE(log.countStartingWith("Load position"), 0);
     }
+
+    // Ending the presentation from a player callback deletes the player while it reports: the caller
+    // does it in the finish callback, a screen that closes on the stop does it inside the state change.
+    // Nothing may touch the deleted player afterwards (the sanitizers catch it).
+    void screenClosedFromAPlayerCallback_data() {
+        QTest::addColumn<bool>("inFinishCallback");
+        QTest::newRow("in the finish callback") << true;
+        QTest::newRow("inside the state change") << false;
+    }
+    void screenClosedFromAPlayerCallback() {
+        QFETCH(bool, inFinishCallback);
+        std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
+        QList<Finish> finishes;
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(
+            QUrl(QStringLiteral("http://127.0.0.1:1/unreachable.mp4")), 0.5f,
+            [&viewModel, &finishes, inFinishCallback](float position, double time) {
+                finishes.append({position, time});
+                if (inFinishCallback)
+                    viewModel.reset();
+            });
+        VLCMediaPlayer *player = viewModel->control()->player();
+        if (!inFinishCallback) {
+            connect(player, &VLCMediaPlayer::stateChanged, viewModel.get(), [&viewModel, player] {
+                if (VLCMediaPlayerControl::playerState(player->state()) == PlayerState::stopped)
+                    viewModel.reset();
+            });
+        }
+        viewModel->control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(!viewModel && finishes.size() == 1, 15000);
+        wait(200);
+        QCOMPARE(finishes.size(), 1);
+        QCOMPARE(finishes.first().position, 0.f);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVlcPlayer)
