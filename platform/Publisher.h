@@ -9,9 +9,11 @@
 #include "platform/Scheduler.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -34,11 +36,14 @@ struct Completion {
     bool isFinished() const { return !error.has_value(); }
 };
 
-// Cancellation token of one subscription. Cancel runs the registered handlers once.
-class Subscription {
+// Cancellation token of one subscription. Cancel runs the registered handlers once, in the order
+// they were registered.
+class Subscription : public std::enable_shared_from_this<Subscription> {
 public:
+    using HandlerId = std::uint64_t;
+
     void cancel() {
-        std::vector<std::function<void()>> handlers;
+        std::map<HandlerId, std::function<void()>> handlers;
         {
             std::lock_guard lock(m_mutex);
             if (m_cancelled)
@@ -46,36 +51,56 @@ public:
             m_cancelled = true;
             handlers.swap(m_handlers);
         }
-        for (auto &h : handlers)
-            h();
+        for (auto &[id, handler] : handlers)
+            handler();
     }
     bool isCancelled() const { return m_cancelled.load(); }
-    // Runs `handler` on cancel; at once when already cancelled.
-    void onCancel(std::function<void()> handler) {
+    // Runs `handler` on cancel; at once when already cancelled (and returns 0 then).
+    HandlerId onCancel(std::function<void()> handler) {
         {
             std::lock_guard lock(m_mutex);
             if (!m_cancelled) {
-                m_handlers.push_back(std::move(handler));
-                return;
+                const HandlerId id = ++m_lastId;
+                m_handlers.emplace(id, std::move(handler));
+                return id;
             }
         }
         handler();
+        return 0;
     }
-    // A token that is cancelled with this one but can also be cancelled on its own.
+    // Forgets a handler that is no longer needed; nothing when it ran or was removed already.
+    void removeOnCancel(HandlerId id) {
+        std::lock_guard lock(m_mutex);
+        m_handlers.erase(id);
+    }
+    // A token that is cancelled with this one but can also be cancelled on its own. Once cancelled on
+    // its own it is forgotten here, so a long-lived parent does not gather its finished children.
     std::shared_ptr<Subscription> child() {
         auto c = std::make_shared<Subscription>();
-        std::weak_ptr<Subscription> weak = c;
-        onCancel([weak] {
-            if (auto s = weak.lock())
+        std::weak_ptr<Subscription> weakChild = c;
+        const HandlerId id = onCancel([weakChild] {
+            if (auto s = weakChild.lock())
                 s->cancel();
         });
+        if (id != 0) {
+            c->onCancel([weakParent = weak_from_this(), id] {
+                if (auto parent = weakParent.lock())
+                    parent->removeOnCancel(id);
+            });
+        }
         return c;
+    }
+    // How many handlers wait for a cancel (diagnostics and tests).
+    std::size_t pendingHandlers() const {
+        std::lock_guard lock(m_mutex);
+        return m_handlers.size();
     }
 
 private:
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::atomic<bool> m_cancelled{false};
-    std::vector<std::function<void()>> m_handlers;
+    HandlerId m_lastId = 0;
+    std::map<HandlerId, std::function<void()>> m_handlers;
 };
 using SubscriptionPtr = std::shared_ptr<Subscription>;
 
@@ -888,11 +913,14 @@ private:
 // ---- Combining -------------------------------------------------------------------------------
 
 // The latest value of each, once both have published; fails when either fails, finishes when both finish.
+// The sources may deliver on different threads: each value is recorded and the pair it makes is passed
+// on under one lock, so the downstream is never entered twice at once and sees pairs in the order they
+// arose. The lock is recursive: a downstream may make a source send again from inside its handler.
 template <class A, class B> Publisher<std::tuple<A, B>> combineLatest(Publisher<A> a, Publisher<B> b) {
     using Out = std::tuple<A, B>;
     return Publisher<Out>([a, b](Subscriber<Out> down) {
         struct State {
-            std::mutex mutex;
+            std::recursive_mutex delivery;
             std::optional<A> lastA;
             std::optional<B> lastB;
             int finished = 0;
@@ -900,44 +928,30 @@ template <class A, class B> Publisher<std::tuple<A, B>> combineLatest(Publisher<
         auto state = std::make_shared<State>();
         auto sub = down.subscription()->child(); // cancelled on a failure; the downstream keeps its own
         auto publish = [down, state] {
-            std::optional<Out> out;
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->lastA && state->lastB)
-                    out.emplace(*state->lastA, *state->lastB);
-            }
-            if (out)
-                down.value(std::move(*out));
+            if (state->lastA && state->lastB)
+                down.value(Out(*state->lastA, *state->lastB));
         };
         auto onCompletion = [down, state, sub](Completion c) {
+            std::lock_guard lock(state->delivery);
             if (c.error) {
                 down.complete(std::move(c));
                 sub->cancel();
                 return;
             }
-            bool both;
-            {
-                std::lock_guard lock(state->mutex);
-                both = ++state->finished == 2;
-            }
-            if (both)
+            if (++state->finished == 2)
                 down.finish();
         };
         a.subscribe(Subscriber<A>(
             [state, publish](A v) {
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->lastA = std::move(v);
-                }
+                std::lock_guard lock(state->delivery);
+                state->lastA = std::move(v);
                 publish();
             },
             onCompletion, sub->child()));
         b.subscribe(Subscriber<B>(
             [state, publish](B v) {
-                {
-                    std::lock_guard lock(state->mutex);
-                    state->lastB = std::move(v);
-                }
+                std::lock_guard lock(state->delivery);
+                state->lastB = std::move(v);
                 publish();
             },
             onCompletion, sub->child()));

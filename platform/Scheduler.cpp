@@ -32,8 +32,10 @@ public:
     void scheduleAfter(Milliseconds delay, std::function<void()> work) override {
         if (delay <= Milliseconds(0))
             return schedule(std::move(work));
+        // Precise: Qt makes timers of 2 s and more coarse, and a coarse timer may fire up to 5 % early,
+        // which a wait the viewer counts on (a scrub, hiding the overlay) must never do.
         onMainThread([delay, work = std::move(work)]() mutable {
-            QTimer::singleShot(delay, QCoreApplication::instance(), std::move(work));
+            QTimer::singleShot(delay, Qt::PreciseTimer, QCoreApplication::instance(), std::move(work));
         });
     }
     Milliseconds now() const override { return monotonicNow(); }

@@ -21,7 +21,8 @@ public:
     virtual Milliseconds now() const = 0;
 };
 
-// The Qt main event loop ("main queue"). Work is always queued, never run inline.
+// The Qt main event loop ("main queue"). Work is always queued, never run inline; delayed work never
+// runs before its delay has passed.
 Scheduler &mainScheduler();
 // The global thread pool ("global queue of default quality of service").
 Scheduler &globalScheduler();

@@ -1,7 +1,9 @@
 #include "platform/Publisher.h"
 #include "platform/testing/Recorder.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QThread>
 #include <QThreadPool>
 
 #include <atomic>
@@ -237,6 +239,55 @@ private slots:
         QVERIFY(r.error()->is<OtherError>());
     }
 
+    // Sources on two threads: the downstream is never entered twice at once and sees each source's
+    // values in order, ending with the last of both.
+    void combineLatestOfSourcesOnTwoThreads() {
+        PassthroughSubject<int> a;
+        PassthroughSubject<int> b;
+        constexpr int last = 2000;
+        std::atomic<int> inside = 0;
+        std::atomic<bool> overlapped = false;
+        QList<std::tuple<int, int>> seen;
+        auto c = combineLatest(a.publisher(), b.publisher()).sink([&](std::tuple<int, int> pair) {
+            if (inside.fetch_add(1) != 0)
+                overlapped = true;
+            seen.append(pair);
+            inside.fetch_sub(1);
+        });
+        std::atomic<int> ready = 0;
+        for (const auto &subject : {a, b}) {
+            QThreadPool::globalInstance()->start([subject, &ready] {
+                ++ready;
+                while (ready < 2)
+                    QThread::yieldCurrentThread();
+                for (int i = 1; i <= last; ++i)
+                    subject.send(i);
+            });
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(20000));
+        QVERIFY(!overlapped);
+        QVERIFY(!seen.isEmpty());
+        for (int i = 1; i < seen.size(); ++i) {
+            QVERIFY(std::get<0>(seen[i - 1]) <= std::get<0>(seen[i]));
+            QVERIFY(std::get<1>(seen[i - 1]) <= std::get<1>(seen[i]));
+        }
+        QCOMPARE(seen.last(), std::make_tuple(last, last));
+    }
+
+    // A child token cancelled on its own is forgotten by its parent, so a long-lived flatMap does not
+    // gather one entry per finished inner publisher; a child still running goes with its parent.
+    void finishedChildTokensAreForgotten() {
+        auto parent = std::make_shared<Subscription>();
+        for (int i = 0; i < 1000; ++i)
+            parent->child()->cancel();
+        QCOMPARE(parent->pendingHandlers(), std::size_t(0));
+        const auto running = parent->child();
+        QCOMPARE(parent->pendingHandlers(), std::size_t(1));
+        parent->cancel();
+        QVERIFY(running->isCancelled());
+        QVERIFY(parent->child()->isCancelled()); // born cancelled
+    }
+
     void receiveOnDeliversOnScheduler() {
         // From a pool thread to the main thread, in order.
         PassthroughSubject<int> subject;
@@ -258,6 +309,22 @@ private slots:
         Recorder<int> onPool(Just(1).receiveOn(globalScheduler()));
         QVERIFY(onPool.wait());
         QVERIFY(onPool.completionThread() != QThread::currentThread());
+    }
+
+    // Qt makes timers of 2 s and more coarse unless asked otherwise, and those may fire up to 5 % early;
+    // a scrub wait or an overlay hide scheduled on the main queue must not.
+    void mainSchedulerDelaysNeverFireEarly() {
+        const QList<int> delays{2000, 2150, 2500, 2730, 3000};
+        QElapsedTimer clock;
+        clock.start();
+        auto firedAt = std::make_shared<QList<qint64>>(delays.size(), -1);
+        for (int i = 0; i < delays.size(); ++i)
+            mainScheduler().scheduleAfter(Milliseconds(delays[i]),
+                                          [firedAt, clock, i] { (*firedAt)[i] = clock.nsecsElapsed(); });
+        QTRY_VERIFY_WITH_TIMEOUT(!firedAt->contains(-1), 10000);
+        for (int i = 0; i < delays.size(); ++i)
+            QVERIFY2(firedAt->at(i) >= qint64(delays[i]) * 1000000,
+                     qPrintable(QStringLiteral("%1 ms fired after %2 ns").arg(delays[i]).arg(firedAt->at(i))));
     }
 
     void subscribeOnStartsWorkOnScheduler() {
