@@ -14,7 +14,8 @@ namespace {
 template <class... F> struct Overloaded : F... { using F::operator()...; };
 
 // Outside text as one path segment: "/", "?", "#" and "%" are escaped, and "." or ".." make the
-// client refuse the request rather than move it to another endpoint.
+// client refuse the request rather than move it to another endpoint (an empty id is refused by
+// requestProblem()).
 QString segment(const QString &text) {
     return platform::pathSegment(text);
 }
@@ -24,6 +25,24 @@ QString filterPath(const VxFilterModel &filter) {
 }
 
 } // namespace
+
+QString Vx2Request::baseURLSetting() const {
+    return u"services/catalogue"_s;
+}
+
+std::optional<QString> Vx2Request::requestProblem() const {
+    const QString *mediaID = std::visit(Overloaded{
+                                            [](const GetMedia &c) { return &c.mediaID; },
+                                            [](const GetMediaFrom &c) { return &c.mediaID; },
+                                            [](const GetStream &c) { return &c.mediaID; },
+                                            [](const SetAsPlayed &c) { return &c.mediaID; },
+                                            [](const auto &) -> const QString * { return nullptr; },
+                                        },
+                                        m_case);
+    if (mediaID && mediaID->isEmpty())
+        return u"the media id is empty"_s;
+    return std::nullopt;
+}
 
 QUrl Vx2Request::baseURL() const {
     QUrl base = platform::Config::serviceBase(u"catalogue"_s);

@@ -64,6 +64,11 @@ public:
     // "X-Uuid" and "User-Agent", both or neither.
     platform::HttpHeaders headers() const override;
     platform::Validation validation() const override { return platform::Validation::SuccessCodes; }
+    // Every request carries the access token: only https, or a catalogue on this machine.
+    bool carriesCredentials() const override { return true; }
+    QString baseURLSetting() const override;
+    // An empty media id, which would leave its segment out of the path and name another endpoint.
+    std::optional<QString> requestProblem() const override;
 
 private:
     explicit Vx2Request(Case c) : m_case(std::move(c)) {}

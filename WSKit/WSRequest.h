@@ -31,6 +31,10 @@ public:
     // the device identifier or any of the app's bundle identifier, short version and Webshare
     // credential is missing.
     platform::HttpHeaders headers() const override;
+    // Every request carries the app's credential, and most a password hash or the login token: only
+    // https, or a Webshare on this machine.
+    bool carriesCredentials() const override { return true; }
+    QString baseURLSetting() const override { return QStringLiteral("services/webshare"); }
 
 private:
     WSRequest(Case requestCase, platform::Parameters parameters)

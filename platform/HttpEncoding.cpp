@@ -2,6 +2,7 @@
 
 #include "platform/HttpError.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -236,10 +237,41 @@ Result<QUrl> joinPath(const QUrl &base, const QString &path) {
     return joined;
 }
 
+namespace {
+
+bool isLoopbackHost(const QString &host) {
+    QHostAddress address;
+    if (address.setAddress(host))
+        return address.isLoopback();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
+}
+
+// Refuses a credential-carrying target whose base is neither https nor on this machine.
+std::optional<QString> insecureCredentialProblem(const HttpTarget &target, const QUrl &base) {
+    if (!target.carriesCredentials() || base.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ||
+        isLoopbackHost(base.host()))
+        return std::nullopt;
+    const QString setting =
+        target.baseURLSetting().isEmpty() ? QStringLiteral("the base URL") : target.baseURLSetting();
+    const QString origin = base.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                         QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
+                               .toString();
+    return QStringLiteral("%1 is %2, but this request carries credentials, which go only over https or to this "
+                          "machine; set %1 to an https:// URL")
+        .arg(setting, origin);
+}
+
+} // namespace
+
 Result<HttpRequest> makeRequest(const HttpTarget &target) {
-    auto url = joinPath(target.baseURL(), target.path());
+    if (const std::optional<QString> problem = target.requestProblem())
+        return Error(HttpError::requestMapping(*problem));
+    const QUrl base = target.baseURL();
+    auto url = joinPath(base, target.path());
     if (!url)
         return url.error();
+    if (const std::optional<QString> problem = insecureCredentialProblem(target, base))
+        return Error(HttpError::requestMapping(*problem));
     HttpRequest request;
     request.method = target.method();
     request.url = url.value();

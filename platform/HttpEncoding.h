@@ -32,8 +32,9 @@ Result<QUrl> joinPath(const QUrl &base, const QString &path);
 
 // The request a target describes, before plugins: URL, method, headers, and the parameters encoded
 // and placed as the target asks (a form or JSON body gets its Content-Type unless the target set
-// one). Fails with an HttpError: requestMapping (URL, path or a header value with a line break) or
-// parameterEncoding.
+// one). Fails with an HttpError: requestMapping (the target's own requestProblem(), URL, path, a
+// credential-carrying target whose base is plain http to another machine, or a header value with a
+// line break) or parameterEncoding.
 Result<HttpRequest> makeRequest(const HttpTarget &target);
 
 } // namespace platform

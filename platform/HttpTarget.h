@@ -72,6 +72,17 @@ public:
     // Canned answer for stubbed providers; the system never stubs.
     virtual QByteArray sampleData() const { return {}; }
     virtual Validation validation() const { return Validation::None; }
+
+    // Whether the requests carry a credential (a token, an API key, a password or its hash, the app's
+    // own credential) in the URL, a header or the body. Such a request is built only for an https
+    // origin or a loopback host (127.0.0.0/8, ::1, localhost), so that one typo in the configuration
+    // cannot send it in clear; the refusal names baseURLSetting().
+    virtual bool carriesCredentials() const { return false; }
+    // The setting the base URL is read from ("services/catalogue"), named in errors about it.
+    virtual QString baseURLSetting() const { return {}; }
+    // Why no request can be made of this target at all (an id that cannot stand as a path segment),
+    // checked before anything else; nullopt when there is nothing against it.
+    virtual std::optional<QString> requestProblem() const { return std::nullopt; }
 };
 
 } // namespace platform

@@ -205,15 +205,22 @@ private slots:
         QCOMPARE(keys, QStringList({"access_token", "limit", "order", "page", "sort", "type", "value"}));
     }
 
-    // A whole id of "." or ".." would name another endpoint: the client refuses it and sends nothing.
-    void dotSegmentIdsAreRefused_data() {
-        QTest::addColumn<QString>("mediaID");
-        QTest::newRow("..") << "..";
-        QTest::newRow(".") << ".";
+    // A whole id of "." or "..", or an empty one ("/api/media//streams"), would name another endpoint:
+    // the client refuses it and sends nothing.
+    void idsThatLeaveTheirSegmentAreRefused_data() {
+        QTest::addColumn<MakeRequest>("make");
+        QTest::newRow("getMedia ..") << MakeRequest([] { return Vx2Request::getMedia(".."); });
+        QTest::newRow("getMedia .") << MakeRequest([] { return Vx2Request::getMedia("."); });
+        QTest::newRow("getMedia empty") << MakeRequest([] { return Vx2Request::getMedia(""); });
+        QTest::newRow("getStream empty") << MakeRequest([] { return Vx2Request::getStream(""); });
+        QTest::newRow("getStream ..") << MakeRequest([] { return Vx2Request::getStream(".."); });
+        QTest::newRow("setAsPlayed empty") << MakeRequest([] { return Vx2Request::setAsPlayed(""); });
+        QTest::newRow("getMediaFrom empty")
+            << MakeRequest([] { return Vx2Request::getMediaFrom(VxFilterService::csfd, ""); });
     }
-    void dotSegmentIdsAreRefused() {
-        QFETCH(QString, mediaID);
-        const auto recorder = record(m_provider.requestPublisher(Vx2Request::getMedia(mediaID)));
+    void idsThatLeaveTheirSegmentAreRefused() {
+        QFETCH(MakeRequest, make);
+        const auto recorder = record(m_provider.requestPublisher(make()));
         QVERIFY(recorder->error());
         const auto *error = recorder->error()->as<HttpError>();
         QVERIFY(error);
@@ -222,12 +229,24 @@ private slots:
         QCOMPARE(m_env.service.requestCount(), 0);
     }
 
-    void unsetHostSendsNothing() {
-        platform::Config::setForTesting(QStringLiteral("services/catalogue"), QString());
+    // Unset, or plain http to another machine (the access token would go out in clear): nothing is
+    // sent, and the error names the setting to fix. The fake itself is plain http on loopback.
+    void unusableHostSendsNothing_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unset") << QString() << QString();
+        QTest::newRow("http elsewhere") << "http://example.org"
+                                        << "services/catalogue is http://example.org";
+    }
+    void unusableHostSendsNothing() {
+        QFETCH(QString, host);
+        QFETCH(QString, named);
+        platform::Config::setForTesting(QStringLiteral("services/catalogue"), host);
         const auto recorder = record(m_provider.requestPublisher(Vx2Request::getMedia(FakeCatalogue::kPelisky)));
         QVERIFY(recorder->error());
         QVERIFY(recorder->error()->is<HttpError>());
         QCOMPARE(recorder->error()->as<HttpError>()->kind, HttpError::Kind::requestMapping);
+        QVERIFY2(recorder->error()->description().contains(named), qPrintable(recorder->error()->description()));
         QCOMPARE(m_env.service.requestCount(), 0);
     }
 };

@@ -277,13 +277,26 @@ private slots:
         m_service.dropRequests(0);
     }
 
-    void unsetHostSendsNothing() {
-        platform::Config::setForTesting(QStringLiteral("services/webshare"), QString());
+    // Unset, or plain http to another machine (the credential would go out in clear): nothing is sent,
+    // and the error names the setting to fix. The fake itself is plain http on loopback, and is reached.
+    void unusableHostSendsNothing_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("unset") << QString() << QString();
+        QTest::newRow("http elsewhere") << "http://example.org"
+                                        << "services/webshare is http://example.org";
+    }
+    void unusableHostSendsNothing() {
+        QFETCH(QString, host);
+        QFETCH(QString, named);
+        platform::Config::setForTesting(QStringLiteral("services/webshare"), host);
         Recorder recorder(m_api.getSalt(QStringLiteral("jana")));
         QVERIFY(recorder.wait());
         platform::Config::setForTesting(QStringLiteral("services/webshare"), m_service.baseUrl().toString());
         QVERIFY(recorder.error());
         QVERIFY(recorder.error()->is<platform::HttpError>());
+        QCOMPARE(recorder.error()->as<platform::HttpError>()->kind, platform::HttpError::Kind::requestMapping);
+        QVERIFY2(recorder.error()->description().contains(named), qPrintable(recorder.error()->description()));
         QCOMPARE(m_service.requestCount(), 0);
     }
 

@@ -13,6 +13,8 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     platform::HttpHeaders fields;
     platform::Validation accepted = platform::Validation::None;
     platform::CachePolicy policy = platform::CachePolicy::UseProtocolCachePolicy;
+    bool credentials = false;
+    QString setting;
 
     TestTarget(QUrl b = {}, QString p = {}) : base(std::move(b)), endpoint(std::move(p)) {}
     TestTarget &with(platform::HttpMethod m, platform::Task t) {
@@ -28,4 +30,6 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     platform::HttpHeaders headers() const override { return fields; }
     platform::Validation validation() const override { return accepted; }
     platform::CachePolicy cachePolicy() const override { return policy; }
+    bool carriesCredentials() const override { return credentials; }
+    QString baseURLSetting() const override { return setting; }
 };

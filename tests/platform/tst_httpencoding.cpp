@@ -32,6 +32,8 @@ private Q_SLOTS:
     void placesParameters();
     void keepsTargetHeaders();
     void refusesHeaderWithLineBreak();
+    void credentialsGoOnlyOverHttpsOrToThisMachine_data();
+    void credentialsGoOnlyOverHttpsOrToThisMachine();
 };
 
 void TestHttpEncoding::joinsPathToBase_data() {
@@ -259,6 +261,46 @@ void TestHttpEncoding::refusesHeaderWithLineBreak() {
     QCOMPARE(request.error().as<HttpError>()->kind, HttpError::Kind::requestMapping);
     QCOMPARE(request.error().description(),
              QStringLiteral("Failed to build the request: the header \"Authorization\" is not a valid header line"));
+}
+
+void TestHttpEncoding::credentialsGoOnlyOverHttpsOrToThisMachine_data() {
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<QString>("refusal"); // empty: the request is built
+    const QString refused = QStringLiteral(
+        "Failed to build the request: services/test is %1, but this request carries credentials, which go only "
+        "over https or to this machine; set services/test to an https:// URL");
+    QTest::newRow("http elsewhere") << "http://example.org/api" << true << refused.arg("http://example.org");
+    QTest::newRow("http elsewhere, port and user")
+        << "http://u:p@example.org:8080/api?x=1" << true << refused.arg("http://example.org:8080");
+    QTest::newRow("loopback look-alike") << "http://127.0.0.1.example.org/api" << true
+                                         << refused.arg("http://127.0.0.1.example.org");
+    QTest::newRow("http 127.0.0.1 with port") << "http://127.0.0.1:40123/api" << true << "";
+    QTest::newRow("http 127.8.9.10") << "http://127.8.9.10/api" << true << "";
+    QTest::newRow("http [::1]") << "http://[::1]:40123/api" << true << "";
+    QTest::newRow("http localhost") << "http://LocalHost:40123/api" << true << "";
+    QTest::newRow("https elsewhere") << "https://example.org/api" << true << "";
+    QTest::newRow("HTTPS elsewhere") << "HTTPS://example.org/api" << true << "";
+    QTest::newRow("http elsewhere without credentials") << "http://example.org/api" << false << "";
+}
+
+void TestHttpEncoding::credentialsGoOnlyOverHttpsOrToThisMachine() {
+    QFETCH(QString, base);
+    QFETCH(bool, credentials);
+    QFETCH(QString, refusal);
+    TestTarget target(QUrl(base), "/login/");
+    target.credentials = credentials;
+    target.setting = QStringLiteral("services/test");
+    target.with(HttpMethod::Post, Task::withParameters({{"wst", "secret-token"}}, ParameterEncoding::FormBody));
+    const auto request = makeRequest(target);
+    if (refusal.isEmpty()) {
+        QVERIFY2(request.ok(), qPrintable(request.ok() ? QString() : request.error().description()));
+        QCOMPARE(request.value().body, QByteArray("wst=secret-token"));
+        return;
+    }
+    QVERIFY(!request.ok());
+    QCOMPARE(request.error().as<HttpError>()->kind, HttpError::Kind::requestMapping);
+    QCOMPARE(request.error().description(), refusal);
 }
 
 QTEST_GUILESS_MAIN(TestHttpEncoding)
