@@ -29,12 +29,14 @@ platform::Result<VxSeason> VxSeason::make(VxMedia media) {
         return SeasonError{SeasonError::Kind::noSeasonNumber};
     if (!media.source().rootParent())
         return SeasonError{SeasonError::Kind::notTVShowID};
+    // `info` points into `media`: read it before the move.
+    const qint64 number = *info.season();
 
     VxSeason season(std::move(media));
     const VxSource &source = season.m_source;
     season.m_locInfoLabels = VxI18NInfoLabels::locInfoLabels(source.i18NInfoLabels());
     season.m_enInfoLabels = VxI18NInfoLabels::enInfoLabels(source.i18NInfoLabels());
-    season.m_number = *info.season();
+    season.m_number = number;
     season.m_episodesCount = source.childrenCount().value_or(0);
     season.m_tvShowID = *source.rootParent();
     season.m_dateAdded = source.infoLabels().dateadded().value_or(QDateTime::currentDateTimeUtc());
