@@ -4,6 +4,7 @@
 
 #include <vlc/vlc.h>
 
+#include <cmath>
 #include <cstring>
 
 namespace tavio {
@@ -11,34 +12,41 @@ namespace tavio {
 namespace {
 
 constexpr unsigned pictureCount = 3;
-constexpr unsigned largestSide = 16384;
 
 // The size the picture is meant to be seen at: the video track's size with its pixel aspect
-// applied, not the decoder's padded buffer. Both sides even, as 4:2:0 planes need.
-QSize visibleSize(libvlc_media_t *media, unsigned width, unsigned height) {
-    if (media) {
-        libvlc_media_track_t **tracks = nullptr;
-        const unsigned count = libvlc_media_tracks_get(media, &tracks);
-        for (unsigned i = 0; i < count; ++i) {
-            const libvlc_media_track_t *track = tracks[i];
-            if (track->i_type != libvlc_track_video || !track->video->i_width || !track->video->i_height)
-                continue;
-            width = track->video->i_width;
-            height = track->video->i_height;
-            const unsigned num = track->video->i_sar_num;
-            const unsigned den = track->video->i_sar_den;
-            if (num && den && num != den)
-                width = unsigned(qRound64(double(width) * num / den));
-            break;
-        }
-        libvlc_media_tracks_release(tracks, count);
+// applied, not the decoder's padded buffer. Falls back to the decoder's size without a track.
+QSizeF visibleSize(libvlc_media_t *media, unsigned width, unsigned height) {
+    QSizeF size(width, height);
+    if (!media)
+        return size;
+    libvlc_media_track_t **tracks = nullptr;
+    const unsigned count = libvlc_media_tracks_get(media, &tracks);
+    for (unsigned i = 0; i < count; ++i) {
+        const libvlc_media_track_t *track = tracks[i];
+        if (track->i_type != libvlc_track_video || !track->video->i_width || !track->video->i_height)
+            continue;
+        size = QSizeF(track->video->i_width, track->video->i_height);
+        const unsigned num = track->video->i_sar_num;
+        const unsigned den = track->video->i_sar_den;
+        if (num && den && num != den)
+            size.setWidth(size.width() * num / den);
+        break;
     }
-    if (!width || !height || width > largestSide || height > largestSide)
-        return {};
-    return QSize(int((width + 1) & ~1u), int((height + 1) & ~1u));
+    libvlc_media_tracks_release(tracks, count);
+    return size;
 }
 
 } // namespace
+
+QSize pictureSize(const QSizeF &visible) {
+    // Compared before rounding, so a crafted size cannot wrap around into a small one.
+    const double longSide = std::max(visible.width(), visible.height());
+    const double shortSide = std::min(visible.width(), visible.height());
+    if (!(shortSide >= 1) || longSide > largestPictureSide || shortSide > largestPictureShortSide)
+        return {};
+    const auto even = [](double side) { return (int(qRound64(side)) + 1) & ~1; };
+    return QSize(even(visible.width()), even(visible.height()));
+}
 
 VLCVideoSinkBridge::VLCVideoSinkBridge(QObject *owner) : m_owner(owner) {}
 
@@ -86,11 +94,19 @@ unsigned VLCVideoSinkBridge::setup(void **opaque, char *chroma, unsigned *width,
             libvlc_media_retain(media);
     }
     // A media object call, not a player call: it takes none of the locks the player's threads hold.
-    const QSize size = visibleSize(media, *width, *height);
+    const QSizeF visible = visibleSize(media, *width, *height);
     if (media)
         libvlc_media_release(media);
+    const QSize size = pictureSize(visible);
     if (size.isEmpty()) {
-        qCWarning(lcPlayer) << "Video format not usable:" << *width << "x" << *height;
+        if (visible.width() >= 1 && visible.height() >= 1)
+            qCWarning(lcPlayer).noquote() << QStringLiteral("Video of %1 x %2 is larger than 8K (%3 x %4): not shown")
+                                                 .arg(qRound64(visible.width()))
+                                                 .arg(qRound64(visible.height()))
+                                                 .arg(largestPictureSide)
+                                                 .arg(largestPictureShortSide);
+        else
+            qCWarning(lcPlayer) << "Video format not usable:" << *width << "x" << *height;
         return 0;
     }
 

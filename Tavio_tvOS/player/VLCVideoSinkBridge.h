@@ -17,6 +17,16 @@ struct libvlc_media_t;
 
 namespace tavio {
 
+// The largest picture drawn: 8K either way round. A video of a crafted larger size would otherwise
+// make every picture hundreds of megabytes.
+inline constexpr int largestPictureSide = 7680;
+inline constexpr int largestPictureShortSide = 4320;
+
+// The size pictures are made at for a video seen at `visible` (its pixel aspect applied): each side
+// rounded up to a whole even number, as 4:2:0 planes need. Empty when a side is under one pixel or
+// the picture is larger than 8K (7680 x 4320, or 4320 x 7680 upright).
+QSize pictureSize(const QSizeF &visible);
+
 // Carries libVLC's decoded pictures into a QVideoSink. libVLC writes each picture straight into
 // the mapped planes of a new QVideoFrame, so a picture is copied once (by libVLC, out of its
 // decoder) and the frame itself goes to the sink. Pictures arrive on libVLC's video thread; the

@@ -1,5 +1,6 @@
 // libVLC's pictures on their way into the scene: into a QVideoSink at the visible size, and into the
 // sink of the player screen's VideoOutput.
+#include "LogCapture.h"
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
 #include "ReferencePicture.h"
@@ -36,7 +37,45 @@ class TestVlcFrames : public QObject {
     playertest::PlayerMedia m_media;
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_media.start()); }
+    void initTestCase() { QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p.mp4", "clip-wide.mp4"})); }
+
+    void picturesAreMadeAtMostAt8K_data() {
+        QTest::addColumn<QSizeF>("visible");
+        QTest::addColumn<QSize>("picture");
+        QTest::newRow("odd sides round up to even") << QSizeF(319, 239) << QSize(320, 240);
+        QTest::newRow("pixel aspect fraction") << QSizeF(852.6, 480) << QSize(854, 480);
+        QTest::newRow("8K") << QSizeF(7680, 4320) << QSize(7680, 4320);
+        QTest::newRow("8K upright") << QSizeF(4320, 7680) << QSize(4320, 7680);
+        QTest::newRow("one column more") << QSizeF(7681, 4320) << QSize();
+        QTest::newRow("one line more") << QSizeF(7680, 4321) << QSize();
+        QTest::newRow("wide and low") << QSizeF(12800, 240) << QSize();
+        QTest::newRow("16384 square") << QSizeF(16384, 16384) << QSize();
+        QTest::newRow("beyond any int") << QSizeF(1e12, 100) << QSize();
+        QTest::newRow("no width") << QSizeF(0, 240) << QSize();
+        QTest::newRow("under a pixel") << QSizeF(320, 0.4) << QSize();
+    }
+    void picturesAreMadeAtMostAt8K() {
+        QFETCH(QSizeF, visible);
+        QFETCH(QSize, picture);
+        QCOMPARE(pictureSize(visible), picture);
+    }
+
+    // A video seen larger than 8K (here through its pixel aspect) is said so once per output libVLC
+    // tries, and no picture is made.
+    void videoBeyond8KGivesNoPictures() {
+        playertest::LogCapture log;
+        QVideoSink sink;
+        FrameCounter counter(&sink);
+        LibVLCMediaPlayer player;
+        player.setDrawable(&sink);
+        player.setMedia(m_media.url("/clip-wide.mp4"));
+        player.play();
+        const QString refusal = QStringLiteral("Video of 12800 x 240 is larger than 8K (7680 x 4320): not shown");
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(refusal) >= 1, 15000);
+        QTest::qWait(300);
+        QCOMPARE(counter.frames, 0);
+        QVERIFY(!player.videoFormat().isValid());
+    }
 
     void framesReachTheSinkAtTheVisibleSize_data() {
         QTest::addColumn<QString>("clip");
