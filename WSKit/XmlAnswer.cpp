@@ -4,6 +4,44 @@
 
 namespace WSKit {
 
+namespace {
+
+// Deepest element nesting read, the root counted as 1. Answers nest two or three deep; the bound
+// keeps a crafted answer from costing memory or time without end.
+constexpr int kMaxDepth = 64;
+
+// The text of the element just started (at `depth`) and of everything nested in it, up to its end
+// element. Read in a loop, not by recursion, so that no nesting can exhaust the stack; nullopt when
+// the nesting goes deeper than kMaxDepth or the document breaks off.
+std::optional<QString> readNestedText(QXmlStreamReader &reader, int depth) {
+    QString text;
+    int open = 1;
+    while (open > 0) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth + open > kMaxDepth)
+                return std::nullopt;
+            ++open;
+            break;
+        case QXmlStreamReader::EndElement:
+            --open;
+            break;
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference:
+            text += reader.text();
+            break;
+        case QXmlStreamReader::Invalid:
+        case QXmlStreamReader::EndDocument:
+            return std::nullopt;
+        default:
+            break;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 std::optional<XmlAnswer> XmlAnswer::parse(const QString &text) {
     QXmlStreamReader reader(text);
     XmlAnswer answer;
@@ -18,9 +56,11 @@ std::optional<XmlAnswer> XmlAnswer::parse(const QString &text) {
             answer.m_rootName = reader.name().toString();
             while (reader.readNextStartElement()) {
                 const QString name = reader.name().toString();
-                const QString value = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+                const std::optional<QString> value = readNestedText(reader, 2);
+                if (!value)
+                    return std::nullopt;
                 if (!answer.m_values.contains(name))
-                    answer.m_values.insert(name, value);
+                    answer.m_values.insert(name, *value);
             }
             break;
         default:

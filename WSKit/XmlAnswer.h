@@ -8,10 +8,12 @@
 namespace WSKit {
 
 // A Webshare answer read as its root element's name and the text of each child element of the
-// root, by name. Documents with a DTD are refused, so no entity of the answer is ever expanded.
+// root, by name. Documents with a DTD are refused, so no entity of the answer is ever expanded, and
+// so are documents nested deeper than 64 elements.
 class XmlAnswer {
 public:
-    // nullopt for anything that is not one well-formed XML document without a DTD.
+    // nullopt for anything that is not one well-formed XML document without a DTD, at most 64
+    // elements deep.
     static std::optional<XmlAnswer> parse(const QString &text);
 
     QString rootName() const { return m_rootName; }

@@ -9,6 +9,7 @@
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeWebshare.h"
 
+#include <QFile>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -165,6 +166,10 @@ private slots:
                                                     << std::optional(WSServiceError::didNotreceivedSaltInformation);
         QTest::newRow("salt not xml") << 0 << notXml << std::optional(WSServiceError::didNotreceivedSaltInformation);
         QTest::newRow("salt not utf-8") << 0 << notUtf8 << std::optional(WSServiceError::encodingResponseFailed);
+        QFile nested(QFINDTESTDATA("data/salt-nested-60000.xml"));
+        QVERIFY(nested.open(QIODevice::ReadOnly));
+        QTest::newRow("salt nested 60,000 deep") << 0 << Reply::withBody(nested.readAll(), "text/xml")
+                                                 << std::optional(WSServiceError::didNotreceivedSaltInformation);
 
         QTest::newRow("login ok") << 1 << ok({{"token", "tok"}}) << none;
         QTest::newRow("login token with fatal status")

@@ -1,5 +1,6 @@
 #include "WSKit/WSModels.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace WSKit;
@@ -73,6 +74,30 @@ private slots:
     void refusesWhatIsNotOneXmlDocument() {
         QFETCH(QString, text);
         QCOMPARE(mapXml<WSSaltModel>(text).has_value(), false);
+    }
+
+    // Nesting is read without recursion and bounded at 64 elements: the fixture, a salt answer that
+    // breaks off after 60,000 nested elements, once overflowed the stack.
+    void nestingIsBounded_data() {
+        QTest::addColumn<QString>("xml");
+        QTest::addColumn<std::optional<QString>>("salt");
+        const auto nested = [](int levels) {
+            return QStringLiteral("<r><salt>") + QStringLiteral("<a>").repeated(levels) + QStringLiteral("x") +
+                   QStringLiteral("</a>").repeated(levels) + QStringLiteral("</salt></r>");
+        };
+        QFile fixture(QFINDTESTDATA("data/salt-nested-60000.xml"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        QTest::newRow("64 deep") << nested(62) << std::optional<QString>("x");
+        QTest::newRow("65 deep") << nested(63) << std::optional<QString>();
+        QTest::newRow("60,000 deep, broken off") << QString::fromUtf8(fixture.readAll()) << std::optional<QString>();
+    }
+    void nestingIsBounded() {
+        QFETCH(QString, xml);
+        QFETCH(std::optional<QString>, salt);
+        const std::optional<WSSaltModel> model = mapXml<WSSaltModel>(xml);
+        QCOMPARE(model.has_value(), salt.has_value());
+        if (model)
+            QCOMPARE(model->salt, salt);
     }
 
     void userModelReadsEveryElementButVip() {
