@@ -34,15 +34,18 @@ else
   services="$build/tests/fakes/tavio-sample-services"
   "$services" --media-dir "$media" >"$work/services.txt" &
   pids+=($!)
-  for _ in $(seq 100); do
-    [ -s "$work/services.txt" ] && break
+  # The list is whole once the services print "ready" after the last address.
+  for _ in $(seq 200); do
+    grep -qx ready "$work/services.txt" && break
+    kill -0 "${pids[-1]}" 2>/dev/null || { echo "run: the sample services did not start" >&2; exit 1; }
     sleep 0.05
   done
-  sleep 0.2
-  { echo "[services]"; while read -r name url; do echo "$name=$url"; done <"$work/services.txt"; } >"$work/tavio.ini"
+  grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
+  grep -vx ready "$work/services.txt" >"$work/addresses.txt"
+  { echo "[services]"; while read -r name url; do echo "$name=$url"; done <"$work/addresses.txt"; } >"$work/tavio.ini"
   export TAVIO_CONFIG="$work/tavio.ini"
   echo "run: local sample services:"
-  sed 's/^/  /' "$work/services.txt"
+  sed 's/^/  /' "$work/addresses.txt"
 fi
 
 app="$build/Tavio_tvOS/tavio"

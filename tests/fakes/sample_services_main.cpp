@@ -2,7 +2,8 @@
 //
 //   tavio-sample-services [--port NAME=PORT]... [--media-dir DIR]
 //
-// PORT 0 takes an ephemeral port. Each line of output is "NAME URL".
+// PORT 0 takes an ephemeral port. Each line of output is "NAME URL"; a last line "ready" follows once
+// every service listens, so a reader knows the list is whole.
 
 #include "tests/fakes/SampleServices.h"
 
@@ -55,5 +56,6 @@ int main(int argc, char **argv) {
         out << service.name << ' ' << fake->baseUrl().toString() << Qt::endl;
         running.push_back(std::move(fake));
     }
+    out << "ready" << Qt::endl;
     return app.exec();
 }

@@ -6,6 +6,7 @@
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -83,6 +84,7 @@ private Q_SLOTS:
     void servesRanges();
     void mediaSampleServesDirectory();
     void serverThreadAnswersOffTheCallingThread();
+    void sampleRunListsEveryServiceBeforeReady();
 
 private:
     QNetworkAccessManager m_nam;
@@ -296,3 +298,33 @@ void TestFakes::serverThreadAnswersOffTheCallingThread() {
 
 QTEST_GUILESS_MAIN(TestFakes)
 #include "tst_fakes.moc"
+
+// The run script writes the app's configuration once "ready" arrives: every service must be listed
+// before it, listening on loopback.
+void TestFakes::sampleRunListsEveryServiceBeforeReady() {
+    QStringList arguments;
+    QStringList names;
+    for (const fakes::SampleService &service : fakes::sampleServices()) {
+        names << service.name;
+        arguments << QStringLiteral("--port") << service.name + QStringLiteral("=0");
+    }
+    QProcess process;
+    process.start(qEnvironmentVariable("TAVIO_SAMPLE_SERVICES"), arguments);
+    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
+    QStringList lines;
+    while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(10000)) {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+    }
+    process.kill();
+    process.waitForFinished();
+    QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("ready"));
+    QCOMPARE(lines.size(), names.size() + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        const QStringList parts = lines[i].split(QLatin1Char(' '));
+        QCOMPARE(parts.value(0), names[i]);
+        const QUrl url(parts.value(1));
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(url.port() > 0);
+    }
+}
