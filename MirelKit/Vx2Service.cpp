@@ -14,16 +14,6 @@ QList<VxShow> showsFrom(const VxFilterResult &page) {
     return shows;
 }
 
-// Items whose checking constructor refuses a record are left out; the rest keep the page's order.
-template <class Item> QList<Item> validItemsFrom(const VxFilterResult &page) {
-    QList<Item> items;
-    for (const VxMedia &media : page.data()) {
-        if (platform::Result<Item> item = Item::make(media))
-            items.append(std::move(item).value());
-    }
-    return items;
-}
-
 } // namespace
 
 QString Vx2Service::Vx2Error::description() const {

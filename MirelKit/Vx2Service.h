@@ -65,6 +65,17 @@ public:
     platform::Publisher<VxFilterResult> genre(VxGenere genre, VxFilterType type, qint64 page) const;
     platform::Publisher<VxAZResults> azSearch(const VxFilterModel &model) const;
 
+    // A page as items of one kind (VxSeason, VxEpisode), as getSeries() and getEpisodes() deliver it:
+    // records the item's checking constructor refuses are left out, the others keep the page's order.
+    template <class Item> static QList<Item> validItemsFrom(const VxFilterResult &page) {
+        QList<Item> items;
+        for (const VxMedia &media : page.data()) {
+            if (platform::Result<Item> item = Item::make(media))
+                items.append(std::move(item).value());
+        }
+        return items;
+    }
+
     // The filter a category asks for; none for `genre`.
     static std::optional<VxFilterModel> categoryFilter(VxFilterType type, VxCategoryItem category, qint64 page,
                                                        std::optional<qint64> limit);

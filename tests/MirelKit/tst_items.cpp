@@ -1,9 +1,13 @@
 // Catalogue items: the item interface, shows, seasons and episodes, on a Czech device (cs-CZ) in
 // Europe/Prague.
+#include "MirelKit/Vx2Service.h"
+#include "MirelKit/VxDeviceLanguage.h"
 #include "MirelKit/VxEpisode.h"
 #include "MirelKit/VxSeason.h"
 #include "MirelKit/VxShow.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 #include "KitHints.h"
@@ -17,13 +21,17 @@ Q_DECLARE_METATYPE(std::optional<QString>)
 
 namespace {
 
-// A record: its info labels (besides mediatype), i18n entries and further source keys.
+// A record's JSON: its info labels (besides mediatype), i18n entries and further source keys.
+QByteArray mediaJson(const QByteArray &id, const QByteArray &type, const QByteArray &labels = {},
+                     const QByteArray &i18n = "[]", const QByteArray &source = {}) {
+    return R"({"_id":")" + id + "\",\"_source\":{\"info_labels\":{\"mediatype\":\"" + type + '"' +
+           (labels.isEmpty() ? "" : "," + labels) + R"(},"i18n_info_labels":)" + i18n +
+           (source.isEmpty() ? "" : "," + source) + "}}";
+}
+
 VxMedia media(const QByteArray &id, const QByteArray &type, const QByteArray &labels = {},
               const QByteArray &i18n = "[]", const QByteArray &source = {}) {
-    const QByteArray json = R"({"_id":")" + id + "\",\"_source\":{\"info_labels\":{\"mediatype\":\"" + type + '"' +
-                            (labels.isEmpty() ? "" : "," + labels) + R"(},"i18n_info_labels":)" + i18n +
-                            (source.isEmpty() ? "" : "," + source) + "}}";
-    return platform::decodeJsonOrThrow<VxMedia>(json);
+    return platform::decodeJsonOrThrow<VxMedia>(mediaJson(id, type, labels, i18n, source));
 }
 
 const QByteArray kFullEpisode = "\"episode\":4,\"season\":2";
@@ -138,6 +146,35 @@ private slots:
         QCOMPARE(show.subtitlesDescription(), subtitles);
         QCOMPARE(show.durationDescription(), duration);
         QCOMPARE(show.yearDescription(), year);
+    }
+
+    // The device language is settled once per process: the English forms are checked by a run of this
+    // test on an English device (en-US), started from here.
+    void durationInEnglish_data() {
+        QTest::addColumn<QByteArray>("labels");
+        QTest::addColumn<QString>("duration");
+        QTest::newRow("an hour") << QByteArray("\"duration\":3600") << u"1h 0m"_s;
+        QTest::newRow("just under an hour") << QByteArray("\"duration\":3599") << u"59m"_s;
+        QTest::newRow("hours and minutes") << QByteArray("\"duration\":5460") << u"1h 31m"_s;
+        QTest::newRow("under a minute") << QByteArray("\"duration\":59") << u"0m"_s;
+    }
+    void durationInEnglish() {
+        QFETCH(QByteArray, labels);
+        QFETCH(QString, duration);
+        if (currentDeviceLanguage() != VxDeviceLanguage::en) {
+            QProcess english;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(u"TAVIO_LANGUAGES"_s, u"en-US"_s);
+            english.setProcessEnvironment(environment);
+            english.setProcessChannelMode(QProcess::MergedChannels);
+            english.start(QCoreApplication::applicationFilePath(),
+                          {u"durationInEnglish:"_s + QString::fromUtf8(QTest::currentDataTag())});
+            QVERIFY(english.waitForFinished(60000));
+            QVERIFY2(english.exitStatus() == QProcess::NormalExit && english.exitCode() == 0,
+                     english.readAll().constData());
+            return;
+        }
+        QCOMPARE(VxShow(media("id", "movie", labels)).durationDescription(), duration);
     }
 
     void genres_data() {
@@ -281,16 +318,17 @@ private slots:
         QCOMPARE(e.tvShowID(), u"show1"_s);
     }
 
+    // What the service delivers for a page of episodes: a season record and an episode without a
+    // season number are left out, the rest keep their order.
     void pageMappingDropsRefusedRecordsInOrder() {
-        const QList<VxMedia> page{media("1", "episode", kFullEpisode, "[]", kRoot), media("2", "season"),
-                                  media("3", "episode", kFullEpisode, "[]", kRoot),
-                                  media("4", "episode", "\"episode\":1", "[]", kRoot),
-                                  media("5", "episode", kFullEpisode, "[]", kRoot)};
+        const QList<QByteArray> records{mediaJson("1", "episode", kFullEpisode, "[]", kRoot), mediaJson("2", "season"),
+                                        mediaJson("3", "episode", kFullEpisode, "[]", kRoot),
+                                        mediaJson("4", "episode", "\"episode\":1", "[]", kRoot),
+                                        mediaJson("5", "episode", kFullEpisode, "[]", kRoot)};
+        const auto page = platform::decodeJsonOrThrow<VxFilterResult>("{\"data\":[" + records.join(',') + "]}");
         QStringList ids;
-        for (const VxMedia &record : page) {
-            if (const platform::Result<VxEpisode> episode = VxEpisode::make(record))
-                ids.append(episode.value().id());
-        }
+        for (const VxEpisode &episode : Vx2Service::validItemsFrom<VxEpisode>(page))
+            ids.append(episode.id());
         QCOMPARE(ids, (QStringList{u"1"_s, u"3"_s, u"5"_s}));
     }
 

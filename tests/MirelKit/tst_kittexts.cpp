@@ -46,6 +46,17 @@ private slots:
         QCOMPARE(m_hints->lines, (QStringList{line, line}));
     }
 
+    // A table whose text is its key (left untranslated) counts it as missing: the key and the hint.
+    void textEqualToItsKeyCountsAsMissing() {
+        const KitBundle table(u"zz"_s);
+        QCOMPARE(table.text(u"mirelKit.untranslated"_s), u"mirelKit.untranslated"_s);
+        QCOMPARE(localized(table, u"mirelKit.translated"_s), u"Přeloženo"_s);
+        QVERIFY(m_hints->lines.isEmpty());
+        QCOMPARE(localized(table, u"mirelKit.untranslated"_s), u"mirelKit.untranslated"_s);
+        QCOMPARE(m_hints->lines,
+                 QStringList{u"📘❕: Localization MirelKit: \"mirelKit.untranslated\"=\"mirelKit.untranslated\";"_s});
+    }
+
     void localizedEnumLooksUpPrefixAndRawText() {
         QCOMPARE(localized(Letters::b), u"a.b"_s);
         QCOMPARE(m_hints->lines, QStringList{u"📘❕: Localization MirelKit: \"a.b\"=\"a.b\";"_s});

@@ -305,22 +305,31 @@ private slots:
     }
 
     // Unsorted, as the catalogue lists them, from either form of answer.
+    // In the catalogue's order, not ranked: Kolja's list starts with a lower quality than its second.
     void streamsAsListed_data() {
         QTest::addColumn<QString>("mediaID");
-        QTest::addColumn<int>("count");
-        QTest::newRow("bare array") << QString(FakeCatalogue::kPelisky) << 4;
-        QTest::newRow("object form") << QString(FakeCatalogue::kKolja) << 3;
-        QTest::newRow("empty") << QString(FakeCatalogue::kPopelka) << 0;
+        QTest::addColumn<QStringList>("idents");
+        QTest::newRow("bare array") << QString(FakeCatalogue::kPelisky)
+                                    << QStringList{"Xk3pQ9wL2m", "Vb7nR4tY8c", "Hq2sD6fG1z", "Lm5kJ8hN3x"};
+        QTest::newRow("object form, unranked")
+            << QString(FakeCatalogue::kKolja) << QStringList{"Ty4uI7oP0a", "Qw1eR2tY3u", "As9dF8gH7j"};
+        QTest::newRow("empty") << QString(FakeCatalogue::kPopelka) << QStringList{};
     }
     void streamsAsListed() {
         QFETCH(QString, mediaID);
-        QFETCH(int, count);
+        QFETCH(QStringList, idents);
         const auto recorder = record(m_service.getStreams(mediaID));
         QVERIFY(recorder->finished());
-        const QList<VxVideoStream> streams = recorder->values().value(0).data();
-        QCOMPARE(streams.size(), count);
-        if (count)
-            QVERIFY(streams.first().ident().has_value());
+        const VxVideoStreams streams = recorder->values().value(0);
+        const auto identsOf = [](const QList<VxVideoStream> &list) {
+            QStringList out;
+            for (const VxVideoStream &stream : list)
+                out.append(stream.ident().value_or(QStringLiteral("(none)")));
+            return out;
+        };
+        QCOMPARE(identsOf(streams.data()), idents);
+        if (QTest::currentDataTag() == QByteArrayLiteral("object form, unranked"))
+            QVERIFY(identsOf(streams.getSortedData()) != idents); // so the order above is not the ranking
     }
 
     // Failures of the pipelines reach the subscriber as they are.
