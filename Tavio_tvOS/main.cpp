@@ -1,8 +1,14 @@
-// Entry point: one window, the QML scene of the module "Tavio".
+// Entry point: builds the service container once, then the root screen in one window.
+#include "Tavio_tvOS/core/AppDelegate.h"
+#include "Tavio_tvOS/core/RootScreenViewModel.h"
+
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickWindow>
 #include <QUrl>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -13,15 +19,45 @@ int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
     QGuiApplication::setApplicationName(QStringLiteral("tavio"));
+    const QStringList arguments = QGuiApplication::arguments();
+
+    tavio::AppDelegate delegate;
+    delegate.didFinishLaunching();
+    tavio::RootScreenViewModel rootModel(delegate.appData());
+    delegate.setWindow(rootModel.alerts());
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/")); // the module "Tavio" is compiled in under qrc:/Tavio
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
+    engine.setInitialProperties({{QStringLiteral("rootModel"), QVariant::fromValue(&rootModel)}});
     // Loaded through the import so the module's own types resolve; a qrc base URL loads synchronously.
     engine.loadData("import Tavio\nMain {}\n", QUrl(QStringLiteral("qrc:/tavio-inline/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (window && (arguments.contains(QStringLiteral("--fullscreen")) || qEnvironmentVariableIsSet("TAVIO_FULLSCREEN")))
+        window->showFullScreen();
+
+    // The start-up benchmark: say when the first frame is on screen, then leave.
+    if (window && arguments.contains(QStringLiteral("--exit-after-first-frame"))) {
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, &app,
+            [] {
+                std::fputs("first-frame\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // "Becomes active" is the application's active state; each activation runs the tasks again.
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, &delegate, [&delegate](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            delegate.applicationDidBecomeActive();
+    });
+    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+        delegate.applicationDidBecomeActive();
     return QGuiApplication::exec();
 }

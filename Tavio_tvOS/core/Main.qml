@@ -1,32 +1,24 @@
 import QtQuick
 import QtQuick.Controls
+import Tavio
 
-// The application window. The screens are not part of this build yet; the window says so.
+// The one window: a 1920×1080 scene, scaled to fit the window (full screen on a TV), dark.
 ApplicationWindow {
     id: window
+
+    required property RootScreenViewModel rootModel
+
     width: 1920
     height: 1080
     visible: true
     title: "Tavio"
-    color: "#101014"
+    color: "black"
 
-    Column {
+    RootScreenView {
+        id: root
+        model: window.rootModel
         anchors.centerIn: parent
-        spacing: 24
-
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "Tavio"
-            color: "white"
-            font.pixelSize: 96
-            font.bold: true
-        }
-        Text {
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: "The browse and playback screens are not built yet."
-            color: "#b0b0b8"
-            font.pixelSize: 36
-            textFormat: Text.PlainText
-        }
+        scale: Math.min(window.width / 1920, window.height / 1080)
+        focus: true
     }
 }

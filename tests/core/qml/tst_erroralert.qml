@@ -50,10 +50,10 @@ Item {
             verify(field.activeFocus)
             root.errorMessage = "We dont have your credentials to login."
             tryCompare(alert, "opened", true)
-            const message = findChild(alert.contentItem, "errorAlertMessage")
+            const message = findChild(alert.contentItem, "alertMessage")
             compare(message.text, "We dont have your credentials to login.")
-            compare(findChild(alert.contentItem, "errorAlertTitle").text, "Error Occured")
-            const cancel = findChild(alert.contentItem, "errorAlertCancel")
+            compare(findChild(alert.contentItem, "alertTitle").text, "Error Occured")
+            const cancel = findChild(alert.contentItem, "alertButton0")
             verify(cancel.activeFocus)
             keyClick(Qt.Key_Down)
             verify(cancel.activeFocus)

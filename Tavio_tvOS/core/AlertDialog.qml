@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import Tavio
+
+// A modal alert: title, message (plain text) and a row of buttons. It takes the focus while open and
+// puts it back on the item that held it before. Left/Right move between the buttons, Return presses
+// one, Menu presses the last (the cancel button). Open it with show(); a press closes it and emits
+// triggered(index).
+Popup {
+    id: alert
+
+    property string title: ""
+    property string message: ""
+    property var buttonTitles: []
+    signal triggered(int index)
+
+    property Item returnFocusTo: null
+
+    function show() { open() }
+    function press(index) {
+        alert.close()
+        alert.triggered(index)
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: 900
+    padding: 48
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+
+    onAboutToShow: {
+        const current = alert.parent ? alert.parent.Window.activeFocusItem : null
+        if (current)
+            alert.returnFocusTo = current
+        buttons.currentIndex = 0
+        buttons.forceActiveFocus()
+    }
+    onClosed: {
+        if (alert.returnFocusTo)
+            alert.returnFocusTo.forceActiveFocus()
+        alert.returnFocusTo = null
+    }
+
+    Overlay.modal: Rectangle { color: "#99000000" }
+
+    background: Rectangle {
+        radius: 24
+        color: "#1e2228"
+        border.color: "#3a414b"
+        border.width: 1
+    }
+
+    contentItem: Column {
+        spacing: 28
+
+        Text {
+            objectName: "alertTitle"
+            width: parent.width
+            text: alert.title
+            textFormat: Text.PlainText
+            color: "white"
+            font.pixelSize: 44
+            font.bold: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        Text {
+            objectName: "alertMessage"
+            width: parent.width
+            text: alert.message
+            textFormat: Text.PlainText
+            color: "#d0d4da"
+            font.pixelSize: 30
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+        }
+        ListView {
+            id: buttons
+            objectName: "alertButtons"
+            anchors.horizontalCenter: parent.horizontalCenter
+            orientation: ListView.Horizontal
+            spacing: 24
+            width: Math.min(contentWidth, parent.width)
+            height: 76
+            interactive: false
+            keyNavigationWraps: false
+            highlightMoveDuration: 0
+            model: alert.buttonTitles
+
+            delegate: Rectangle {
+                id: button
+                objectName: "alertButton" + index
+                required property int index
+                required property string modelData
+                width: 360
+                height: 76
+                radius: 14
+                color: activeFocus ? "white" : "#39404a"
+                scale: activeFocus ? 1.06 : 1.0
+                Behavior on scale { NumberAnimation { duration: 120 } }
+
+                Text {
+                    anchors.centerIn: parent
+                    width: parent.width - 24
+                    horizontalAlignment: Text.AlignHCenter
+                    elide: Text.ElideRight
+                    text: button.modelData
+                    textFormat: Text.PlainText
+                    color: button.activeFocus ? "black" : "white"
+                    font.pixelSize: 30
+                    font.bold: true
+                }
+                TapHandler { onTapped: alert.press(button.index) }
+            }
+
+            Keys.onPressed: (event) => {
+                switch (Remote.intent(event.key)) {
+                case Remote.Select:
+                    alert.press(buttons.currentIndex)
+                    break
+                case Remote.Menu:
+                    alert.press(alert.buttonTitles.length - 1)
+                    break
+                case Remote.Left:
+                    buttons.decrementCurrentIndex()
+                    break
+                case Remote.Right:
+                    buttons.incrementCurrentIndex()
+                    break
+                default:
+                    break
+                }
+                event.accepted = true // the alert keeps the focus while it is open
+            }
+        }
+    }
+}

@@ -1,0 +1,46 @@
+#include "Tavio_tvOS/core/LoginScreenViewModel.h"
+
+#include <QPointer>
+
+using namespace Qt::StringLiterals;
+
+namespace tavio {
+
+LoginScreenViewModel::LoginScreenViewModel(QObject *parent) : QObject(parent) {}
+
+LoginScreenViewModel::~LoginScreenViewModel() = default;
+
+void LoginScreenViewModel::setError(std::optional<platform::Error> error) {
+    m_error = std::move(error);
+    Q_EMIT errorChanged();
+}
+
+void LoginScreenViewModel::clearError() {
+    if (m_error)
+        setError(std::nullopt);
+}
+
+void LoginScreenViewModel::login(const QString &username, const QString &password) {
+    m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::loading(u"Trying to login.."_s));
+    QPointer<LoginScreenViewModel> weak(this);
+    m_webshareService->connect(username, password, false)
+        .sink(
+            [weak](const platform::Completion &completion) {
+                if (!weak)
+                    return;
+                weak->m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
+                if (completion.error)
+                    weak->setError(completion.error);
+            },
+            [weak](bool) {
+                if (!weak)
+                    return;
+                // The root swaps this screen for the main one at the change; keep the state alive here.
+                const std::shared_ptr<AppState> state = weak->m_appState.pointer();
+                state->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
+                state->setIsLoggedIn(true);
+            })
+        .store(cancelables);
+}
+
+} // namespace tavio

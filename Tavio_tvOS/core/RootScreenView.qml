@@ -1,0 +1,59 @@
+import QtQuick
+import Tavio
+
+// The window's content, from back to front: the routed screen (the login screen, or the tab bar
+// once logged in, swapped with a fade when `isLoggedIn` changes), the activity overlay, the launch
+// overlay, and the alerts raised from C++ (the update notice). Dark.
+FocusScope {
+    id: root
+
+    required property RootScreenViewModel model
+
+    width: 1920
+    height: 1080
+    focus: true
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.background
+    }
+
+    RouteView {
+        id: content
+        objectName: "routedContent"
+        anchors.fill: parent
+        screen: root.model.content
+        focus: true
+        onLoaded: fadeIn.restart()
+        NumberAnimation { id: fadeIn; target: content; property: "opacity"; from: 0; to: 1; duration: 300 }
+    }
+
+    ActivityOverlayView {
+        objectName: "activityOverlay"
+        anchors.fill: parent
+        loading: root.model.appState.activityOverlayLoading
+        text: root.model.appState.activityOverlayText
+    }
+
+    LaunchOverlayView {
+        id: launchOverlay
+        objectName: "launchOverlay"
+        anchors.fill: parent
+        audioPlayer: root.model.launchSound
+    }
+
+    AlertDialog {
+        id: notice
+        objectName: "alertFromCpp"
+        onTriggered: (index) => root.model.alerts.trigger(index)
+    }
+    Connections {
+        target: root.model.alerts
+        function onPresented(title, message, buttonTitles) {
+            notice.title = title
+            notice.message = message
+            notice.buttonTitles = buttonTitles
+            notice.show()
+        }
+    }
+}

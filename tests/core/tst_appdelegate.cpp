@@ -1,0 +1,249 @@
+// The application delegate: the launch configuration, the activation tasks in their order with their
+// handles dropped when they finish, and the update notice with its suppression rule.
+#include "Tavio_tvOS/core/AlertPresenter.h"
+#include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/AppDelegate.h"
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Log.h"
+#include "platform/AppInfo.h"
+#include "platform/Config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tavio;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A Trakt client in a given state that records what it was asked.
+class FakeTrakt final : public TraktManaging {
+public:
+    bool signedIn = false;
+    RefreshState state = RefreshState::noTokens;
+    std::optional<platform::Error> refreshFailure;
+    QStringList *journal = nullptr;
+    int refreshes = 0;
+    OAuthClient client;
+    std::function<void()> onAsked;
+
+    void setOAuthClient(const OAuthClient &c) override { client = c; }
+    bool isSignedIn() const override {
+        journal->append(u"trakt signed in?"_s);
+        if (onAsked)
+            onAsked();
+        return signedIn;
+    }
+    RefreshState refreshState() const override { return state; }
+    void checkToRefresh(RefreshCompletion completion) override {
+        ++refreshes;
+        journal->append(u"trakt refresh"_s);
+        completion(refreshFailure);
+    }
+};
+
+// A publisher that records its subscription and answers when the test says so.
+template <class T> struct Pending {
+    QStringList *journal = nullptr;
+    QString name;
+    std::shared_ptr<std::optional<platform::Subscriber<T>>> subscriber =
+        std::make_shared<std::optional<platform::Subscriber<T>>>();
+
+    platform::Publisher<T> publisher() const {
+        return platform::Publisher<T>(
+            [journal = journal, name = name, subscriber = subscriber](platform::Subscriber<T> s) {
+                journal->append(name);
+                *subscriber = s;
+            });
+    }
+    void answer(T value) const {
+        (*subscriber)->value(std::move(value));
+        (*subscriber)->finish();
+    }
+    void fail(const QString &text) const { (*subscriber)->fail(platform::GenericError{text}); }
+};
+
+QString logContent() {
+    QFile file(Log::shared().file());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+} // namespace
+
+class TestAppDelegate : public QObject {
+    Q_OBJECT
+
+    std::shared_ptr<AppData> m_appData;
+    QStringList m_journal;
+    std::shared_ptr<FakeTrakt> m_trakt;
+    Pending<bool> m_usage, m_reconnect;
+    Pending<ReleaseInfo> m_release;
+
+    std::unique_ptr<AppDelegate> makeDelegate() {
+        AppDelegate::Services services;
+        services.trakt = m_trakt;
+        services.usageReport = [this] { return m_usage.publisher(); };
+        services.webshareReconnect = [this] { return m_reconnect.publisher(); };
+        services.latestRelease = [this] { return m_release.publisher(); };
+        return std::make_unique<AppDelegate>(m_appData, services);
+    }
+
+private slots:
+    void initTestCase() {
+        StringTable::setLocalization(u"en"_s);
+        platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_TEST_DATA_DIR "/Info.plist"));
+        m_appData = std::make_shared<AppData>(TraktManager::shared());
+    }
+    void init() {
+        m_journal.clear();
+        m_trakt = std::make_shared<FakeTrakt>();
+        m_trakt->journal = &m_journal;
+        m_usage = {&m_journal, u"usage report"_s};
+        m_reconnect = {&m_journal, u"webshare reconnect"_s};
+        m_release = {&m_journal, u"release check"_s};
+    }
+
+    void launchConfigurationTakesTheKeysFromTheSettings() {
+        platform::Config::setForTesting(u"secrets/traktClientId"_s, u"a1"_s);
+        platform::Config::setForTesting(u"secrets/traktClientSecret"_s, u"b2"_s);
+        platform::Config::setForTesting(u"secrets/tmdbApiKey"_s, u"c3"_s);
+        auto delegate = makeDelegate();
+        QVERIFY(delegate->didFinishLaunching());
+        QCOMPARE(m_trakt->client.clientId, u"a1"_s);
+        QCOMPARE(m_trakt->client.clientSecret, u"b2"_s);
+        QCOMPARE(m_trakt->client.redirectURI, u"mireltrakt://auth/trakt"_s);
+        QVERIFY(!m_trakt->client.staging);
+        QCOMPARE(TMDBClient::shared().apiKey(), u"c3"_s);
+        platform::Config::resetForTesting();
+        QVERIFY(delegate->didFinishLaunching());
+        QCOMPARE(TMDBClient::shared().apiKey(), std::nullopt); // empty by default
+    }
+
+    void activationRunsTheTasksInOrder() {
+        // An old log file must be gone before anything else starts.
+        QVERIFY(QDir().mkpath(Log::directory()));
+        const QString old = Log::directory() + u"/Tavio_Log_01_01_2001.txt"_s;
+        QFile(old).open(QIODevice::WriteOnly);
+        Log::setClockForTesting([] { return QDateTime::currentDateTime().addDays(2); });
+        m_trakt->signedIn = true;
+        m_trakt->state = TraktManaging::RefreshState::expiredTokens;
+        bool oldPresentAtTrakt = true;
+        m_trakt->onAsked = [&] { oldPresentAtTrakt = QFile::exists(old); };
+        auto delegate = makeDelegate();
+        delegate->applicationDidBecomeActive();
+        Log::setClockForTesting({});
+        QVERIFY(!oldPresentAtTrakt);
+        QCOMPARE(m_journal, (QStringList{u"trakt signed in?"_s, u"trakt refresh"_s, u"usage report"_s,
+                                         u"webshare reconnect"_s, u"release check"_s}));
+        QCOMPARE(delegate->runningTasks(), std::size_t(3));
+    }
+
+    void traktRefreshOnlyWhenDue_data() {
+        QTest::addColumn<bool>("signedIn");
+        QTest::addColumn<TraktManaging::RefreshState>("state");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("not signed in") << false << TraktManaging::RefreshState::expiredTokens << 0;
+        QTest::newRow("no tokens") << true << TraktManaging::RefreshState::noTokens << 0;
+        QTest::newRow("valid tokens") << true << TraktManaging::RefreshState::validTokens << 0;
+        QTest::newRow("to be refreshed") << true << TraktManaging::RefreshState::refreshTokens << 1;
+        QTest::newRow("expired") << true << TraktManaging::RefreshState::expiredTokens << 1;
+    }
+    void traktRefreshOnlyWhenDue() {
+        QFETCH(bool, signedIn);
+        QFETCH(TraktManaging::RefreshState, state);
+        QFETCH(int, refreshes);
+        m_trakt->signedIn = signedIn;
+        m_trakt->state = state;
+        m_trakt->refreshFailure = platform::GenericError{u"token revoked"_s};
+        auto delegate = makeDelegate();
+        delegate->applicationDidBecomeActive();
+        QCOMPARE(m_trakt->refreshes, refreshes);
+        if (refreshes)
+            QVERIFY(logContent().contains(u"Trakt token refresh failed: token revoked"_s));
+    }
+
+    void finishedTasksDropTheirHandles() {
+        auto delegate = makeDelegate();
+        AlertPresenter window;
+        delegate->setWindow(&window);
+        QSignalSpy notices(&window, &AlertPresenter::presented);
+        for (int activation = 0; activation < 3; ++activation) {
+            delegate->applicationDidBecomeActive();
+            QCOMPARE(delegate->runningTasks(), std::size_t(3));
+            m_usage.fail(u"offline"_s);
+            m_reconnect.answer(true);
+            m_release.answer({u"Version 2.4.0"_s, u"Faster."_s, u"GitLabRelease(name: Version 2.4.0)"_s});
+            QTRY_COMPARE(delegate->runningTasks(), std::size_t(0));
+        }
+        QCOMPARE(m_journal.count(u"usage report"_s), 3);
+        QCOMPARE(m_journal.count(u"release check"_s), 3);
+        QCOMPARE(notices.count(), 3); // nothing remembers that the notice was shown
+        const QString log = logContent();
+        QVERIFY(log.contains(u"applicationDidBecomeActive tavioService failure. Reason: offline"_s));
+        QVERIFY(log.contains(u"Last released: GitLabRelease(name: Version 2.4.0)"_s));
+        delegate->applicationDidBecomeActive();
+        m_release.fail(u"no network"_s);
+        QVERIFY(logContent().contains(u"applicationDidBecomeActive getReleses failed: no network"_s));
+    }
+
+    void updateNoticeSuppression_data() {
+        QTest::addColumn<QString>("releaseName");
+        QTest::addColumn<bool>("shown");
+        // The running version is 2.3.1.
+        QTest::newRow("same version") << u"2.3.1"_s << false;
+        QTest::newRow("name containing the version") << u"Version 2.3.1 (TV)"_s << false;
+        QTest::newRow("newer") << u"2.4.0"_s << true;
+        QTest::newRow("older version text") << u"2.3"_s << true;
+        QTest::newRow("case-sensitive text") << u"V2.3.1"_s << false;
+    }
+    void updateNoticeSuppression() {
+        QFETCH(QString, releaseName);
+        QFETCH(bool, shown);
+        auto delegate = makeDelegate();
+        AlertPresenter window;
+        QSignalSpy notices(&window, &AlertPresenter::presented);
+        delegate->presentReleaseNotice(releaseName, u"Notes"_s);
+        QCOMPARE(notices.count(), 0); // no window yet
+        delegate->setWindow(&window);
+        delegate->presentReleaseNotice(releaseName, u"Notes"_s);
+        QCOMPARE(notices.count(), shown ? 1 : 0);
+        if (shown) {
+            QCOMPARE(notices.at(0).at(0).toString(), u"New version"_s);
+            QVERIFY(notices.at(0).at(1).toString().startsWith(u"You are running version 2.3.1. Version "_s +
+                                                              releaseName + u" is available.\nNotes"_s));
+            QCOMPARE(notices.at(0).at(2).toStringList(), QStringList{u"Continue"_s});
+        }
+    }
+
+    void noticeMessage_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("makersBuild");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("three line breaks become two") << u"first\n\n\nsecond"_s << false << u"\nfirst\n\nsecond"_s;
+        QTest::newRow("empty description") << QString() << false << u"available.\n"_s;
+        QTest::newRow("the maker's build names the folder")
+            << u"x"_s << true << u"\nx\n http://files.example/MEDIA/ATV_Mirel/"_s;
+    }
+    void noticeMessage() {
+        QFETCH(QString, description);
+        QFETCH(bool, makersBuild);
+        QFETCH(QString, ending);
+        const QString message = AppDelegate::releaseNoticeMessage(u"2.3.1"_s, u"2.4.0"_s, description, makersBuild,
+                                                                  QUrl(u"http://files.example/MEDIA/ATV_Mirel/"_s));
+        QVERIFY(message.startsWith(u"You are running version 2.3.1. Version 2.4.0 is available.\n"_s));
+        QVERIFY2(message.endsWith(ending), qPrintable(message));
+    }
+
+    void openUrlIsLoggedWithoutItsQueryAndRefused() {
+        auto delegate = makeDelegate();
+        QVERIFY(!delegate->openUrl(QUrl(u"tavio://show/42?token=SECRET"_s)));
+        const QString log = logContent();
+        QVERIFY(log.contains(u"Will open URL from Top Shelf. URL: tavio://show/42"_s));
+        QVERIFY(!log.contains(u"SECRET"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppDelegate)
+#include "tst_appdelegate.moc"

@@ -1,0 +1,223 @@
+// The first window: the root screen with its login gate against the fake Webshare and a real
+// keychain, the activity and launch overlays, and screenshots of each under a real display.
+#include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/RootScreenViewModel.h"
+#include "platform/AppInfo.h"
+#include "platform/Config.h"
+#include "platform/Device.h"
+#include "tests/fakes/FakeWebshare.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sample run's account.
+const QString kName = u"demo"_s;
+const QString kPassword = u"demo"_s;
+const QString kHash = u"be10602aed89888c0e614ffb02f1e5a94b16c35e"_s;
+
+QString shotPath(const QString &name) {
+    const QString folder = QStringLiteral(TAVIO_BINARY_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder + u'/' + name + u".png"_s;
+}
+
+// Types as a keyboard would, one key at a time.
+void type(QWindow *window, const QString &text) {
+    for (const QChar c : text)
+        QTest::keyClick(window, c.toLatin1());
+}
+
+} // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    fakes::FakeService m_service;
+    std::unique_ptr<fakes::FakeWebshare> m_webshare;
+    QTemporaryDir m_dir;
+    std::shared_ptr<AppData> m_appData;
+    std::unique_ptr<RootScreenViewModel> m_root;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QQuickWindow *m_window = nullptr;
+
+    void storeLogin(bool stored) {
+        auto &storage = m_appData->webshare->storage();
+        storage.setUsername(stored ? std::optional(kName) : std::nullopt);
+        storage.setPassword(std::nullopt);
+        storage.setPassHash(stored ? std::optional(kHash) : std::nullopt);
+        storage.setToken(stored ? std::optional(u"stored-token"_s) : std::nullopt);
+    }
+
+    bool start(bool hideLaunchImage = true) {
+        m_root = std::make_unique<RootScreenViewModel>(m_appData);
+        m_engine = std::make_unique<QQmlApplicationEngine>();
+        m_engine->addImportPath(u"qrc:/"_s);
+        m_engine->setInitialProperties({{u"rootModel"_s, QVariant::fromValue(m_root.get())}});
+        m_engine->loadData("import Tavio\nMain {}\n", QUrl(u"qrc:/tavio-inline/Main.qml"_s));
+        if (m_engine->rootObjects().isEmpty())
+            return false;
+        m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+            return false;
+        m_window->requestActivate();
+        if (hideLaunchImage) {
+            QQuickItem *launch = item(u"launchOverlay"_s);
+            launch->setProperty("isVisible", false);
+            return QTest::qWaitFor([launch] { return !launch->isVisible(); }, 5000);
+        }
+        return true;
+    }
+
+    // Searches the visual tree, popups included.
+    static QQuickItem *find(QQuickItem *from, const QString &name) {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return nullptr;
+    }
+    QQuickItem *item(const QString &name) const { return m_window ? find(m_window->contentItem(), name) : nullptr; }
+    QString focused() const {
+        QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+        return focus ? focus->objectName() : QString();
+    }
+    QString routeName() const { return m_root->content() ? m_root->content()->routeName() : QString(); }
+    void shoot(const QString &name) {
+        QTest::qWait(400); // let fades settle
+        QVERIFY(m_window->grabWindow().save(shotPath(name)));
+    }
+    QRgb pixel(int x, int y) const { return m_window->grabWindow().pixel(x, y); }
+
+private slots:
+    void initTestCase() {
+        StringTable::setLocalization(u"en"_s);
+        QVERIFY(m_service.listen());
+        m_webshare = std::make_unique<fakes::FakeWebshare>(m_service);
+        m_webshare->addAccount({kName, u"demo@example.com"_s, u"Dm3xQ9aZ"_s, kHash});
+        platform::Config::setForTesting(u"services/webshare"_s, m_service.baseUrl().toString());
+        platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_TEST_DATA_DIR "/Info.plist"));
+        platform::Device::setIdentifierForVendorForTesting(u"5B0C7E1A-3F9D-4C2B-8E6A-1D2F3A4B5C6D"_s);
+        m_appData = std::make_shared<AppData>(TraktManager::shared(), m_dir.filePath(u"Watched.sqlite"_s));
+    }
+    void cleanup() {
+        m_engine.reset();
+        m_window = nullptr;
+        m_root.reset();
+        m_service.clearRequests();
+    }
+
+    void storedLoginReachesTheMainScreenWithNoRequest() {
+        storeLogin(true);
+        QVERIFY(start());
+        QVERIFY(m_root->appState()->isLoggedIn());
+        QCOMPARE(routeName(), u"tabBar"_s);
+        QTRY_VERIFY(item(u"routeName"_s));
+        QCOMPARE(item(u"routeName"_s)->property("text").toString(), u"tabBar"_s);
+        QVERIFY(m_window->activeFocusItem());
+        QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    void noLoginShowsTheLoginScreen() {
+        storeLogin(false);
+        QVERIFY(start());
+        QVERIFY(!m_root->appState()->isLoggedIn());
+        QCOMPARE(routeName(), u"login"_s);
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        shoot(u"login"_s);
+        QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    void loginSwapsInTheMainScreen() {
+        storeLogin(false);
+        QVERIFY(start());
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, kName);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(focused(), u"passwordField"_s);
+        type(m_window, kPassword);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(focused(), u"loginButton"_s);
+        m_webshare->script(
+            fakes::FakeWebshare::kSalt,
+            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"salt"_s, u"Dm3xQ9aZ"_s}}, 200).delayed(700));
+        QTest::keyClick(m_window, Qt::Key_Return);
+        // The overlay shows while the login runs.
+        QVERIFY(m_root->appState()->activityOverlayLoading());
+        QCOMPARE(m_root->appState()->activityOverlayText(), u"Trying to login.."_s);
+        shoot(u"login-activity-overlay"_s);
+        QCOMPARE(qRed(pixel(960, 540)), 255); // the white card in the middle
+        m_webshare->clearScripts();
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), 10000);
+        QVERIFY(!m_root->appState()->activityOverlayLoading());
+        QTRY_COMPARE(routeName(), u"tabBar"_s);
+        QTRY_VERIFY(item(u"routeName"_s));
+        QTRY_VERIFY(m_window->activeFocusItem() != nullptr);
+        QCOMPARE(m_service.hits(fakes::FakeWebshare::kSalt), 1);
+        QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
+        QVERIFY(m_appData->webshare->isLoggedIn());
+    }
+
+    void refusedLoginShowsTheAlertAndKeepsTheForm() {
+        storeLogin(false);
+        QVERIFY(start());
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, kName);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"passwordField"_s);
+        type(m_window, u"wrong"_s);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"loginButton"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"alertButton0"_s) && item(u"alertButton0"_s)->hasActiveFocus(), 10000);
+        QVERIFY(!m_root->appState()->activityOverlayLoading());
+        QVERIFY(!m_root->appState()->isLoggedIn());
+        QCOMPARE(item(u"alertTitle"_s)->property("text").toString(), u"Error Occured"_s);
+        QVERIFY(!item(u"alertMessage"_s)->property("text").toString().isEmpty());
+        shoot(u"login-error-alert"_s);
+        QTest::keyClick(m_window, Qt::Key_Right); // nowhere to go: the alert keeps the focus
+        QVERIFY(item(u"alertButton0"_s)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(focused(), u"loginButton"_s);
+        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
+        QCOMPARE(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
+        QCOMPARE(routeName(), u"login"_s);
+    }
+
+    void launchImageCoversEverythingForFourSeconds() {
+        storeLogin(false);
+        QVERIFY(start(false));
+        QQuickItem *launch = item(u"launchOverlay"_s);
+        QVERIFY(launch->isVisible());
+        m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::loading(u"Trying to login.."_s));
+        shoot(u"root-launch-overlay"_s);
+        // The launch picture is on top: its green mark, not the activity card, is in the middle.
+        const QRgb middle = pixel(860, 350);
+        QVERIFY2(qGreen(middle) > qRed(middle) + 40, qPrintable(QString::number(middle, 16)));
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), 6000);
+        QCOMPARE(qRed(pixel(960, 540)), 255); // the activity card shows once the picture is gone
+        shoot(u"root-activity-overlay"_s);
+        m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
+        QTRY_VERIFY(!item(u"activityOverlay"_s)->isVisible());
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
