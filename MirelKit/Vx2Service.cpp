@@ -46,8 +46,11 @@ platform::Publisher<VxFilterResult> Vx2Service::page(const VxFilterModel &filter
 }
 
 platform::Publisher<QList<VxShow>> Vx2Service::showsOnGlobalQueue(const VxFilterModel &filter) const {
-    platform::Scheduler &global = platform::globalScheduler();
-    return page(filter).subscribeOn(global).receiveOn(global).map(&showsFrom);
+    // Subscribed on the pool; the client delivers there too (success and failure alike), so no
+    // further hop is needed to receive on it.
+    return requestDecoded<VxFilterResult>(m_globalQueueClient, Vx2Request::filter(filter))
+        .subscribeOn(platform::globalScheduler())
+        .map(&showsFrom);
 }
 
 platform::Publisher<QList<VxShow>> Vx2Service::getShows(VxFilterType type, VxCategoryItem category, qint64 page,

@@ -10,6 +10,7 @@
 #include "MirelKit/VxVideoStreams.h"
 
 #include "platform/Publisher.h"
+#include "platform/Scheduler.h"
 
 #include <QList>
 #include <QString>
@@ -85,6 +86,9 @@ private:
     platform::Publisher<VxFilterResult> page(const VxFilterModel &filter) const;
 
     Vx2Provider m_apiClient;
+    // The same client delivering its answers on the global pool: the list requests decode and build
+    // their items there, one thread hop fewer than delivering on the main thread and moving on.
+    Vx2Provider m_globalQueueClient{{}, &platform::globalScheduler()};
 };
 
 } // namespace MirelKit

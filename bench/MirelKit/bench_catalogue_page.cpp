@@ -1,6 +1,7 @@
-// A category page fetched from the fake catalogue over loopback and turned into shows, beside a bare
-// QNetworkAccessManager GET of the same URL (the same bytes). The kit adds decoding, the item
-// building and two hops to the global pool; it should stay within 1.3x of the bare GET.
+// A category page fetched from the fake catalogue over loopback and turned into shows, beside its floor:
+// a bare QNetworkAccessManager GET of the same URL plus a bare QJsonDocument parse of the same bytes,
+// the least any client that reads the page must do. The kit adds strict decoding into records, the
+// item building and its delivery on the global pool; it should stay within 1.2x of the floor.
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/ServerThread.h"
 
@@ -13,6 +14,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
@@ -138,7 +140,8 @@ private slots:
         }
     }
 
-    // Where the kit's time goes: the HTTP client alone, decoding the page, building the shows.
+    // Where the kit's time goes: the HTTP client alone, decoding the page (beside a bare parse of it),
+    // building the shows.
     void clientRequest_data() { sizes(); }
     void clientRequest() {
         QFETCH(int, records);
@@ -151,6 +154,14 @@ private slots:
                 },
                 [](const platform::Response &) {});
             loop.exec();
+        }
+    }
+    void bareParse_data() { sizes(); }
+    void bareParse() {
+        QFETCH(int, records);
+        const QByteArray body = bareGet(bareRequest(records));
+        QBENCHMARK {
+            QJsonDocument::fromJson(body);
         }
     }
     void decodePage_data() { sizes(); }
@@ -172,26 +183,34 @@ private slots:
         }
     }
 
-    // Both, interleaved so that both see the same machine load; prints the medians and their ratio.
+    // The floor and the kit, interleaved in one run so that both see the same machine load; prints
+    // the medians and their ratio (aim: 1.2 at most).
     void ratio_data() { sizes(); }
     void ratio() {
         QFETCH(int, records);
         const QNetworkRequest request = bareRequest(records);
-        QList<qint64> bare;
+        QList<qint64> floor;
         QList<qint64> kit;
         QElapsedTimer timer;
         for (int i = 0; i < kRatioRuns; ++i) {
             timer.start();
-            bareGet(request);
-            bare.append(timer.nsecsElapsed() / 1000);
+            const QJsonDocument parsed = QJsonDocument::fromJson(bareGet(request));
+            floor.append(timer.nsecsElapsed() / 1000);
+            if (!parsed.isObject())
+                qFatal("the bare parse failed");
             timer.start();
             kitPage(records);
             kit.append(timer.nsecsElapsed() / 1000);
         }
-        const double bareMs = median(bare);
+        // The medians, and the fastest runs: on a loaded machine a thread hop can wait long for a core,
+        // and the fastest runs show the cost of the work itself.
+        const double floorMs = median(floor);
         const double kitMs = median(kit);
-        qInfo("page of %d records: bare GET %.3f ms, shows from the kit %.3f ms, ratio %.2f", records, bareMs, kitMs,
-              kitMs / bareMs);
+        const double floorBest = *std::min_element(floor.cbegin(), floor.cend()) / 1000.0;
+        const double kitBest = *std::min_element(kit.cbegin(), kit.cend()) / 1000.0;
+        qInfo("page of %d records: bare GET + QJsonDocument parse %.3f ms, shows from the kit %.3f ms, ratio %.2f; "
+              "fastest %.3f ms and %.3f ms, ratio %.2f (aim <= 1.2)",
+              records, floorMs, kitMs, kitMs / floorMs, floorBest, kitBest, kitBest / floorBest);
     }
 };
 
