@@ -68,6 +68,8 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
             auto timedOut = std::make_shared<bool>(false);
 
             const auto drain = [reply, bytes] {
+                if (!reply->isOpen()) // aborted
+                    return;
                 char buffer[64 * 1024];
                 for (qint64 n; (n = reply->read(buffer, sizeof buffer)) > 0;)
                     *bytes += n;
