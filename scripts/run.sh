@@ -41,8 +41,15 @@ else
     sleep 0.05
   done
   grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
-  grep -vx ready "$work/services.txt" >"$work/addresses.txt"
-  { echo "[services]"; while read -r name url; do echo "$name=$url"; done <"$work/addresses.txt"; } >"$work/tavio.ini"
+  grep -vx ready "$work/services.txt" | grep -v '^setting ' >"$work/addresses.txt"
+  {
+    echo "[services]"
+    while read -r name url; do echo "$name=$url"; done <"$work/addresses.txt"
+    grep '^setting ' "$work/services.txt" | while read -r _ key value; do
+      echo "[${key%%/*}]"
+      echo "${key#*/}=$value"
+    done
+  } >"$work/tavio.ini"
   export TAVIO_CONFIG="$work/tavio.ini"
   echo "run: local sample services:"
   sed 's/^/  /' "$work/addresses.txt"

@@ -87,7 +87,7 @@ FakeOpenSubtitles::FakeOpenSubtitles(FakeService &service) : m_service(service),
         QJsonArray data;
         QMutexLocker lock(&state->mutex);
         for (const Subtitle &subtitle : std::as_const(state->subtitles)) {
-            if (subtitle.imdbid == imdbid && (languages.isEmpty() || languages.contains(subtitle.language)))
+            if (subtitle.imdbid == imdbid && (languages.isEmpty() || languages.contains(subtitle.language.toLower())))
                 data.append(entry(subtitle, int(data.size())));
         }
         return json({{QStringLiteral("total_pages"), 1},

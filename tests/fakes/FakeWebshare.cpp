@@ -187,6 +187,9 @@ void setupWebshareService(FakeService &service, const SampleOptions &options) {
     // The hash of "demo" with this salt, computed once with OpenSSL.
     webshare.addAccount({QStringLiteral("demo"), QStringLiteral("demo@example.com"), QStringLiteral("Dm3xQ9aZ"),
                          QStringLiteral("be10602aed89888c0e614ffb02f1e5a94b16c35e")});
+    // The public file the speed test downloads: 8 MiB.
+    webshare.addFile(QStringLiteral("Pv0gnYZvo6"), QStringLiteral("speedtest.bin"), QByteArray(8 << 20, 'x'),
+                     "application/octet-stream");
     if (options.mediaDir.isEmpty())
         return;
     const QMimeDatabase mimes;

@@ -27,6 +27,14 @@ QList<SampleService> sampleServices() {
     };
 }
 
+QList<QPair<QString, QString>> sampleSettings() {
+    return {
+        {QStringLiteral("gitlab/project"), QString::fromLatin1(FakeGitLab::kProject)},
+        {QStringLiteral("secrets/gitlabToken"), QString::fromLatin1(FakeGitLab::kToken)},
+        {QStringLiteral("secrets/openSubtitlesApiKey"), QString::fromLatin1(FakeOpenSubtitles::kApiKey)},
+    };
+}
+
 void setupMediaService(FakeService &service, const SampleOptions &options) {
     if (options.mediaDir.isEmpty())
         return;

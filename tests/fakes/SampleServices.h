@@ -26,6 +26,11 @@ struct SampleService {
 // row to the table in SampleServices.cpp.
 QList<SampleService> sampleServices();
 
+// Settings the app needs to speak to the sample services besides their base URLs, as (full key,
+// value): the keys and tokens the fakes check, the release project. Printed by the sample run as
+// "setting KEY VALUE" lines.
+QList<QPair<QString, QString>> sampleSettings();
+
 // Media files with and without HTTP Range support, for the player.
 void setupMediaService(FakeService &service, const SampleOptions &options);
 

@@ -2,8 +2,9 @@
 //
 //   tavio-sample-services [--port NAME=PORT]... [--media-dir DIR]
 //
-// PORT 0 takes an ephemeral port. Each line of output is "NAME URL"; a last line "ready" follows once
-// every service listens, so a reader knows the list is whole.
+// PORT 0 takes an ephemeral port. Each line of output is "NAME URL", then one "setting KEY VALUE"
+// line for each further setting the app needs (KEY is "group/name"); a last line "ready" follows
+// once every service listens, so a reader knows the list is whole.
 
 #include "tests/fakes/SampleServices.h"
 
@@ -56,6 +57,8 @@ int main(int argc, char **argv) {
         out << service.name << ' ' << fake->baseUrl().toString() << Qt::endl;
         running.push_back(std::move(fake));
     }
+    for (const auto &[key, value] : fakes::sampleSettings())
+        out << "setting " << key << ' ' << value << Qt::endl;
     out << "ready" << Qt::endl;
     return app.exec();
 }

@@ -45,9 +45,9 @@ class TestSpeedTest : public QObject {
     std::unique_ptr<WSKit::WebshareService> m_facade;
 
     void linkTo(const QString &link) {
-        m_webshare->script(FakeWebshare::kFileLink,
-                           FakeWebshare::xmlReply({{QStringLiteral("status"), QStringLiteral("OK")},
-                                                   {QStringLiteral("link"), link}}));
+        m_webshare->script(
+            FakeWebshare::kFileLink,
+            FakeWebshare::xmlReply({{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("link"), link}}));
     }
 
 private slots:
@@ -125,11 +125,16 @@ private slots:
     void failuresKeepTheLastSpeed_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("failure");
-        QTest::newRow("error status") << "/speed/missing" << "status";
-        QTest::newRow("no link") << "" << "noLink";
-        QTest::newRow("not a web link") << "file:///etc/passwd" << "noLink";
-        QTest::newRow("no link element") << "none" << "webshare"; // the Webshare client's own failure
-        QTest::newRow("dropped transfer") << "/speed/dropped" << "transport";
+        QTest::newRow("error status") << "/speed/missing"
+                                      << "status";
+        QTest::newRow("no link") << ""
+                                 << "noLink";
+        QTest::newRow("not a web link") << "file:///etc/passwd"
+                                        << "noLink";
+        QTest::newRow("no link element") << "none"
+                                         << "webshare"; // the Webshare client's own failure
+        QTest::newRow("dropped transfer") << "/speed/dropped"
+                                          << "transport";
     }
     void failuresKeepTheLastSpeed() {
         QFETCH(QString, link);
@@ -142,11 +147,13 @@ private slots:
             linkTo(link.startsWith(u'/') ? m_service.url(link).toString() : link);
         if (failure == u"transport") {
             // Drop the download only: the link request comes first.
-            connect(&m_service, &fakes::FakeService::requestReceived, this,
-                    [this](const fakes::RecordedRequest &r) {
-                        if (r.path().startsWith("/api/"))
-                            m_service.dropRequests(1);
-                    }, Qt::SingleShotConnection);
+            connect(
+                &m_service, &fakes::FakeService::requestReceived, this,
+                [this](const fakes::RecordedRequest &r) {
+                    if (r.path().startsWith("/api/"))
+                        m_service.dropRequests(1);
+                },
+                Qt::SingleShotConnection);
         }
         SpeedTest test(*m_facade, steppingClock(0, 1), std::chrono::seconds(10));
         Recorder recorder(test.test());
