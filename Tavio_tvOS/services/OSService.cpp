@@ -1,8 +1,8 @@
 #include "Tavio_tvOS/services/OSService.h"
 
-#include "MirelKit/Vx2Provider.h"
 #include "Tavio_tvOS/core/CommonErrors.h"
 #include "platform/CommonErrorTexts.h"
+#include "platform/ResponseDecoding.h"
 
 #include <algorithm>
 #include <tuple>
@@ -12,8 +12,7 @@ namespace tavio {
 namespace {
 
 template <class T> platform::Publisher<T> send(const platform::HttpProvider<OSRequest> &client, OSRequest request) {
-    return catchCommonErrors(
-        client.requestPublisher(std::move(request)).retry(1).first().tryMap(&MirelKit::decodeResponse<T>));
+    return catchCommonErrors(platform::requestDecoded<T>(client, std::move(request)));
 }
 
 } // namespace

@@ -28,9 +28,9 @@ QString keychainService(OpenSubtitlesKeychainKey) {
 }
 
 OpenSubtitlesStore::OpenSubtitlesStore()
-    : m_username(std::nullopt, OpenSubtitlesKeychainKey::username, keychainService(OpenSubtitlesKeychainKey::username)),
-      m_password(std::nullopt, OpenSubtitlesKeychainKey::password, keychainService(OpenSubtitlesKeychainKey::password)),
-      m_token(std::nullopt, OpenSubtitlesKeychainKey::token, keychainService(OpenSubtitlesKeychainKey::token)) {}
+    : m_username(std::nullopt, OpenSubtitlesKeychainKey::username),
+      m_password(std::nullopt, OpenSubtitlesKeychainKey::password),
+      m_token(std::nullopt, OpenSubtitlesKeychainKey::token) {}
 
 QString errorDescription(OpenSubtitlesService::OSError) {
     return QStringLiteral("We dont have your credentials to login.");

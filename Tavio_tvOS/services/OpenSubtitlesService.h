@@ -2,8 +2,8 @@
 
 #include "Tavio_tvOS/services/OSModels.h"
 #include "Tavio_tvOS/services/OSService.h"
-#include "WSKit/SecureStorage.h"
 #include "platform/Publisher.h"
+#include "platform/SecureStorage.h"
 
 #include <QString>
 
@@ -37,7 +37,7 @@ public:
 // is dropped.
 class OpenSubtitlesStore : public OpenSubtitlesStoring {
 public:
-    using Entry = WSKit::SecureStorage<OpenSubtitlesKeychainKey, QString>;
+    using Entry = platform::SecureStorage<OpenSubtitlesKeychainKey, QString>;
 
     OpenSubtitlesStore();
 

@@ -2,6 +2,7 @@
 
 #include "platform/CommonErrorTexts.h"
 #include "platform/Json.h"
+#include "platform/ResponseDecoding.h"
 
 namespace tavio {
 
@@ -15,9 +16,7 @@ GitLabRelease ServiceGitLab::latestRelease(const QByteArray &body) {
 }
 
 platform::Publisher<GitLabRelease> ServiceGitLab::getLatestRelease() const {
-    return m_apiClient.requestPublisher(GitRequest::getVersion())
-        .retry(1)
-        .first()
+    return platform::sendWithOneRepeat(m_apiClient, GitRequest::getVersion())
         .tryMap([](const platform::Response &response) { return latestRelease(response.data); });
 }
 

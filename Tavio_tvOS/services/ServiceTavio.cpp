@@ -1,6 +1,7 @@
 #include "Tavio_tvOS/services/ServiceTavio.h"
 
 #include "platform/NetworkLoggerPlugin.h"
+#include "platform/ResponseDecoding.h"
 
 namespace tavio {
 
@@ -11,7 +12,7 @@ ServiceTavio::ServiceTavio()
 ServiceTavio::ServiceTavio(platform::HttpPlugins plugins) : m_apiClient(std::move(plugins)) {}
 
 platform::Publisher<bool> ServiceTavio::postData() const {
-    return m_apiClient.requestPublisher(RequestTavio::postData()).retry(1).first().map([](const platform::Response &) {
+    return platform::sendWithOneRepeat(m_apiClient, RequestTavio::postData()).map([](const platform::Response &) {
         return true;
     });
 }

@@ -319,7 +319,8 @@ void TestFakes::sampleRunListsEveryServiceBeforeReady() {
     process.kill();
     process.waitForFinished();
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("ready"));
-    QCOMPARE(lines.size(), names.size() + 1);
+    const QList<QPair<QString, QString>> settings = fakes::sampleSettings();
+    QCOMPARE(lines.size(), names.size() + settings.size() + 1);
     for (int i = 0; i < names.size(); ++i) {
         const QStringList parts = lines[i].split(QLatin1Char(' '));
         QCOMPARE(parts.value(0), names[i]);
@@ -327,4 +328,7 @@ void TestFakes::sampleRunListsEveryServiceBeforeReady() {
         QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
         QVERIFY(url.port() > 0);
     }
+    for (int i = 0; i < settings.size(); ++i)
+        QCOMPARE(lines[names.size() + i],
+                 QStringLiteral("setting %1 %2").arg(settings[i].first, settings[i].second));
 }

@@ -313,6 +313,7 @@ private slots:
         Recorder recorder(service.login(kUser, kPassword));
         QVERIFY(recorder.wait());
         QCOMPARE(recorder.values().size(), delivered ? 1 : 0);
+        QCOMPARE(m_service.hits(FakeOpenSubtitles::kLogin), 1); // a refusal is not asked again
         QCOMPARE(store.username(), delivered ? kUser : QStringLiteral("old-user"));
         QCOMPARE(store.password(), delivered ? kPassword : QStringLiteral("old-password"));
         QCOMPARE(store.token(), storedToken);
