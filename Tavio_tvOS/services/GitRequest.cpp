@@ -13,9 +13,13 @@ QString project() {
 } // namespace
 
 QUrl GitRequest::baseURL() const {
-    if (project().isEmpty())
-        return {};
     return serviceURL(QStringLiteral("gitlab"), QStringLiteral("/api/v4/"));
+}
+
+std::optional<QString> GitRequest::requestProblem() const {
+    if (project().isEmpty())
+        return QStringLiteral("no release project is configured (gitlab/project)");
+    return std::nullopt;
 }
 
 QString GitRequest::path() const {

@@ -15,7 +15,7 @@ public:
     Case requestCase() const { return Case::getVersion; }
     bool operator==(const GitRequest &) const { return true; }
 
-    // "<gitlab host>/api/v4/"; empty (so nothing is sent) while no project is configured.
+    // "<gitlab host>/api/v4/"
     QUrl baseURL() const override;
     // "projects/<project id>/releases"
     QString path() const override;
@@ -23,6 +23,10 @@ public:
     platform::Task task() const override { return platform::Task::plain(); }
     // Exactly one: "PRIVATE-TOKEN".
     platform::HttpHeaders headers() const override;
+    bool carriesCredentials() const override { return true; }
+    QString baseURLSetting() const override { return QStringLiteral("services/gitlab"); }
+    // Nothing is sent while no project is configured.
+    std::optional<QString> requestProblem() const override;
 };
 
 } // namespace tavio

@@ -32,6 +32,9 @@ public:
     // A refused login is a failure, so that refused credentials are never taken for good ones; the
     // other answers reach decoding whatever their status.
     platform::Validation validation() const override;
+    // Every case sends the consumer key, and a password or a token.
+    bool carriesCredentials() const override { return true; }
+    QString baseURLSetting() const override { return QStringLiteral("services/opensubtitles"); }
 
 private:
     OSRequest(Case requestCase, QStringList values, QStringList lang = {})

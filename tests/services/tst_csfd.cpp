@@ -233,13 +233,17 @@ private slots:
         QVERIFY(!service.document());
     }
 
-    // The work starts at once and finishes even when nobody waits for it.
+    // The work starts at once, before anyone subscribes, and finishes after its service is gone.
     void lookupRunsWithoutASubscriber() {
-        {
+        const auto lookup = [] {
             CSFDService service;
-            service.fetchRelated(QString::fromLatin1(FakeCSFD::kShow), true);
-        }
+            return service.fetchRelated(QString::fromLatin1(FakeCSFD::kShow), true);
+        }();
         QVERIFY(m_service.waitForRequests(1));
+        Recorder recorder(lookup);
+        QVERIFY(recorder.wait());
+        QCOMPARE(recorder.values().size(), 1);
+        QCOMPARE(recorder.values().first().value(), FakeCSFD::similarIds(FakeCSFD::kShow));
     }
 };
 

@@ -131,6 +131,24 @@ private slots:
         QCOMPARE(OSRequest::download({}, {}, {}).validation(), platform::Validation::None);
     }
 
+    // Requests that carry a key, a token or a password go out only over https or to this machine.
+    void keyedRequestsNeedHttps() {
+        const auto refused = [](auto publisher) {
+            Recorder recorder(publisher);
+            const auto *http =
+                recorder.wait() && recorder.error() ? recorder.error()->template as<platform::HttpError>() : nullptr;
+            return http && http->kind == platform::HttpError::Kind::requestMapping;
+        };
+        for (const char *service : {"opensubtitles", "gitlab"})
+            platform::Config::setForTesting(QStringLiteral("services/") + QLatin1String(service),
+                                            QStringLiteral("http://services.example"));
+        QVERIFY(refused(platform::HttpProvider<OSRequest>().requestPublisher(OSRequest::login({}, {}))));
+        QVERIFY(refused(platform::HttpProvider<GitRequest>().requestPublisher(GitRequest::getVersion())));
+        for (const char *service : {"opensubtitles", "gitlab"})
+            platform::Config::setForTesting(QStringLiteral("services/") + QLatin1String(service),
+                                            m_service.baseUrl().toString());
+    }
+
     void releaseRequest_data() {
         QTest::addColumn<QString>("project");
         QTest::addColumn<QByteArray>("target");
