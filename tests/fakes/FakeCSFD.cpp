@@ -46,13 +46,13 @@ QString pageHtml(const Page &page, const QString &metaCharset) {
 const QList<Page> &pages() {
     static const QList<Page> all{
         {FakeCSFD::kMovie,
-         QStringLiteral("Vesničko má středisková"),
-         {QStringLiteral("10135"), QStringLiteral("6648"), QStringLiteral("8365")},
-         {QStringLiteral("4526"), QStringLiteral("2941")}},
-        {FakeCSFD::kShow, QStringLiteral("Arabela"), {}, {QStringLiteral("71925"), QStringLiteral("72011")}},
-        {FakeCSFD::kCp1250Meta, QStringLiteral("Obecná škola"), {QStringLiteral("2294"), QStringLiteral("6648")}, {}},
-        {FakeCSFD::kCp1250Header, QStringLiteral("Kolja"), {QStringLiteral("10135")}, {QStringLiteral("8365")}},
-        {FakeCSFD::kNoRelated, QStringLiteral("Prázdná stránka"), {}, {}},
+         QStringLiteral("Pelíšky"),
+         {QStringLiteral("10135"), QStringLiteral("8365"), QStringLiteral("7698")},
+         {QStringLiteral("71843"), QStringLiteral("71877")}},
+        {FakeCSFD::kShow, QStringLiteral("Arabela"), {}, {QStringLiteral("71877")}},
+        {FakeCSFD::kCp1250Meta, QStringLiteral("Obecná škola"), {QStringLiteral("10135"), QStringLiteral("4851")}, {}},
+        {FakeCSFD::kCp1250Header, QStringLiteral("Kolja"), {QStringLiteral("8365")}, {QStringLiteral("7698")}},
+        {FakeCSFD::kNoRelated, QStringLiteral("Chalupáři"), {}, {}},
     };
     return all;
 }
@@ -84,15 +84,16 @@ FakeCSFD::FakeCSFD(FakeService &service) : m_service(service) {
             service.route("GET", path, Reply::withBody(pageHtml(page, QStringLiteral("utf-8")).toUtf8(), "text/html"));
     }
     // Unclosed <p> and <a>: a browser closes them inside the block, so the link after </div> is outside.
-    service.route("GET", QByteArray("/film/") + kBroken,
-                  Reply::withBody("<html><body><h1>Pelíšky<div class=related><p><a href=\"/film/2294-a/\">A"
-                                  "<p><a href=\"/film/10135-b/\">B</div><a href=\"/film/6648-c/\">C</body>",
-                                  "text/html; charset=utf-8"));
+    service.route(
+        "GET", QByteArray("/film/") + kBroken,
+        Reply::withBody("<html><body><h1>Tři oříšky pro Popelku<div class=related><p><a href=\"/film/4851-a/\">"
+                        "A<p><a href=\"/film/10135-b/\">B</div><a href=\"/film/8365-c/\">C</body>",
+                        "text/html; charset=utf-8"));
 }
 
 QStringList FakeCSFD::relatedIds(const QString &page) {
     if (page == QLatin1String(kBroken))
-        return {QStringLiteral("2294"), QStringLiteral("10135")};
+        return {QStringLiteral("4851"), QStringLiteral("10135")};
     const Page *p = pageById(page);
     return p ? p->related : QStringList();
 }

@@ -16,12 +16,14 @@ namespace fakes {
 // the FakeService.
 class FakeCSFD {
 public:
-    static constexpr char kMovie[] = "2294-vesnicko-ma-strediskova"; // UTF-8, related and similar
-    static constexpr char kShow[] = "71924-arabela";                 // UTF-8, similar only
-    static constexpr char kCp1250Meta[] = "10135-obecna-skola";      // windows-1250, <meta> charset
-    static constexpr char kCp1250Header[] = "6648-kolja";            // windows-1250, header charset
-    static constexpr char kBroken[] = "8365-pelisky";                // unclosed tags
-    static constexpr char kNoRelated[] = "1000-prazdna-stranka";     // no block at all
+    // Pages of the sample catalogue's titles, by the ČSFD ids the catalogue gives them; their blocks
+    // link to one another.
+    static constexpr char kMovie[] = "4851";         // Pelíšky: UTF-8, related and similar
+    static constexpr char kShow[] = "71843";         // Arabela: UTF-8, similar only
+    static constexpr char kCp1250Meta[] = "8365";    // Obecná škola: windows-1250, <meta> charset
+    static constexpr char kCp1250Header[] = "10135"; // Kolja: windows-1250, header charset
+    static constexpr char kBroken[] = "7698";        // Tři oříšky pro Popelku: unclosed tags
+    static constexpr char kNoRelated[] = "71877";    // Chalupáři: no block at all
 
     explicit FakeCSFD(FakeService &service);
 
