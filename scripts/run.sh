@@ -20,6 +20,7 @@ trap cleanup EXIT
 
 if [ -f "$user_config" ] && grep -qE '^[[:space:]]*catalogue[[:space:]]*=' "$user_config"; then
   echo "run: using the hosts in $user_config"
+  export TAVIO_CONFIG="$user_config"
 else
   work=$(mktemp -d)
   media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
@@ -56,9 +57,19 @@ else
 fi
 
 app="$build/Tavio_tvOS/tavio"
+# Logins live in the keychain (Secret Service). Without one on the session bus, run inside a private
+# session with a throw-away keyring: the login then lasts only for this run.
+launcher=()
+if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+     org.freedesktop.DBus.ListActivatableNames 2>/dev/null | grep -q org.freedesktop.secrets &&
+   ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
+  echo "run: no keyring running; using a private one for this run"
+  launcher=("$root/tests/tools/run-with-keyring.sh")
+fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running on a virtual display (Xvfb)"
-  xvfb-run -a -s '-screen 0 1920x1080x24' "$app" "$@"
+  xvfb-run -a -s '-screen 0 1920x1080x24' "${launcher[@]}" "$app" "$@"
 else
-  "$app" "$@"
+  "${launcher[@]}" "$app" "$@"
 fi

@@ -5,6 +5,7 @@
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/MobileProvision.h"
+#include "fanart_client/FanartClient.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 
@@ -43,6 +44,8 @@ bool AppDelegate::didFinishLaunching() {
     client.staging = false;
     if (m_services.trakt)
         m_services.trakt->setOAuthClient(client);
+    const QString fanartKey = platform::Config::secret(u"fanartApiKey"_s);
+    FanArtKit::FanartClient::shared().setApiKey(fanartKey.isEmpty() ? std::nullopt : std::optional(fanartKey));
     const QString tmdbKey = platform::Config::secret(u"tmdbApiKey"_s);
     TMDBClient::shared().setApiKey(tmdbKey.isEmpty() ? std::nullopt : std::optional(tmdbKey));
     return true;

@@ -5,6 +5,7 @@
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
+#include "fanart_client/FanartClient.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 
@@ -109,6 +110,7 @@ private slots:
         platform::Config::setForTesting(u"secrets/traktClientId"_s, u"a1"_s);
         platform::Config::setForTesting(u"secrets/traktClientSecret"_s, u"b2"_s);
         platform::Config::setForTesting(u"secrets/tmdbApiKey"_s, u"c3"_s);
+        platform::Config::setForTesting(u"secrets/fanartApiKey"_s, u"d4"_s);
         auto delegate = makeDelegate();
         QVERIFY(delegate->didFinishLaunching());
         QCOMPARE(m_trakt->client.clientId, u"a1"_s);
@@ -116,6 +118,7 @@ private slots:
         QCOMPARE(m_trakt->client.redirectURI, u"mireltrakt://auth/trakt"_s);
         QVERIFY(!m_trakt->client.staging);
         QCOMPARE(TMDBClient::shared().apiKey(), u"c3"_s);
+        QCOMPARE(FanArtKit::FanartClient::shared().apiKey(), u"d4"_s);
         platform::Config::resetForTesting();
         QVERIFY(delegate->didFinishLaunching());
         QCOMPARE(TMDBClient::shared().apiKey(), std::nullopt); // empty by default
