@@ -4,6 +4,9 @@
 #include "Tavio_tvOS/browse/TabBarManager.h"
 #include "Tavio_tvOS/core/DependencyManager.h"
 #include "Tavio_tvOS/core/TraktManager.h"
+#include "Tavio_tvOS/services/ServiceGitLab.h"
+#include "Tavio_tvOS/services/ServiceTavio.h"
+#include "Tavio_tvOS/services/SpeedTest.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "WSKit/WebshareService.h"
@@ -15,6 +18,8 @@
 TAVIO_INJECTABLE(MirelKit::Vx2Service, "MirelKit.Vx2Service")
 TAVIO_INJECTABLE(WSKit::WebshareService, "WSKit.WebshareService")
 TAVIO_INJECTABLE(tavio::TraktManaging, "Tavio_tvOS.TraktManaging")
+TAVIO_INJECTABLE(tavio::ServiceTavio, "Tavio_tvOS.ServiceTavio")
+TAVIO_INJECTABLE(tavio::SpeedTest, "Tavio_tvOS.SpeedTest")
 
 namespace tavio {
 
@@ -22,9 +27,10 @@ namespace tavio {
 // to the end of the run. Screens take the services from its fields or through the locator.
 class AppData {
 public:
-    // Builds every service, in this order: the Webshare facade, the tab-bar manager (with the given
-    // Trakt client), the watch history over the "Watched" store, the catalogue client, the Trakt
-    // client, the stored preferences. A store that cannot be loaded prints
+    // Builds every service, in this order: the file-server client (usage report), the release check,
+    // the Webshare facade, the tab-bar manager (with the given Trakt client), the watch history over
+    // the "Watched" store, the speed test (over the same Webshare facade), the catalogue client, the
+    // Trakt client, the stored preferences. A store that cannot be loaded prints
     // "[CORE-DATA] Core Data failed to load: ..." once; start-up goes on.
     explicit AppData(std::shared_ptr<TraktManaging> traktManager);
     // Over another watch-history file (tests).
@@ -36,6 +42,9 @@ public:
     const std::shared_ptr<WSKit::WebshareService> webshare;
     const std::shared_ptr<SettingStore> settingStore;
     const std::shared_ptr<MirelKit::Vx2Service> vxService;
+    const std::shared_ptr<ServiceTavio> tavioService;
+    const std::shared_ptr<ServiceGitLab> gitLabService;
+    const std::shared_ptr<SpeedTest> speed; // holds `webshare`
     std::shared_ptr<TraktManaging> traktManager;
     std::shared_ptr<WatchedDataService> coreDataService;
     const std::shared_ptr<TabBarManager> tabBarManager;

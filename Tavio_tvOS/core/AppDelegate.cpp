@@ -33,6 +33,19 @@ AppDelegate::Services AppDelegate::servicesOf(const std::shared_ptr<AppData> &ap
             return service->connectWithExistingData();
         return platform::Empty<bool>();
     };
+    const std::shared_ptr<ServiceTavio> tavioService = appData->tavioService;
+    services.usageReport = [tavioService] { return tavioService->postData(); };
+    const std::shared_ptr<ServiceGitLab> gitLab = appData->gitLabService;
+    services.latestRelease = [gitLab] {
+        return gitLab->getLatestRelease().map([](const GitLabRelease &release) {
+            const QString text =
+                u"GitLabRelease(name: \"%1\", tagName: \"%2\", description: \"%3\", createdAt: \"%4\", "
+                u"releasedAt: \"%5\", upcomingRelease: %6)"_s.arg(
+                    release.name, release.tagName, release.welcomeDescription, release.createdAt, release.releasedAt,
+                    release.upcomingRelease ? u"true"_s : u"false"_s);
+            return ReleaseInfo{release.name, release.welcomeDescription, text};
+        });
+    };
     return services;
 }
 

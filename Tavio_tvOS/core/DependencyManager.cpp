@@ -30,6 +30,8 @@ void DependencyManager::registerDependencies() {
     Resolver &resolver = Resolver::shared();
     resolver.add(appData->tabBarManager);
     resolver.add(appData->vxService);
+    resolver.add(appData->tavioService);
+    resolver.add(appData->speed);
     resolver.add(appData->traktManager);
     resolver.add(appData);
     resolver.add(appState);

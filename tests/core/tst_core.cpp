@@ -106,6 +106,9 @@ private slots:
         QCOMPARE(Resolver::shared().resolve<MirelKit::Vx2Service>(), appData->vxService);
         QCOMPARE(Resolver::shared().resolve<TabBarManager>(), appData->tabBarManager);
         QCOMPARE(Resolver::shared().resolve<TraktManaging>(), appData->traktManager);
+        QCOMPARE(Resolver::shared().resolve<ServiceTavio>(), appData->tavioService);
+        QCOMPARE(Resolver::shared().resolve<SpeedTest>(), appData->speed);
+        QVERIFY(appData->gitLabService);
     }
 
     void unloadableHistoryIsPrintedOnceAndStartUpGoesOn() {

@@ -32,7 +32,8 @@ public slots:
         tavio::Resolver::shared().add(m_state);
         tavio::Resolver::shared().add(std::make_shared<WSKit::WebshareService>());
         engine->rootContext()->setContextProperty(QStringLiteral("testAppState"), m_state.get());
-        engine->rootContext()->setContextProperty(QStringLiteral("testLoginModel"), new tavio::LoginScreenViewModel(engine));
+        engine->rootContext()->setContextProperty(QStringLiteral("testLoginModel"),
+                                                  new tavio::LoginScreenViewModel(engine));
     }
 
 private:

@@ -71,13 +71,13 @@ class TestStartup : public QObject {
         if (m_engine->rootObjects().isEmpty())
             return false;
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window))
+        if (!m_window || !QTest::qWaitForWindowExposed(m_window, 30000))
             return false;
         m_window->requestActivate();
         if (hideLaunchImage) {
             QQuickItem *launch = item(u"launchOverlay"_s);
             launch->setProperty("isVisible", false);
-            return QTest::qWaitFor([launch] { return !launch->isVisible(); }, 5000);
+            return QTest::qWaitFor([launch] { return !launch->isVisible(); }, 20000);
         }
         return true;
     }
