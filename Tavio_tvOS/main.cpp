@@ -23,6 +23,12 @@ int main(int argc, char *argv[]) {
 
     tavio::AppDelegate delegate;
     delegate.didFinishLaunching();
+    // A URL given on the command line is a request to open it, as a launcher's shortcut would make:
+    // it is only logged and refused.
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument.contains(QStringLiteral("://")))
+            delegate.openUrl(QUrl(argument));
+    }
     tavio::RootScreenViewModel rootModel(delegate.appData());
     delegate.setWindow(rootModel.alerts());
 

@@ -36,6 +36,7 @@ void DependencyManager::registerDependencies() {
     resolver.add(appData);
     resolver.add(appState);
     resolver.add(appData->webshare);
+    resolver.add(appData->openSubtitles);
 }
 
 } // namespace tavio

@@ -80,7 +80,7 @@ class TraktManaging;
 // Fills Resolver::shared() from the service container and the shared state; built by the root screen
 // before any routed screen. Registers, each under its own type, in this order: the tab-bar manager,
 // the catalogue client, the file-server client, the speed test, the Trakt client, the service
-// container, the shared state, the Webshare facade.
+// container, the shared state, the Webshare facade, the OpenSubtitles account service.
 class DependencyManager {
 public:
     DependencyManager(std::shared_ptr<AppState> appState, std::shared_ptr<AppData> appData);

@@ -108,7 +108,10 @@ private slots:
         QCOMPARE(Resolver::shared().resolve<TraktManaging>(), appData->traktManager);
         QCOMPARE(Resolver::shared().resolve<ServiceTavio>(), appData->tavioService);
         QCOMPARE(Resolver::shared().resolve<SpeedTest>(), appData->speed);
+        QCOMPARE(Resolver::shared().resolve<OpenSubtitlesService>(), appData->openSubtitles);
         QVERIFY(appData->gitLabService);
+        // Two separate OpenSubtitles clients.
+        QVERIFY(appData->osService.get() != &appData->openSubtitles->api());
     }
 
     void unloadableHistoryIsPrintedOnceAndStartUpGoesOn() {
