@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <utility>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -51,6 +52,9 @@ int main(int argc, char *argv[]) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, &app,
             [] {
+                static bool told = false;
+                if (std::exchange(told, true))
+                    return;
                 std::fputs("first-frame\n", stdout);
                 std::fflush(stdout);
                 QCoreApplication::quit();
