@@ -36,6 +36,7 @@ FocusScope {
         source: Theme.image("onboardingBacground")
         sourceSize: Qt.size(1920, 1080)
         fillMode: Image.PreserveAspectCrop
+        asynchronous: true // drawn while the launch picture still covers the screen
     }
 
     Column {
@@ -141,8 +142,12 @@ FocusScope {
         }
     }
 
-    ErrorAlert {
-        message: screen.viewModel.errorMessage
-        onDismissed: screen.viewModel.clearError()
+    // Made when the first error comes, not at start-up.
+    Loader {
+        active: screen.viewModel.errorMessage.length > 0 || item !== null
+        sourceComponent: ErrorAlert {
+            message: screen.viewModel.errorMessage
+            onDismissed: screen.viewModel.clearError()
+        }
     }
 }

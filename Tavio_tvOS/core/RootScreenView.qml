@@ -42,18 +42,23 @@ FocusScope {
         audioPlayer: root.model.launchSound
     }
 
-    AlertDialog {
+    // Made when C++ first presents an alert, not at start-up.
+    Loader {
         id: notice
-        objectName: "alertFromCpp"
-        onTriggered: (index) => root.model.alerts.trigger(index)
+        active: false
+        sourceComponent: AlertDialog {
+            objectName: "alertFromCpp"
+            onTriggered: (index) => root.model.alerts.trigger(index)
+        }
     }
     Connections {
         target: root.model.alerts
         function onPresented(title, message, buttonTitles) {
-            notice.title = title
-            notice.message = message
-            notice.buttonTitles = buttonTitles
-            notice.show()
+            notice.active = true
+            notice.item.title = title
+            notice.item.message = message
+            notice.item.buttonTitles = buttonTitles
+            notice.item.show()
         }
     }
 }
