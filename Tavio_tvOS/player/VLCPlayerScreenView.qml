@@ -1,17 +1,27 @@
 import QtQuick
 import Tavio
 
-// The full-screen player page: the picture on black. The transport controls and the remote
-// commands go on top of it.
-Rectangle {
+// The full-screen player of one stream: libVLC's picture under the transport overlay and the
+// remote commands. It asks to be closed (dismissRequested) when playback stops; the view model
+// reports where it stopped.
+FocusScope {
     id: root
 
     required property VLCPlayerScreenViewModel viewModel
 
-    color: "black"
+    signal dismissRequested()
 
-    VLCPlayerView {
+    PlayerControlScreenView {
         anchors.fill: parent
-        control: root.viewModel.control
+        focus: true
+        viewModel: PlayerControlScreenViewModel {
+            control: root.viewModel.control
+        }
+        playerView: Component {
+            VLCPlayerView {
+                control: root.viewModel.control
+            }
+        }
+        onDismissRequested: root.dismissRequested()
     }
 }

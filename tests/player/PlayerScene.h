@@ -12,32 +12,44 @@
 
 namespace playertest {
 
-// The player screen of the app's QML module in a window of its own.
+// A screen of the app's QML module in a window of its own, holding the keyboard focus.
 class PlayerScene {
 public:
-    PlayerScene(tavio::VLCPlayerScreenViewModel *viewModel, QSize size) {
+    // The player screen of `viewModel`.
+    PlayerScene(tavio::VLCPlayerScreenViewModel *viewModel, QSize size)
+        : PlayerScene("VLCPlayerScreenView", {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}, size) {}
+
+    // Any screen of the module, made with its required properties.
+    PlayerScene(const QByteArray &type, const QVariantMap &properties, QSize size) {
         m_window.resize(size);
         m_engine.addImportPath(QStringLiteral("qrc:/")); // where the module's qmldir lies
         QQmlComponent component(&m_engine);
         // A qrc base URL makes the component load at once.
-        component.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/player-test/Scene.qml")));
+        component.setData("import Tavio\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/player-test/Scene.qml")));
         if (!component.isReady()) {
             qWarning().noquote() << component.errorString();
             return;
         }
-        m_root.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}})));
+        m_root.reset(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
         if (!m_root) {
             qWarning() << component.errorString();
             return;
         }
         m_root->setParentItem(m_window.contentItem());
         m_root->setSize(QSizeF(size));
+        m_root->setFocus(true);
     }
     ~PlayerScene() { m_root.reset(); }
 
     bool isLoaded() const { return m_root != nullptr; }
     QQuickWindow &window() { return m_window; }
+    QQuickItem *root() const { return m_root.get(); }
+    // The item of the screen with this objectName.
+    QQuickItem *item(const char *objectName) const {
+        return m_root ? m_root->findChild<QQuickItem *>(QLatin1String(objectName)) : nullptr;
+    }
+    // Takes the screen away, as closing its page does.
+    void remove() { m_root.reset(); }
 
 private:
     QQmlEngine m_engine;

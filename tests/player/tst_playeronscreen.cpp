@@ -1,0 +1,218 @@
+// The player screens as drawn on a real display: the transport overlay over libVLC's picture, the
+// step indicator with the scrubbing marker, the pause symbol and the buffering spinner, and the
+// trailer page on QtMultimedia over loopback HTTP. With TAVIO_SCREENSHOT_DIR set, each look is saved
+// as a PNG there.
+#include "FakeMediaPlayer.h"
+#include "PlayerMedia.h"
+#include "PlayerScene.h"
+#include "ReferencePicture.h"
+#include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
+
+#include <QKeyEvent>
+#include <QMediaPlayer>
+#include <QQmlEngineExtensionPlugin>
+#include <QTest>
+#include <QVideoFrame>
+#include <QVideoSink>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+
+namespace {
+
+void save(const QImage &shot, const QString &name) {
+    if (const QString dir = qEnvironmentVariable("TAVIO_SCREENSHOT_DIR"); !dir.isEmpty())
+        QVERIFY(shot.save(dir + QLatin1Char('/') + name));
+}
+
+bool isWhite(QRgb c) {
+    return qRed(c) > 225 && qGreen(c) > 225 && qBlue(c) > 225;
+}
+bool isDark(QRgb c) {
+    return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40;
+}
+
+// A point of an item in window coordinates.
+QPoint at(QQuickItem *item, qreal x, qreal y) {
+    return item->mapToScene(QPointF(x, y)).toPoint();
+}
+
+void press(QQuickWindow &window, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &down);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
+bool showActive(playertest::PlayerScene &scene) {
+    if (!scene.isLoaded())
+        return false;
+    scene.window().show();
+    scene.window().requestActivate();
+    return QTest::qWaitForWindowActive(&scene.window());
+}
+
+// A picture for a sink that no player feeds: the reference frame of a clip.
+QVideoFrame frameOf(const QImage &picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGBX8888);
+    QVideoFrame frame(QVideoFrameFormat(image.size(), QVideoFrameFormat::Format_RGBX8888));
+    if (!frame.map(QVideoFrame::WriteOnly))
+        return {};
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(frame.bits(0) + y * frame.bytesPerLine(0), image.constScanLine(y), size_t(image.width()) * 4);
+    frame.unmap();
+    return frame;
+}
+
+} // namespace
+
+class TestPlayerOnScreen : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.start()); }
+
+    void overlayStepAndPauseOverThePicture() {
+        VLCPlayerScreenViewModel viewModel(m_media.url("/clip-10min.mp4"), std::nullopt, [](float, double) {});
+        playertest::PlayerScene scene(&viewModel, QSize(1920, 1080));
+        QVERIFY(showActive(scene));
+        VLCMediaPlayerControl *control = viewModel.control();
+        int frames = 0;
+        connect(control->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
+        QQuickItem *remaining = scene.item("remainingLabel");
+        QVERIFY(remaining);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 5 && control->player()->isSeekable() && control->duration() > 0 &&
+                                     !remaining->property("text").toString().isEmpty(),
+                                 15000);
+
+        // The overlay: woken without a change of state, so it stays for 3 s.
+        control->handleInput(PlayerInput::play());
+        QQuickItem *panel = scene.item("playbackControlView");
+        QQuickItem *bar = scene.item("transportBar");
+        QQuickItem *playhead = scene.item("playhead");
+        QVERIFY(panel && bar && playhead);
+        QTRY_VERIFY(panel->isVisible());
+        QImage shot = scene.window().grabWindow();
+        save(shot, "player-overlay.png");
+        QVERIFY(isWhite(shot.pixel(at(bar, 2, bar->height() / 2))));          // the played part
+        QVERIFY(isWhite(shot.pixel(at(playhead, playhead->width() / 2, 2)))); // the playhead
+        QVERIFY(isDark(shot.pixel(QPoint(20, 1075))));                        // the panel's black foot
+        QVERIFY(!isDark(shot.pixel(QPoint(960, 400))));                       // the picture
+
+        // Two steps forward: the 5 min indicator on the right, the marker at the target.
+        press(scene.window(), Qt::Key_Right);
+        press(scene.window(), Qt::Key_Right);
+        QQuickItem *indicator = scene.item("moveForwardIndicator");
+        QQuickItem *marker = scene.item("scrubbingView");
+        QVERIFY(indicator && marker);
+        QTRY_COMPARE(indicator->opacity(), 1.0);
+        QVERIFY(marker->isVisible());
+        shot = scene.window().grabWindow();
+        save(shot, "player-step.png");
+        QVERIFY(isWhite(shot.pixel(at(indicator, indicator->width() - 60, indicator->height() / 2)))); // arrow
+        const QColor markerLine(shot.pixel(at(marker, marker->width() / 2, marker->height() - 4)));
+        QVERIFY2(markerLine.red() > 200 && markerLine.green() > 180 && markerLine.blue() < 60,
+                 qPrintable(markerLine.name()));
+        QVERIFY(marker->x() + marker->width() / 2 > 960); // more than half way: 0.6 ahead of the start
+
+        // Paused: the pause symbol in the middle.
+        press(scene.window(), Qt::Key_Space);
+        QQuickItem *pause = scene.item("pauseSymbol");
+        QVERIFY(pause);
+        QTRY_COMPARE_WITH_TIMEOUT(pause->opacity(), 1.0, 10000);
+        shot = scene.window().grabWindow();
+        save(shot, "player-paused.png");
+        QVERIFY(isWhite(shot.pixel(at(pause, 55, 100))) && isWhite(shot.pixel(at(pause, 145, 100))));
+        QVERIFY(!isWhite(shot.pixel(at(pause, 100, 100)))); // the gap between the bars
+    }
+
+    void bufferingSpinnerOverThePicture() {
+        platform::VirtualTimeScheduler scheduler;
+        auto owned = std::make_unique<playertest::FakeMediaPlayer>();
+        playertest::FakeMediaPlayer *player = owned.get();
+        VLCPlayerScreenViewModel viewModel(
+            std::make_unique<VLCMediaPlayerControl>(QUrl("http://127.0.0.1:1/movie.mkv"), std::move(owned), scheduler),
+            std::nullopt, [](float, double) {});
+        playertest::PlayerScene scene(&viewModel, QSize(1920, 1080));
+        QVERIFY(showActive(scene));
+        QVERIFY(player->drawable());
+        const QImage picture(playertest::PlayerMedia::path("clip-1080p-frame0.png"));
+        QVERIFY(!picture.isNull());
+        player->drawable()->setVideoFrame(frameOf(picture));
+        player->reportPlayingAt(0.3f, 5400000);
+        player->reportState(playertest::FakeMediaPlayer::State::buffering);
+        player->reportPlaying(false);
+        viewModel.control()->handleInput(PlayerInput::play()); // shows the panel; the fake stays buffering
+
+        QQuickItem *spinner = scene.item("bufferingIndicator");
+        QVERIFY(spinner);
+        QTRY_VERIFY(spinner->isVisible());
+        QTRY_VERIFY(scene.item("playbackControlView")->isVisible());
+        const QImage shot = scene.window().grabWindow();
+        save(shot, "player-buffering.png");
+        int white = 0;
+        for (int y = 0; y < spinner->height(); y += 2)
+            for (int x = 0; x < spinner->width(); x += 2)
+                white += isWhite(shot.pixel(at(spinner, x, y))) ? 1 : 0;
+        QVERIFY2(white > 20, qPrintable(QString::number(white)));
+        QCOMPARE(scene.item("positionLabel")->property("text").toString(), "27:00");
+        QCOMPARE(scene.item("remainingLabel")->property("text").toString(), "-1:03:00");
+    }
+
+    void trailerPlaysWhenShownAndPausesWhenRemoved() {
+        const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-5s")));
+        QVERIFY(reference.isValid());
+        TrailerPlayerViewModel viewModel(m_media.url("/clip-5s.mp4"));
+        QMediaPlayer *player = viewModel.control()->player();
+        QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        playertest::PlayerScene scene(
+            "TrailerPlayerView", {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}}, QSize(1280, 720));
+        QVERIFY(showActive(scene));
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 15000);
+
+        // 4:3 in 16:9: 960x720 in the middle, black on both sides.
+        const QRect picture(160, 0, 960, 720);
+        QImage shot;
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.9), 10000);
+        save(shot, "trailer-player.png");
+        QVERIFY(isDark(shot.pixel(QPoint(40, 360))) && isDark(shot.pixel(QPoint(1240, 360))));
+
+        // Play/Pause toggles; Menu is left to whoever presented the page.
+        press(scene.window(), Qt::Key_Space);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        press(scene.window(), Qt::Key_Space);
+        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QKeyEvent menu(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(&scene.window(), &menu);
+        QVERIFY(!menu.isAccepted());
+
+        // Hidden, it pauses; shown again, it plays; removed, it pauses and stays paused.
+        scene.root()->setVisible(false);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        scene.root()->setVisible(true);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        scene.remove();
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        // GStreamer may report one last position while it settles without its video output.
+        QTest::qWait(300);
+        const qint64 leftAt = player->position();
+        QTest::qWait(300);
+        QCOMPARE(player->position(), leftAt);
+        QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+
+        // A new page has a new player, from the start.
+        TrailerPlayerViewModel again(m_media.url("/clip-5s.mp4"));
+        QVERIFY(again.control()->player() != player);
+        playertest::PlayerScene second("TrailerPlayerView",
+                                       {{QStringLiteral("viewModel"), QVariant::fromValue(&again)}}, QSize(1280, 720));
+        QVERIFY(showActive(second));
+        QTRY_COMPARE_WITH_TIMEOUT(again.control()->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QVERIFY(again.control()->player()->position() < 2000);
+    }
+};
+
+QTEST_MAIN(TestPlayerOnScreen)
+#include "tst_playeronscreen.moc"

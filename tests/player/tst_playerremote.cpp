@@ -1,0 +1,154 @@
+// The player screen driven by the remote (keys) over real libVLC: it plays when it appears, steps
+// are summed and applied once after the wait, Play/Pause toggles, Menu stops and closes with one
+// finish report, a drag scrubs, and focus never leaves the player.
+#include "LogCapture.h"
+#include "PlayerMedia.h"
+#include "PlayerScene.h"
+#include "platform/testing/Recorder.h"
+
+#include <QKeyEvent>
+#include <QQmlEngineExtensionPlugin>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+using platform::testing::Recorder;
+
+namespace {
+
+struct Finish {
+    float position;
+    double time;
+};
+
+// The player screen of one clip in a window, with what it reports.
+struct Screen {
+    QList<Finish> finishes;
+    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
+    std::unique_ptr<Recorder<PlayerState>> states;
+    std::unique_ptr<Recorder<bool>> scrubbing;
+    std::unique_ptr<playertest::PlayerScene> scene;
+
+    explicit Screen(const QUrl &url) {
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [this](float position, double time) {
+            finishes.append({position, time});
+        });
+        states = std::make_unique<Recorder<PlayerState>>(control()->statePublisher());
+        scrubbing = std::make_unique<Recorder<bool>>(control()->isScrubbingPublisher());
+        scene = std::make_unique<playertest::PlayerScene>(viewModel.get(), QSize(1280, 720));
+    }
+    bool show() {
+        if (!scene->isLoaded())
+            return false;
+        scene->window().show();
+        scene->window().requestActivate();
+        return QTest::qWaitForWindowActive(&scene->window());
+    }
+    VLCMediaPlayerControl *control() const { return viewModel->control(); }
+    VLCMediaPlayer *player() const { return control()->player(); }
+    QQuickItem *item(const char *name) const { return scene->item(name); }
+    bool isPlaying() const { return states->lastValue() == PlayerState::playing; }
+
+    // A press of the remote; afterwards focus must still be inside the player.
+    void press(Qt::Key key) {
+        // Built by hand: QTest cannot type media keys.
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&scene->window(), &down);
+        QCoreApplication::sendEvent(&scene->window(), &up);
+        QQuickItem *focused = scene->window().activeFocusItem();
+        QVERIFY2(focused && scene->root()->isAncestorOf(focused), "focus left the player");
+    }
+};
+
+} // namespace
+
+class TestPlayerRemote : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.start()); }
+
+    void playsWhenItAppearsAndStepsAreAppliedOnceSummed() {
+        Screen s(m_media.url("/clip-10min.mp4"));
+        QVERIFY(s.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying() && s.player()->isSeekable() && s.control()->duration() > 0, 15000);
+        QVERIFY(qAbs(s.control()->duration() - 600000) < 1000);
+
+        QQuickItem *forward = s.item("moveForwardIndicator");
+        QQuickItem *marker = s.item("scrubbingView");
+        QVERIFY(forward && marker);
+        const float start = s.player()->position();
+        s.press(Qt::Key_Right);
+        s.press(Qt::Key_Right);
+        QCOMPARE(forward->property("text").toString(), "5 min");
+        QVERIFY(marker->isVisible());
+        QTRY_COMPARE(forward->opacity(), 1.0);
+        // 1 + 5 minutes of 10: the target is 0.6 ahead, applied once when the wait ends.
+        QTRY_VERIFY_WITH_TIMEOUT(s.scrubbing->lastValue() == false, 15000);
+        QCOMPARE(s.scrubbing->values(), (QList<bool>{false, true, true, false}));
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= start + 0.59f, 10000);
+        QVERIFY2(s.player()->position() < start + 0.65f, qPrintable(QString::number(s.player()->position())));
+        QCOMPARE(forward->property("text").toString(), QString());
+        QVERIFY(!marker->isVisible());
+        QTRY_VERIFY(!forward->isVisible());
+
+        // Keys that mean nothing here stay here too.
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_A})
+            s.press(key);
+        QVERIFY(s.finishes.isEmpty());
+    }
+
+    void playPauseTogglesAndMenuStopsOnce() {
+        playertest::LogCapture log;
+        Screen s(m_media.url("/clip-10min.mp4"));
+        QSignalSpy dismissed(s.scene->root(), SIGNAL(dismissRequested()));
+        QVERIFY(s.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying(), 15000);
+
+        QQuickItem *pause = s.item("pauseSymbol");
+        QVERIFY(pause && !pause->isVisible());
+        s.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(s.states->lastValue() == PlayerState::paused, 10000);
+        QTRY_COMPARE(pause->opacity(), 1.0);
+        s.press(Qt::Key_MediaTogglePlayPause);
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying(), 10000);
+        QTRY_VERIFY(!pause->isVisible());
+
+        QTest::qWait(300);
+        const float before = s.player()->position();
+        s.press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
+        QVERIFY2(s.finishes.first().position >= before, qPrintable(QString::number(s.finishes.first().position)));
+        QTRY_COMPARE_WITH_TIMEOUT(dismissed.size(), 1, 5000);
+        QCOMPARE(log.count("State changed: stopped"), 2); // the stopped it starts in, then the stop
+
+        s.press(Qt::Key_Escape); // a second Menu: nothing more to report
+        QTest::qWait(300);
+        QCOMPARE(s.finishes.size(), 1);
+        QCOMPARE(dismissed.size(), 1);
+    }
+
+    void aSwipeScrubsForward() {
+        Screen s(m_media.url("/clip-10min.mp4"));
+        QVERIFY(s.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying() && s.player()->isSeekable() && s.control()->duration() > 0, 15000);
+        Recorder<float> targets(s.control()->scrubPositionPublisher());
+        const float start = s.player()->position();
+        QQuickWindow &window = s.scene->window();
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 360));
+        for (int x = 320; x <= 500; x += 20)
+            QTest::mouseMove(&window, QPoint(x, 360));
+        QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(500, 360));
+        QCOMPARE(s.scrubbing->lastValue(), std::optional(true));
+        // Every event adds its whole translation (at most 200 of the 1100-point bar, times 0.02).
+        const float ahead = targets.values().last() - start;
+        QVERIFY2(ahead > 0.f && ahead < 10 * 200.f / 1100 * 0.02f, qPrintable(QString::number(ahead)));
+    }
+};
+
+QTEST_MAIN(TestPlayerRemote)
+#include "tst_playerremote.moc"
