@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Tavio
 
 // The player screen around any picture: the picture on black, the remote commands and the
@@ -11,6 +12,21 @@ FocusScope {
     required property Component playerView
 
     signal dismissRequested()
+
+    // On screen: visible in a window that is shown. Playback starts each time the screen appears.
+    readonly property bool appeared: visible && Window.window !== null && Window.window.visible
+    property bool shown: false
+
+    function showIfAppeared() {
+        if (appeared === shown)
+            return
+        shown = appeared
+        if (shown)
+            viewModel.appear()
+    }
+
+    onAppearedChanged: showIfAppeared()
+    Component.onCompleted: showIfAppeared()
 
     Rectangle {
         anchors.fill: parent
@@ -28,6 +44,4 @@ FocusScope {
         }
         onDismissRequested: root.dismissRequested()
     }
-
-    Component.onCompleted: viewModel.appear()
 }

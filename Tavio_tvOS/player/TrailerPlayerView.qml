@@ -1,5 +1,6 @@
 import QtQuick
 import QtMultimedia
+import QtQuick.Window
 import Tavio
 
 // One trailer, full screen, on QtMultimedia's player: it plays when the page appears and pauses
@@ -11,13 +12,18 @@ FocusScope {
     required property TrailerPlayerViewModel viewModel
 
     readonly property QtObject player: viewModel ? viewModel.control.player : null
+    // On screen: visible in a window that is shown.
+    readonly property bool appeared: visible && Window.window !== null && Window.window.visible
+    property bool shown: false
 
-    function appear() {
-        if (player)
+    // Plays as the page appears, pauses as it goes away.
+    function followAppearance() {
+        if (appeared === shown || !player)
+            return
+        shown = appeared
+        if (shown)
             player.play()
-    }
-    function disappear() {
-        if (player)
+        else
             player.pause()
     }
 
@@ -30,6 +36,14 @@ FocusScope {
         objectName: "trailerVideoOutput"
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectFit
+        // The page goes away (its children go first). GStreamer rebuilds its pipeline when the output
+        // goes and takes back a pause that has not settled yet: take the output off, then pause.
+        Component.onDestruction: {
+            if (!root.player)
+                return
+            root.player.videoOutput = null
+            root.player.pause()
+        }
     }
     Item {
         id: playerView
@@ -59,11 +73,9 @@ FocusScope {
         }
     }
 
-    onVisibleChanged: visible ? appear() : disappear()
+    onAppearedChanged: followAppearance()
     Component.onCompleted: {
         player.videoOutput = output
-        if (visible)
-            appear()
+        followAppearance()
     }
-    Component.onDestruction: disappear()
 }

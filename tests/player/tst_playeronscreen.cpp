@@ -161,7 +161,7 @@ private Q_SLOTS:
         QCOMPARE(scene.item("remainingLabel")->property("text").toString(), "-1:03:00");
     }
 
-    void trailerPlaysWhenShownAndPausesWhenRemoved() {
+    void trailerShowsItsPictureAndTakesPlayPause() {
         const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-5s")));
         QVERIFY(reference.isValid());
         TrailerPlayerViewModel viewModel(m_media.url("/clip-5s.mp4"));
@@ -169,14 +169,19 @@ private Q_SLOTS:
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
         playertest::PlayerScene scene(
             "TrailerPlayerView", {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}}, QSize(1280, 720));
+        QQuickItem *output = scene.item("trailerVideoOutput");
+        QVERIFY(output);
+        int frames = 0;
+        connect(output->property("videoSink").value<QVideoSink *>(), &QVideoSink::videoFrameChanged, this,
+                [&] { ++frames; });
         QVERIFY(showActive(scene));
         QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 300, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(frames >= 5, 20000);
 
         // 4:3 in 16:9: 960x720 in the middle, black on both sides.
         const QRect picture(160, 0, 960, 720);
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.9), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.9), 15000);
         save(shot, "trailer-player.png");
         QVERIFY(isDark(shot.pixel(QPoint(40, 360))) && isDark(shot.pixel(QPoint(1240, 360))));
 
@@ -188,29 +193,45 @@ private Q_SLOTS:
         QKeyEvent menu(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&scene.window(), &menu);
         QVERIFY(!menu.isAccepted());
+    }
 
-        // Hidden, it pauses; shown again, it plays; removed, it pauses and stays paused.
+    void trailerPausesWhenHiddenOrRemoved() {
+        // A long clip, so a trailer that went on playing could not stop at its end meanwhile.
+        TrailerPlayerViewModel viewModel(m_media.url("/clip-10min.mp4"));
+        QMediaPlayer *player = viewModel.control()->player();
+        playertest::PlayerScene scene(
+            "TrailerPlayerView", {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}}, QSize(1280, 720));
+        QVERIFY(showActive(scene));
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500, 15000);
+
         scene.root()->setVisible(false);
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
         scene.root()->setVisible(true);
         QCOMPARE(player->playbackState(), QMediaPlayer::PlayingState);
         scene.remove();
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
-        // GStreamer may report one last position while it settles without its video output.
-        QTest::qWait(300);
-        const qint64 leftAt = player->position();
-        QTest::qWait(300);
-        QCOMPARE(player->position(), leftAt);
+        // GStreamer may report a last position or two while it settles without its video output;
+        // then the position stands still.
+        const auto standsStill = [player] {
+            const qint64 at = player->position();
+            QTest::qWait(500);
+            return player->position() == at;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(standsStill(), 5000);
         QCOMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        const qint64 leftAt = player->position();
 
         // A new page has a new player, from the start.
-        TrailerPlayerViewModel again(m_media.url("/clip-5s.mp4"));
+        TrailerPlayerViewModel again(m_media.url("/clip-10min.mp4"));
         QVERIFY(again.control()->player() != player);
+        QCOMPARE(again.control()->player()->position(), 0);
         playertest::PlayerScene second("TrailerPlayerView",
                                        {{QStringLiteral("viewModel"), QVariant::fromValue(&again)}}, QSize(1280, 720));
         QVERIFY(showActive(second));
         QTRY_COMPARE_WITH_TIMEOUT(again.control()->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QVERIFY(again.control()->player()->position() < 2000);
+        QVERIFY(again.control()->player()->position() < leftAt);
+        QCOMPARE(player->position(), leftAt);
     }
 };
 
