@@ -1,6 +1,7 @@
 #include "Tavio_tvOS/core/Route.h"
 
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
+#include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 
 #include <QQmlEngine>
 
@@ -88,9 +89,11 @@ RouteFactory::Screen RouteFactory::screenFor(const Route &route) {
     case Route::Kind::player:
         // The detail screen presents the player itself; the route shows nothing.
         return {page(u"EmptyRouteView"_s), {}};
+    case Route::Kind::trailerPlayer:
+        return {page(u"TrailerPlayerView"_s),
+                [](const Route &r) { return std::make_unique<TrailerPlayerViewModel>(r.url); }};
     case Route::Kind::moviesWall:  // the grid of one catalogue row
     case Route::Kind::movieDetail: // the title page
-    case Route::Kind::trailerPlayer:
     case Route::Kind::tabBar:
         return {};
     }

@@ -6,6 +6,7 @@
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
 #include "ReferencePicture.h"
+#include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 
 #include <QKeyEvent>
@@ -164,11 +165,16 @@ private Q_SLOTS:
     void trailerShowsItsPictureAndTakesPlayPause() {
         const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-5s")));
         QVERIFY(reference.isValid());
-        TrailerPlayerViewModel viewModel(m_media.url("/clip-5s.mp4"));
-        QMediaPlayer *player = viewModel.control()->player();
+        // Opened the way the title page opens it: through the trailer route.
+        const std::unique_ptr<RoutedScreen> route =
+            RouteFactory::view(Route::trailerPlayer(m_media.url("/clip-5s.mp4")));
+        auto *viewModel = qobject_cast<TrailerPlayerViewModel *>(route->viewModel());
+        QVERIFY(viewModel);
+        QMediaPlayer *player = viewModel->control()->player();
+        QCOMPARE(player->source(), m_media.url("/clip-5s.mp4"));
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
-        playertest::PlayerScene scene(
-            "TrailerPlayerView", {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}}, QSize(1280, 720));
+        playertest::PlayerScene scene("RouteView", {{QStringLiteral("screen"), QVariant::fromValue(route.get())}},
+                                      QSize(1280, 720));
         QQuickItem *output = scene.item("trailerVideoOutput");
         QVERIFY(output);
         int frames = 0;
