@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMediaPlayer>
 #include <QQmlEngineExtensionPlugin>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -52,6 +53,23 @@ bool showActive(playertest::PlayerScene &scene) {
     scene.window().show();
     scene.window().requestActivate();
     return QTest::qWaitForWindowActive(&scene.window());
+}
+
+// As the app shows a page: into a window that is up and drawn already. A new window's first frame
+// can hold the main thread long enough for GStreamer to give up starting its video surface.
+bool appearInADrawnWindow(playertest::PlayerScene &scene) {
+    if (!scene.isLoaded())
+        return false;
+    scene.root()->setVisible(false);
+    if (!showActive(scene))
+        return false;
+    QSignalSpy swapped(&scene.window(), &QQuickWindow::frameSwapped);
+    scene.window().update();
+    if (!swapped.wait(10000))
+        return false;
+    scene.root()->setVisible(true);
+    scene.root()->forceActiveFocus();
+    return true;
 }
 
 // A picture for a sink that no player feeds: the reference frame of a clip.
@@ -180,7 +198,7 @@ private Q_SLOTS:
         int frames = 0;
         connect(output->property("videoSink").value<QVideoSink *>(), &QVideoSink::videoFrameChanged, this,
                 [&] { ++frames; });
-        QVERIFY(showActive(scene));
+        QVERIFY(appearInADrawnWindow(scene));
         QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(frames >= 5, 20000);
 
@@ -207,7 +225,7 @@ private Q_SLOTS:
         QMediaPlayer *player = viewModel.control()->player();
         playertest::PlayerScene scene(
             "TrailerPlayerView", {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}}, QSize(1280, 720));
-        QVERIFY(showActive(scene));
+        QVERIFY(appearInADrawnWindow(scene));
         QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(player->position() > 500, 15000);
 
@@ -234,7 +252,7 @@ private Q_SLOTS:
         QCOMPARE(again.control()->player()->position(), 0);
         playertest::PlayerScene second("TrailerPlayerView",
                                        {{QStringLiteral("viewModel"), QVariant::fromValue(&again)}}, QSize(1280, 720));
-        QVERIFY(showActive(second));
+        QVERIFY(appearInADrawnWindow(second));
         QTRY_COMPARE_WITH_TIMEOUT(again.control()->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
         QVERIFY(again.control()->player()->position() < leftAt);
         QCOMPARE(player->position(), leftAt);
