@@ -5,6 +5,7 @@
 #include "tests/fakes/FakeFanart.h"
 #include "tests/fakes/FakeFileServer.h"
 #include "tests/fakes/FakeGitLab.h"
+#include "tests/fakes/FakeImages.h"
 #include "tests/fakes/FakeOpenSubtitles.h"
 #include "tests/fakes/FakeWebshare.h"
 
@@ -19,6 +20,7 @@ QList<SampleService> sampleServices() {
         {QStringLiteral("media"), 18401, &setupMediaService},
         {QStringLiteral("webshare"), 18402, &setupWebshareService},
         {QStringLiteral("catalogue"), 18403, &setupCatalogueService},
+        {QStringLiteral("images"), 18404, &setupImageService},
         {QStringLiteral("fanart"), 18406, &setupFanartService},
         {QStringLiteral("gitlab"), 18410, &setupGitLabService},
         {QStringLiteral("opensubtitles"), 18411, &setupOpenSubtitlesService},
