@@ -1,6 +1,6 @@
 #include "Tavio_tvOS/views/PlayButtonItem.h"
 
-#include "Tavio_tvOS/views/DurationText.h"
+#include "Tavio_tvOS/core/Formatting.h"
 
 namespace tavio {
 
@@ -36,7 +36,7 @@ PlayButtonContent playButtonContent(const std::optional<PlayButtonItem> &item) {
         return {QStringLiteral("Disabled"), std::nullopt, false};
     const auto &record = item->record();
     // The record's time is in milliseconds.
-    const auto resumeTime = [&item] { return durationText(item->recordTime() / 1000.0); };
+    const auto resumeTime = [&item] { return formatedString(item->recordTime() / 1000.0).value_or(QString()); };
     if (item->kind() == PlayButtonItem::Show) {
         if (!record)
             return {QStringLiteral("Play"), std::nullopt, true};

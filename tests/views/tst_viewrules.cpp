@@ -1,9 +1,10 @@
-// The rules behind the shared views: the Play button's label table, the watched marks, the duration
-// text, and the navigation cell's menu actions against a real watch-history file.
-#include "Tavio_tvOS/views/DurationText.h"
+// The rules behind the shared views: the Play button's label table, the watched marks and the navigation cell's menu
+// actions against a real watch-history file.
+#include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/views/PlayButtonItem.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/views/ShowNavigationCellModel.h"
+#include "Tavio_tvOS/views/TextViewContent.h"
 #include "Tavio_tvOS/views/WatchedMarks.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/views/ShowFixtures.h"
@@ -147,26 +148,6 @@ private Q_SLOTS:
         QCOMPARE(model.label(), QStringLiteral("Disabled"));
     }
 
-    void durationTextChoosesItsUnits_data() {
-        QTest::addColumn<double>("seconds");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("zero") << 0. << "0s";
-        QTest::newRow("59 s: seconds only") << 59. << "59s";
-        QTest::newRow("59.9 s: whole seconds") << 59.9 << "59s";
-        QTest::newRow("60 s: minutes and seconds") << 60. << "1m 0s";
-        QTest::newRow("3599 s") << 3599. << "59m 59s";
-        QTest::newRow("3600 s: hours too") << 3600. << "1h 0m 0s";
-        QTest::newRow("a long film") << 10921. << "3h 2m 1s";
-        QTest::newRow("NaN") << double(kNaN) << "";
-        QTest::newRow("infinite") << std::numeric_limits<double>::infinity() << "";
-        QTest::newRow("negative") << -5. << "-5s";
-    }
-    void durationTextChoosesItsUnits() {
-        QFETCH(double, seconds);
-        QFETCH(QString, text);
-        QCOMPARE(durationText(seconds), text);
-    }
-
     // Focus × watched × progress: the badge follows the watched test, the bar shows only while
     // focused and unfinished, and draws NaN and out-of-range progress clamped.
     void watchedMarksFollowFocusAndProgress_data() {
@@ -274,6 +255,29 @@ private Q_SLOTS:
         QVERIFY(cell.hasRecord());
         QVERIFY(cell.record()->progress() != first);
         QCOMPARE(store().fetch(WatchedShowData::fetchRequest()).value().size(), 1);
+    }
+
+    // Contents are equal by kind and payload and hash by payload alone; a resource key goes through
+    // the catalogue's prefix, a key through the table, a verbatim text through nothing.
+    void textContentsResolveAndCompare() {
+        const auto verbatim = TextViewContent::verbatim(QStringLiteral("button_play"));
+        const auto key = TextViewContent::key(QStringLiteral("button_play"));
+        const auto resource = TextViewContent::resource(QStringLiteral("button_play"));
+        QVERIFY(verbatim != key);
+        QCOMPARE(qHash(verbatim), qHash(key));
+        QCOMPARE(resource, TextViewContent::resource(QStringLiteral("button_play")));
+        QCOMPARE(verbatim.shownText(), QStringLiteral("button_play"));
+        QCOMPARE(key.shownText(), localized(QStringLiteral("button_play")));
+        QVERIFY(resource.shownText() != QStringLiteral("button_play"));
+        Resource::setTextPrefix(QStringLiteral("none."));
+        QCOMPARE(resource.shownText(), QStringLiteral("none.button_play")); // no such key: shown as is
+        QCOMPARE(key.shownText(), key.shownText());
+        Resource::setTextPrefix(QString());
+        QCOMPARE(TextViewContent::key(QStringLiteral("no-such-key")).shownText(), QStringLiteral("no-such-key"));
+        QCOMPARE(TextViewStyle::weight(TextViewStyle::MoviesStackSectionTitle), int(QFont::DemiBold));
+        QCOMPARE(TextViewStyle::weight(TextViewStyle::Headline), -1);
+        QVERIFY(!TextViewStyle::setsColor(TextViewStyle::Inherit));
+        QCOMPARE(TextViewStyle::pixelSize(TextViewStyle::Inherit), 0);
     }
 
     // The title's artwork at each quality; nothing for missing artwork or an unknown quality.

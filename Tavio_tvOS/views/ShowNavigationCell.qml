@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Tavio
+
+// The focusable card of a title in every row and wall: the fanart or poster card with the title's
+// watch marks (live from the watch history). Select opens the title (`selected`); holding Select
+// (or the Menu key of a keyboard) opens the watched menu; focus comes back to the card after it.
+//   ShowNavigationCell { show: model.show; layout: "fanart"; onSelected: (show) => router.openDetail(show) }
+FocusScope {
+    id: root
+
+    property showItem show
+    property string layout: "fanart" // or "poster"
+    property string imageQuality: "medium"
+    property alias history: cellModel.history
+    readonly property bool menuOpen: menu.opened
+    readonly property alias cellModel: cellModel
+
+    signal selected(showItem show)
+
+    implicitWidth: card.width
+    implicitHeight: card.height
+
+    ShowNavigationCellModel {
+        id: cellModel
+        show: root.show
+    }
+
+    Item {
+        id: card
+        focus: true
+        width: root.layout === "poster" ? 240 : 409
+        height: root.layout === "poster" ? 360 : 230
+        scale: activeFocus ? 1.1 : 1.0
+        z: activeFocus ? 1 : 0
+        Behavior on scale { NumberAnimation { duration: 150; easing.type: Easing.OutQuad } }
+
+        readonly property real radius: root.layout === "poster" ? Theme.sizes.posterCornerRadius
+                                                                : Theme.sizes.landscapeCornerRadius
+
+        Rectangle { // the raised card's shadow
+            anchors.fill: parent
+            anchors.topMargin: 14
+            anchors.bottomMargin: -14
+            radius: card.radius
+            color: Qt.rgba(0, 0, 0, 0.55)
+            visible: card.activeFocus
+        }
+        Loader { // only the card of the layout, so the other's artwork is never requested
+            anchors.fill: parent
+            sourceComponent: root.layout === "poster" ? posterCard : fanartCard
+        }
+        Component {
+            id: fanartCard
+            ShowHorizontalCellView {
+                show: root.show
+                showTitle: true
+                imageQuality: root.imageQuality
+            }
+        }
+        Component {
+            id: posterCard
+            ShowPosterCellView {
+                show: root.show
+                imageQuality: root.imageQuality
+            }
+        }
+        WatchedDataOverlayView {
+            anchors.fill: parent
+            visible: cellModel.hasRecord
+            record: cellModel.record
+            isFocused: card.activeFocus
+        }
+        Rectangle { // focus outline
+            anchors.fill: parent
+            anchors.margins: -5
+            radius: card.radius + 5
+            color: "transparent"
+            border.width: 4
+            border.color: "white"
+            visible: card.activeFocus
+        }
+
+        Timer {
+            id: hold
+            interval: Remote.longPressInterval
+            onTriggered: menu.open()
+        }
+        Keys.onPressed: (event) => {
+            const intent = Remote.intent(event.key)
+            if (intent === Remote.Select) {
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    hold.restart()
+            } else if (intent === Remote.ContextMenu) {
+                event.accepted = true
+                menu.open()
+            }
+        }
+        Keys.onReleased: (event) => {
+            if (Remote.intent(event.key) !== Remote.Select || event.isAutoRepeat)
+                return
+            event.accepted = true
+            if (hold.running) {
+                hold.stop()
+                root.selected(root.show)
+            }
+        }
+    }
+
+    ShowContextMenu {
+        id: menu
+        canRemove: cellModel.hasRecord
+        onRemoveRequested: cellModel.removeWatchHistory()
+        onWatchedRequested: cellModel.selectAsWatched()
+        onClosed: card.forceActiveFocus()
+    }
+}
