@@ -11,9 +11,9 @@ FocusScope {
 
     property showItem show
     property string layout: "fanart" // or "poster"
-    property string imageQuality: "medium"
+    property string imageQuality: cellModel.imageQuality
     property alias history: cellModel.history
-    readonly property bool menuOpen: menu.opened
+    readonly property bool menuOpen: menuLoader.item !== null && menuLoader.item.opened
     readonly property alias cellModel: cellModel
 
     signal selected(showItem show)
@@ -84,7 +84,7 @@ FocusScope {
         Timer {
             id: hold
             interval: Remote.longPressInterval
-            onTriggered: menu.open()
+            onTriggered: root.openMenu()
         }
         Keys.onPressed: (event) => {
             const intent = Remote.intent(event.key)
@@ -94,7 +94,7 @@ FocusScope {
                     hold.restart()
             } else if (intent === Remote.ContextMenu) {
                 event.accepted = true
-                menu.open()
+                root.openMenu()
             }
         }
         Keys.onReleased: (event) => {
@@ -108,11 +108,23 @@ FocusScope {
         }
     }
 
-    ShowContextMenu {
-        id: menu
-        canRemove: cellModel.hasRecord
-        onRemoveRequested: cellModel.removeWatchHistory()
-        onWatchedRequested: cellModel.selectAsWatched()
-        onClosed: card.forceActiveFocus()
+    // Built only while open: a row holds many cells and few menus are ever opened.
+    Loader {
+        id: menuLoader
+        active: false
+        sourceComponent: ShowContextMenu {
+            canRemove: cellModel.hasRecord
+            onRemoveRequested: cellModel.removeWatchHistory()
+            onWatchedRequested: cellModel.selectAsWatched()
+            onClosed: {
+                card.forceActiveFocus()
+                Qt.callLater(() => { menuLoader.active = false })
+            }
+        }
+    }
+
+    function openMenu() {
+        menuLoader.active = true
+        menuLoader.item.open()
     }
 }

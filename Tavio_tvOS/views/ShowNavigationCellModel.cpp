@@ -1,19 +1,31 @@
 #include "Tavio_tvOS/views/ShowNavigationCellModel.h"
 
+#include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/core/DependencyManager.h"
+
 namespace tavio {
 
-namespace {
-QPointer<WatchedDataService> g_appHistory;
+ShowNavigationCellModel::ShowNavigationCellModel(QObject *parent) : QObject(parent) {
+    Resolver &resolver = Resolver::shared();
+    if (resolver.contains<AppData>())
+        m_appHistory = resolver.resolve<AppData>()->coreDataService.get();
+    if (resolver.contains<AppState>()) {
+        m_interface = resolver.resolve<AppState>()->interfaceConfiguration();
+        if (m_interface)
+            connect(m_interface, &InterfaceConfiguration::preferedImageQualityChanged, this,
+                    &ShowNavigationCellModel::imageQualityChanged);
+    }
 }
 
 ShowNavigationCellModel::~ShowNavigationCellModel() = default;
 
-void ShowNavigationCellModel::setAppHistory(WatchedDataService *history) {
-    g_appHistory = history;
+WatchedDataService *ShowNavigationCellModel::service() const {
+    return m_history ? m_history.data() : m_appHistory.data();
 }
 
-WatchedDataService *ShowNavigationCellModel::service() const {
-    return m_history ? m_history.data() : g_appHistory.data();
+QString ShowNavigationCellModel::imageQuality() const {
+    return m_interface ? m_interface->preferedImageQualityText() : QStringLiteral("medium");
 }
 
 void ShowNavigationCellModel::setShow(const ShowItem &show) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tavio_tvOS/core/InterfaceConfiguration.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
@@ -17,7 +18,10 @@ namespace tavio {
 // The watch state behind one title's card: a live fetch of the title's show record, and the two
 // actions of the card's context menu. A write through the history (progress saved after playback,
 // a menu action of another card of the same title) shows at once.
-//   ShowNavigationCellModel { show: cell.show }  → record, hasRecord; selectAsWatched(), removeWatchHistory()
+// The history is the service container's (AppData through the locator) unless one is handed in;
+// the artwork quality follows the shared interface configuration (AppState) when it is registered.
+//   ShowNavigationCellModel { show: cell.show }  → record, hasRecord, imageQuality; selectAsWatched(),
+//   removeWatchHistory()
 class ShowNavigationCellModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,9 +30,11 @@ class ShowNavigationCellModel : public QObject {
     Q_PROPERTY(tavio::WatchedDataService *history READ history WRITE setHistory NOTIFY historyChanged)
     Q_PROPERTY(tavio::WatchedShowData *record READ record NOTIFY recordChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY recordChanged)
+    // "small", "medium" or "big": the viewer's preferred image quality.
+    Q_PROPERTY(QString imageQuality READ imageQuality NOTIFY imageQualityChanged)
 
 public:
-    using QObject::QObject;
+    explicit ShowNavigationCellModel(QObject *parent = nullptr);
     ~ShowNavigationCellModel() override;
 
     ShowItem show() const { return m_show; }
@@ -38,6 +44,7 @@ public:
     WatchedShowData *record() const;
     std::shared_ptr<WatchedShowData> recordPtr() const;
     bool hasRecord() const { return record() != nullptr; }
+    QString imageQuality() const;
 
     // Marks the title watched: its show record (created when missing) gets progress 1.0; nothing
     // else changes. Does nothing when the history could not be read, so no duplicate is made.
@@ -45,13 +52,11 @@ public:
     // Deletes the title's show record shown on the card, if there is one.
     Q_INVOKABLE void removeWatchHistory();
 
-    // The app's history, for cells that were handed none (set once by the service container).
-    static void setAppHistory(WatchedDataService *history);
-
 Q_SIGNALS:
     void showChanged();
     void historyChanged();
     void recordChanged();
+    void imageQualityChanged();
 
 private:
     WatchedDataService *service() const;
@@ -59,6 +64,8 @@ private:
 
     ShowItem m_show;
     QPointer<WatchedDataService> m_history;
+    QPointer<WatchedDataService> m_appHistory; // the container's, when no history was handed in
+    QPointer<InterfaceConfiguration> m_interface;
     std::unique_ptr<WatchedQuery> m_query;
 };
 

@@ -36,8 +36,8 @@ FocusScope {
 
             Column {
                 x: 60
-                y: 4
-                spacing: 10
+                y: 2
+                spacing: 14
 
                 ShowsStackSectionTitle { content: TextViewStyle.verbatim("Fanart cards: fanart, focused at half, poster only and watched, no artwork") }
                 Row {
@@ -89,7 +89,7 @@ FocusScope {
                 y: 30
                 spacing: 30
 
-                ShowsStackSectionTitle { content: TextViewStyle.verbatim("Play button, each case of its table ("Play" has focus)") }
+                ShowsStackSectionTitle { content: TextViewStyle.verbatim("Play button, each case of its table (Play has focus)") }
                 Grid {
                     columns: 4
                     columnSpacing: 40

@@ -85,6 +85,8 @@ class TestViewsGallery : public QObject {
         m_root.reset();
         QQmlComponent component(m_engine.get(),
                                 QUrl::fromLocalFile(QStringLiteral(TAVIO_SOURCE_DIR "/tests/views/ViewsGallery.qml")));
+        if (!component.isReady())
+            qFatal("the test page does not load: %s", qPrintable(component.errorString()));
         const auto now = QDateTime::currentDateTimeUtc();
         QVariantList items{QVariant()};
         QStringList captions{QStringLiteral("nothing to play")};
