@@ -58,9 +58,10 @@ class TestViewsGallery : public QObject {
         return false;
     }
     std::shared_ptr<WatchedShowData> recordOf(const ShowItem &show) { return m_history->fetchShow(show.id()).value(); }
-    void longSelect() {
+    // Select held until the menu is open (the long-press time), then let go.
+    void longSelect(QQuickItem *cell) {
         QTest::keyPress(m_window.get(), Qt::Key_Return);
-        QTest::qWait(650);
+        QTRY_VERIFY(cell->property("menuOpen").toBool());
         QTest::keyRelease(m_window.get(), Qt::Key_Return);
     }
     // Every picture on the page has arrived and faded in.
@@ -209,8 +210,7 @@ private Q_SLOTS:
         QVERIFY(!cell->property("menuOpen").toBool());
 
         // Cancel changes nothing.
-        longSelect();
-        QVERIFY(cell->property("menuOpen").toBool());
+        longSelect(cell);
         QCOMPARE(selected.count(), 1);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(m_window.get(), Qt::Key_Down);
@@ -228,8 +228,7 @@ private Q_SLOTS:
         QCOMPARE(recordOf(m_shows[4])->progress(), 1.0f);
 
         // "Remove the watch history" (first entry) deletes it; the marks go.
-        longSelect();
-        QTRY_VERIFY(cell->property("menuOpen").toBool());
+        longSelect(cell);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QTRY_VERIFY(focusIsWithin(cell));
         QVERIFY(!recordOf(m_shows[4]));
@@ -239,8 +238,7 @@ private Q_SLOTS:
         // title, and its other card on the page shows it at once.
         QQuickItem *first = item("firstCell");
         first->forceActiveFocus();
-        longSelect();
-        QTRY_VERIFY(first->property("menuOpen").toBool());
+        longSelect(first);
         QTest::keyClick(m_window.get(), Qt::Key_Up);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QTRY_VERIFY(focusIsWithin(first));
