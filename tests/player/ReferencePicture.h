@@ -29,18 +29,23 @@ public:
     QSize size() const { return m_a.size(); }
 
     // Share of the still points that `picture` shows in the same colour, the reference scaled into `where`.
-    double agreement(const QImage &picture, QRect where = QRect()) const {
+    // With `within`, only the points that land there count (the rest may be covered by something else).
+    double agreement(const QImage &picture, QRect where = QRect(), QRect within = QRect()) const {
         const QImage image = picture.convertToFormat(QImage::Format_RGB32);
         if (where.isNull())
             where = image.rect();
         int agreeing = 0;
+        int counted = 0;
         for (const QPoint &p : m_points) {
             const int x = where.x() + int((p.x() + 0.5) * where.width() / m_a.width());
             const int y = where.y() + int((p.y() + 0.5) * where.height() / m_a.height());
+            if (!within.isNull() && !within.contains(x, y))
+                continue;
+            ++counted;
             if (image.rect().contains(x, y) && close(image.pixel(x, y), m_a.pixel(p), 48))
                 ++agreeing;
         }
-        return m_points.isEmpty() ? 0 : double(agreeing) / m_points.size();
+        return counted == 0 ? 0 : double(agreeing) / counted;
     }
 
 private:

@@ -33,11 +33,13 @@ private Q_SLOTS:
         viewModel.control()->handleInput(PlayerInput::play());
         QTRY_VERIFY_WITH_TIMEOUT(frames >= 10, 15000);
 
-        // 4:3 in 16:9: 960x720 in the middle, black on both sides.
+        // 4:3 in 16:9: 960x720 in the middle, black on both sides. The transport overlay, up for a while
+        // after playback starts, covers the lower part: the upper half is compared.
         const QRect picture(160, 0, 960, 720);
+        const QRect upperHalf(0, 0, 1280, 360);
         QImage shot;
-        QTRY_VERIFY_WITH_TIMEOUT((shot = scene.window().grabWindow(), reference.agreement(shot, picture) > 0.95),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (shot = scene.window().grabWindow(), reference.agreement(shot, picture, upperHalf) > 0.95), 10000);
         if (const QString dir = qEnvironmentVariable("TAVIO_SCREENSHOT_DIR"); !dir.isEmpty())
             shot.save(dir + QStringLiteral("/player-screen.png")); // to look at when the screen changes
         QCOMPARE(shot.size(), QSize(1280, 720));
