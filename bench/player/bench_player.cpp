@@ -1,12 +1,14 @@
 // Playback costs against libVLC's own: time from play to the first frame drawn in the QML scene
-// beside cvlc showing its first frame of the same loopback URL, and CPU time of 60 s of 1080p
-// through our frame path beside libVLC decoding into a dummy video output.
+// beside cvlc showing its first frame of the same loopback URL, CPU time of 60 s of 1080p through
+// our frame path beside libVLC decoding into a dummy video output, and CPU time of 60 s of 1080p in
+// a shown window with the transport overlay kept up beside the picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QQmlEngineExtensionPlugin>
 #include <QTemporaryDir>
@@ -129,7 +131,10 @@ private Q_SLOTS:
             QElapsedTimer created;
             created.start();
             VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
-            playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
+            // The picture alone: the full screen would start playing as soon as it is shown.
+            playertest::PlayerScene scene("VLCPlayerView",
+                                          {{QStringLiteral("control"), QVariant::fromValue(viewModel.control())}},
+                                          QSize(1280, 720));
             QVERIFY(scene.isLoaded());
             scene.window().show();
             QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
@@ -228,6 +233,57 @@ private Q_SLOTS:
                                  .arg(ours, 0, 'f', 2)
                                  .arg(frames)
                                  .arg(ours / reference, 0, 'f', 2);
+    }
+
+    void cpuTimeOfTheOverlayOverThePicture() {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            QSKIP("needs a display: the picture is drawn through OpenGL");
+        const int seconds = envInt("TAVIO_BENCH_PLAYER_SECONDS", 60);
+        const QUrl file = QUrl::fromLocalFile(playertest::PlayerMedia::path("clip-1080p60.mp4"));
+
+        // Drawn for `seconds` in a shown 1920x1080 window: CPU seconds and frames drawn.
+        const auto run = [&](bool overlay) -> std::pair<double, int> {
+            VLCPlayerScreenViewModel viewModel(file, std::nullopt, [](float, double) {});
+            VLCMediaPlayerControl *control = viewModel.control();
+            std::unique_ptr<playertest::PlayerScene> scene;
+            if (overlay)
+                scene = std::make_unique<playertest::PlayerScene>(&viewModel, QSize(1920, 1080));
+            else // the landed frame path: the picture alone
+                scene = std::make_unique<playertest::PlayerScene>(
+                    "VLCPlayerView", QVariantMap{{QStringLiteral("control"), QVariant::fromValue(control)}},
+                    QSize(1920, 1080));
+            if (!scene->isLoaded())
+                return {-1, 0};
+            int drawn = 0;
+            connect(&scene->window(), &QQuickWindow::frameSwapped, this, [&] { ++drawn; });
+            const double start = cpuSeconds(); // the full screen starts playing as it is shown
+            scene->window().show();
+            if (!QTest::qWaitForWindowExposed(&scene->window()))
+                return {-1, 0};
+            control->handleInput(PlayerInput::play()); // the overlay's screen has played already: no change
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < seconds * 1000 && control->player()->state() != VLCMediaPlayer::State::ended) {
+                if (overlay)
+                    control->handleInput(PlayerInput::play()); // a wake-up: the panel stays up
+                QTest::qWait(1000);
+            }
+            const double used = cpuSeconds() - start;
+            control->handleInput(PlayerInput::stop());
+            return {used, drawn};
+        };
+        const auto [picture, pictureFrames] = run(false);
+        const auto [withOverlay, overlayFrames] = run(true);
+        QVERIFY(picture > 0 && withOverlay > 0);
+        qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25 in a shown window: the picture alone %2 s (%3 "
+                                            "frames drawn); with the transport overlay up %4 s (%5 frames drawn); "
+                                            "ratio %6 (aim: within 1.1)")
+                                 .arg(seconds)
+                                 .arg(picture, 0, 'f', 2)
+                                 .arg(pictureFrames)
+                                 .arg(withOverlay, 0, 'f', 2)
+                                 .arg(overlayFrames)
+                                 .arg(withOverlay / picture, 0, 'f', 2);
     }
 };
 
