@@ -32,7 +32,9 @@ Q_SIGNALS:
     void posted(const QString &name, bool withEmptyObject);
 
 private:
-    using QObject::QObject;
+    // Not default-constructible from outside, so QML takes the one center through create() rather
+    // than making its own (an inherited constructor would be public).
+    explicit NotificationCenter(QObject *parent = nullptr) : QObject(parent) {}
 };
 
 } // namespace tavio

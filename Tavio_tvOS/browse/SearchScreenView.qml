@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import Tavio
+
+// The search tab: the search field with a one-line keyboard under it (letters, digits, space,
+// delete) for the remote, and the results as a wall below. Typing in the field works too. Focus
+// starts on the keyboard; Up and Down move between field, keyboard and results.
+FocusScope {
+    id: screen
+
+    required property SearchScreenViewModel viewModel
+
+    width: 1920
+    height: 980
+    focus: true
+
+    Column {
+        id: top
+        width: parent.width
+        topPadding: 30
+        spacing: 20
+
+        TextField {
+            id: field
+            objectName: "searchField"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 1100
+            text: screen.viewModel.searchText
+            onTextEdited: screen.viewModel.searchText = text
+            placeholderText: ""
+            font.pixelSize: 34
+            color: "white"
+            selectionColor: Theme.defaultGreen
+            leftPadding: 64
+            rightPadding: 24
+            topPadding: 16
+            bottomPadding: 16
+            background: Rectangle {
+                radius: 12
+                color: field.activeFocus ? "#2c3440" : "#1a2028"
+                border.color: field.activeFocus ? "white" : "#56606e"
+                border.width: field.activeFocus ? 3 : 1
+                SymbolIcon {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    symbol: "magnifyingglass"
+                    color: "#a0a8b4"
+                }
+            }
+            Keys.onPressed: (event) => {
+                if (Remote.intent(event.key) === Remote.Down) {
+                    event.accepted = true
+                    keyboard.forceActiveFocus()
+                }
+            }
+        }
+
+        SearchKeyboard {
+            id: keyboard
+            objectName: "searchKeyboard"
+            focus: true
+            width: parent.width
+            onTyped: (character) => { screen.viewModel.searchText = screen.viewModel.searchText + character }
+            onDeleted: {
+                const text = screen.viewModel.searchText
+                screen.viewModel.searchText = text.substring(0, text.length - 1)
+            }
+            Keys.onPressed: (event) => {
+                const intent = Remote.intent(event.key)
+                if (intent === Remote.Up) {
+                    event.accepted = true
+                    field.forceActiveFocus()
+                } else if (intent === Remote.Down) {
+                    event.accepted = true
+                    results.forceActiveFocus()
+                }
+            }
+        }
+    }
+
+    ShowWallScreen {
+        id: results
+        objectName: "results"
+        anchors.top: top.bottom
+        anchors.topMargin: 10
+        anchors.bottom: parent.bottom
+        width: parent.width
+        viewModel: screen.viewModel.wall
+        // Up from the wall's top goes back to the keyboard.
+        Keys.onPressed: (event) => {
+            if (Remote.intent(event.key) === Remote.Up) {
+                event.accepted = true
+                keyboard.forceActiveFocus()
+            }
+        }
+    }
+}

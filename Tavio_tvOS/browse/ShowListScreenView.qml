@@ -1,0 +1,124 @@
+import QtQuick
+import QtQuick.Controls
+import Tavio
+
+// The home rows of the movies, TV shows and concerts tabs: a gap of 100, then one row per category
+// (the watched row only while the tab's watch history has records), in a lazy vertical list. A row
+// asks for a page each time it comes on screen; its threshold card asks for the next one. Up and
+// Down go to the nearest card of the next row with titles; Up from the top row is left to the tab
+// shell. A card opens its title, "Show all" the category's wall, both on this tab's stack; coming
+// back puts the focus on the card that was left. Failures show the error alert.
+FocusScope {
+    id: screen
+
+    required property ShowListViewModel viewModel
+    readonly property alias rows: rows
+
+    width: 1920
+    height: 980
+    focus: true
+
+    function navigationStack() {
+        let item = screen.parent
+        while (item && !item.isNavigationStack)
+            item = item.parent
+        return item
+    }
+    function rowHasTitles(index) {
+        if (index < 0 || index >= rows.count)
+            return false
+        const section = screen.viewModel.sections[index]
+        if (section === 7 && !(screen.viewModel.watchedHistoryResult && screen.viewModel.watchedHistoryResult.count > 0))
+            return false
+        const model = screen.viewModel.rowModel(section)
+        return model !== null && model.count > 0
+    }
+    function nextRowWithTitles(from, step) {
+        for (let i = from + step; i >= 0 && i < rows.count; i += step) {
+            if (rowHasTitles(i))
+                return i
+        }
+        return -1
+    }
+    // Moves to the nearest card of the next row up or down; false at the top (left to the shell).
+    function moveRow(step) {
+        const target = nextRowWithTitles(rows.currentIndex, step)
+        if (target < 0)
+            return step > 0
+        const x = rows.currentItem ? rows.currentItem.focusCenterX() : 0
+        rows.currentIndex = target
+        rows.positionViewAtIndex(target, ListView.Contain)
+        if (target === nextRowWithTitles(-1, 1))
+            rows.positionViewAtBeginning() // the gap and the first row's title come into view too
+        rows.currentItem.focusNearest(x)
+        return true
+    }
+    // While the focus row has no titles, make the first row with titles the focus row.
+    function settleFocusRow() {
+        if (rowHasTitles(rows.currentIndex))
+            return
+        const first = nextRowWithTitles(-1, 1)
+        if (first >= 0)
+            rows.currentIndex = first
+    }
+
+    ListView {
+        id: rows
+        objectName: "rows"
+        anchors.fill: parent
+        focus: true
+        cacheBuffer: 0
+        keyNavigationEnabled: false
+        highlightMoveDuration: 0
+        boundsBehavior: Flickable.StopAtBounds
+        model: screen.viewModel.sections
+        header: Item { width: rows.width; height: 100 }
+        footer: Item { width: rows.width; height: 60 }
+        ScrollIndicator.vertical: ScrollIndicator {}
+
+        delegate: ShowListSectionView {
+            id: section
+            required property int modelData
+            required property int index
+            readonly property bool present: modelData !== 7 || (screen.viewModel.watchedHistoryResult !== null
+                                                                 && screen.viewModel.watchedHistoryResult.count > 0)
+            objectName: "row_" + modelData
+            viewModel: screen.viewModel
+            section: modelData
+            height: present && hasTitles ? implicitHeight : 0
+            visible: present && hasTitles
+            focus: ListView.isCurrentItem
+            onOpenWall: {
+                const stack = screen.navigationStack()
+                if (stack)
+                    stack.open(Routes.moviesWall(screen.viewModel.type, modelData))
+            }
+            onOpenShow: (show) => {
+                const stack = screen.navigationStack()
+                if (stack)
+                    stack.open(Routes.movieDetail(show))
+            }
+            onHasTitlesChanged: screen.settleFocusRow()
+            onPresentChanged: {
+                if (present)
+                    screen.viewModel.rowAppeared(modelData)
+                screen.settleFocusRow()
+            }
+            Component.onCompleted: {
+                if (present)
+                    screen.viewModel.rowAppeared(modelData)
+            }
+        }
+
+        Keys.onPressed: (event) => {
+            const intent = Remote.intent(event.key)
+            if (intent === Remote.Up || intent === Remote.Down)
+                event.accepted = screen.moveRow(intent === Remote.Up ? -1 : 1)
+        }
+    }
+
+    ErrorAlert {
+        message: screen.viewModel.errorMessage
+        onDismissed: screen.viewModel.clearError()
+    }
+}

@@ -1,0 +1,134 @@
+import QtQuick
+import Tavio
+
+// One home row: the category's title with a "Show all" link to its wall, and below it the row's
+// cards in a lazy horizontal list (a card is made as it comes on screen, which may ask for the next
+// page). A row without titles shows nothing. Up from a card under the link goes to the link; the
+// home screen moves between rows (see ShowListScreenView).
+//   ShowListSectionView { viewModel: model; section: 2; onOpenWall: ...; onOpenShow: (show) => ... }
+FocusScope {
+    id: row
+
+    required property ShowListViewModel viewModel
+    required property int section
+    readonly property ShowsModel shows: viewModel.rowModel(section)
+    readonly property bool hasTitles: shows !== null && shows.count > 0
+    readonly property string layout: viewModel.layout
+    readonly property alias cards: cards
+
+    signal openWall()
+    signal openShow(var show)
+
+    width: parent ? parent.width : 1920
+    implicitHeight: content.implicitHeight
+    height: hasTitles ? implicitHeight : 0
+    visible: hasTitles
+
+    // The horizontal centre of the focused card (or link) in scene coordinates.
+    function focusCenterX() {
+        const item = showAll.activeFocus ? showAll : cards.currentItem
+        if (!item)
+            return 0
+        return item.mapToItem(null, item.width / 2, 0).x
+    }
+    // Focuses the card whose centre is nearest to a scene x.
+    function focusNearest(sceneX) {
+        if (!hasTitles)
+            return
+        const local = cards.mapFromItem(null, sceneX, 0).x + cards.contentX
+        const step = cards.cardWidth + cards.spacing
+        const index = Math.round((local - cards.originX - cards.leftMargin - cards.cardWidth / 2) / step)
+        cards.currentIndex = Math.max(0, Math.min(shows.count - 1, index))
+        cards.forceActiveFocus()
+    }
+    function overlapsShowAll(item) {
+        const left = item.mapToItem(showAll, 0, 0).x
+        return left < showAll.width && left + item.width > 0
+    }
+
+    VideoMediaSectionView {
+        anchors.fill: parent
+        isPresentedContent: row.hasTitles
+
+        Column {
+            id: content
+            width: row.width
+            spacing: 8
+
+            Item {
+                width: parent.width
+                height: Math.max(title.implicitHeight, showAll.height)
+
+                ShowsStackSectionTitle {
+                    id: title
+                    anchors.verticalCenter: parent.verticalCenter
+                    content: TextViewStyle.verbatim(Texts.menuItemTitle(row.section))
+                }
+                ShowAllLink {
+                    id: showAll
+                    objectName: "showAll"
+                    anchors.right: parent.right
+                    anchors.rightMargin: 20
+                    anchors.verticalCenter: parent.verticalCenter
+                    onTriggered: row.openWall()
+                    Keys.onPressed: (event) => {
+                        if (Remote.intent(event.key) === Remote.Down) {
+                            event.accepted = true
+                            row.focusNearest(row.focusCenterX())
+                        }
+                    }
+                }
+            }
+
+            ListView {
+                id: cards
+                objectName: "cards"
+                readonly property int cardWidth: row.layout === "poster" ? 240 : 409
+                width: parent.width
+                height: row.layout === "poster" ? 420 : 290
+                orientation: ListView.Horizontal
+                spacing: 30
+                leftMargin: 20
+                rightMargin: 20
+                cacheBuffer: 0
+                clip: false
+                focus: true
+                keyNavigationEnabled: true
+                keyNavigationWraps: false
+                highlightRangeMode: ListView.ApplyRange
+                preferredHighlightBegin: 60
+                preferredHighlightEnd: width - 60
+                highlightMoveDuration: 150
+                boundsBehavior: Flickable.StopAtBounds
+                model: row.shows
+
+                delegate: FocusScope {
+                    id: cell
+                    required property int index
+                    required property var show
+                    required property string showId
+                    width: card.implicitWidth
+                    height: cards.height
+
+                    ShowNavigationCell {
+                        id: card
+                        objectName: "card_" + cell.showId
+                        anchors.verticalCenter: parent.verticalCenter
+                        focus: true
+                        show: cell.show
+                        layout: row.layout
+                        onSelected: (show) => row.openShow(show)
+                    }
+                    Component.onCompleted: row.viewModel.cardAppeared(row.section, cell.showId)
+                }
+
+                Keys.onPressed: (event) => {
+                    if (Remote.intent(event.key) === Remote.Up && currentItem && row.overlapsShowAll(currentItem)) {
+                        event.accepted = true
+                        showAll.forceActiveFocus()
+                    }
+                }
+            }
+        }
+    }
+}

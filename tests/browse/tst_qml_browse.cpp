@@ -1,0 +1,90 @@
+// Focus and keys of the browse screens by remote alone: the QML files in qml/ run against the module
+// "Tavio" as the app ships it, with the fake catalogue behind the models (see BrowseFixture.h).
+// `browse` (BrowseHelper) builds the models and scripts and counts the catalogue's answers.
+#include "Tavio_tvOS/browse/ShowListViewModel.h"
+#include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/watch_history/WatchedQuery.h"
+#include "Tavio_tvOS/watch_history/WatchedShowData.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QtQuickTest>
+
+#include "BrowseFixture.h"
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace Qt::StringLiterals;
+
+class BrowseHelper : public QObject {
+    Q_OBJECT
+public:
+    browse_test::BrowseEnv env;
+
+    // A new container and catalogue; category rows answer `pageSize` titles a page (popular:
+    // "popularity-<page>-<i>"), after `delayMs`.
+    Q_INVOKABLE void reset(int pageSize = 20, int delayMs = 0) {
+        env.reset();
+        env.script("all", [pageSize, delayMs](const fakes::RecordedRequest &request) {
+            const QString prefix =
+                browse_test::queryValue(request, u"sort"_s) + u'-' + browse_test::queryValue(request, u"page"_s) + u'-';
+            return fakes::Reply::withBody(browse_test::pageOf(prefix, pageSize)).delayed(delayMs);
+        });
+    }
+    Q_INVOKABLE QObject *tabScreenModel() { return new tavio::TabBarScreenViewModel(tavio::TabBarItem::movies, this); }
+    Q_INVOKABLE QObject *rowsModel() {
+        auto *history =
+            new tavio::WatchedQuery(&env.appData->coreDataService->container(),
+                                    tavio::WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::movie));
+        auto *model =
+            new tavio::ShowListViewModel(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, history, this);
+        history->setParent(model);
+        return model;
+    }
+    // Requests for a category ("popularity", "trending", ...), or for every listing when empty.
+    Q_INVOKABLE int requests(const QString &sort) const {
+        int n = 0;
+        for (const auto &request : env.filterRequests("all")) {
+            if (sort.isEmpty() || browse_test::queryValue(request, u"sort"_s) == sort)
+                ++n;
+        }
+        return n;
+    }
+    Q_INVOKABLE QString lastPage(const QString &sort) const {
+        QString page;
+        for (const auto &request : env.filterRequests("all")) {
+            if (browse_test::queryValue(request, u"sort"_s) == sort)
+                page = browse_test::queryValue(request, u"page"_s);
+        }
+        return page;
+    }
+    Q_INVOKABLE int selectedTab() const { return int(env.appData->tabBarManager->currentSelectedItem()); }
+    Q_INVOKABLE void setVariant(const QString &variant) {
+        env.appState->interfaceConfiguration()->setTabBarVariantText(variant);
+    }
+    Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { tavio::StringTable::setLocalization(u"en"_s); }
+    void qmlEngineAvailable(QQmlEngine *engine) {
+        engine->addImportPath(u"qrc:/"_s);
+        m_helper = std::make_unique<BrowseHelper>();
+        if (!m_helper->env.start())
+            qFatal("the fake catalogue did not start");
+        m_helper->reset();
+        engine->rootContext()->setContextProperty(u"browse"_s, m_helper.get());
+    }
+    void cleanupTestCase() { browse_test::BrowseEnv::finish(); }
+
+private:
+    std::unique_ptr<BrowseHelper> m_helper;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_qml_browse, Setup)
+
+#include "tst_qml_browse.moc"
