@@ -15,6 +15,9 @@ TabBarScreenViewModel::TabBarScreenViewModel(TabBarItem selectedTab, QObject *pa
     connect(appState(), &AppState::activityOverlayStateChanged, this, &TabBarScreenViewModel::readNativeTabs);
     connect(appState(), &AppState::isLoggedInChanged, this, &TabBarScreenViewModel::readNativeTabs);
     InterfaceConfiguration *configuration = appState()->interfaceConfiguration();
+    // Before the screen swaps the shell, so the new one starts on the tab the old one showed.
+    connect(configuration, &InterfaceConfiguration::tabBarVariantChanged, this,
+            &TabBarScreenViewModel::carrySelectionOver);
     for (auto signal :
          {&InterfaceConfiguration::layoutChanged, &InterfaceConfiguration::preferedImageQualityChanged,
           &InterfaceConfiguration::showDetailFanartQualityChanged, &InterfaceConfiguration::tabBarVariantChanged})
@@ -29,6 +32,16 @@ void TabBarScreenViewModel::setSelectedTab(int tab) {
         return;
     m_selectedTab = *item;
     Q_EMIT selectedTabChanged();
+}
+
+void TabBarScreenViewModel::carrySelectionOver() {
+    TabBarManager &manager = *m_appData->tabBarManager;
+    if (appState()->interfaceConfiguration()->tabBarVariant() == TabBarVariant::custom) {
+        if (manager.currentSelectedItem() != m_selectedTab)
+            manager.select(m_selectedTab);
+    } else {
+        setSelectedTab(TabBarItems::rawValue(manager.currentSelectedItem()));
+    }
 }
 
 void TabBarScreenViewModel::readNativeTabs() {

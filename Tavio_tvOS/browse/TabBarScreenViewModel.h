@@ -25,6 +25,7 @@ namespace tavio {
 //   asked for and kept for the life of the screen.
 // - Custom shell: a new row state (makeTabBarView) and page controller (makeTabBarViewController)
 //   each time the shell appears; both follow the one tab manager.
+// A switch of the shell keeps the tab: the shell that appears starts on the tab the other showed.
 class TabBarScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,6 +59,7 @@ private:
     QList<TabBarItem> m_nativeTabs;
     QHash<TabBarItem, RoutedScreen *> m_nativePages; // children of this object
     void readNativeTabs();
+    void carrySelectionOver();
 };
 
 } // namespace tavio

@@ -243,7 +243,7 @@ private slots:
         QCOMPARE(controller->pageCount(), 5);
     }
 
-    void nativeShellKeepsItsOwnSelectionAndOnePagePerTab() {
+    void nativeShellHasItsOwnSelectionAndOnePagePerTab() {
         TabBarScreenViewModel screen;
         QCOMPARE(screen.selectedTab(), TabBarItems::rawValue(TabBarItem::movies));
         QCOMPARE(screen.nativeTabs(), (QVariantList{0, 1, 2, 3, 5}));
@@ -256,9 +256,19 @@ private slots:
 
         env.trakt->signedIn = true;
         QSignalSpy tabs(&screen, &TabBarScreenViewModel::nativeTabsChanged);
+        QList<bool> pops;
+        auto c = env.appData->tabBarManager->popToRootEvents().sink([&](bool animated) { pops.append(animated); });
+        // A switch of the shell keeps the tab shown, both ways.
         env.appState->interfaceConfiguration()->setTabBarVariant(TabBarVariant::custom);
+        QCOMPARE(env.appData->tabBarManager->currentSelectedItem(), TabBarItem::concerts);
         QCOMPARE(tabs.size(), 1);
         QCOMPARE(screen.nativeTabs(), (QVariantList{0, 1, 2, 3, 4, 5}));
+        env.appData->tabBarManager->select(TabBarItem::search);
+        env.appState->interfaceConfiguration()->setTabBarVariant(TabBarVariant::native);
+        QCOMPARE(screen.selectedTab(), TabBarItems::rawValue(TabBarItem::search));
+        env.appState->interfaceConfiguration()->setTabBarVariant(TabBarVariant::custom);
+        QCOMPARE(env.appData->tabBarManager->currentSelectedItem(), TabBarItem::search);
+        QVERIFY(pops.isEmpty()); // the same tab is not chosen again
     }
 
     // ---- Home rows ----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // `browse` (BrowseHelper) builds the models and scripts and counts the catalogue's answers.
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 #include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
+#include "Tavio_tvOS/browse/TabPageFactory.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
@@ -42,6 +43,12 @@ public:
             new tavio::ShowListViewModel(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, history, this);
         history->setParent(model);
         return model;
+    }
+    // The movies tab's page, as both shells build it, belonging to `owner`.
+    Q_INVOKABLE QObject *rowsPage(QObject *owner) {
+        auto page = tavio::TabPageFactory::createViewController(tavio::TabBarItem::movies, env.appState, env.appData);
+        page->setParent(owner);
+        return page.release();
     }
     // Requests for a category ("popularity", "trending", ...), or for every listing when empty.
     Q_INVOKABLE int requests(const QString &sort) const {
