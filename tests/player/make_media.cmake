@@ -6,7 +6,9 @@
 #   5s     : 5 s, 320x240, 25 fps (start to end)
 #   1080p  : 3 s, 1920x1080, 25 fps (the visible size is not the decoder's padded 1088)
 #   1080p60: 60 s, 1920x1080, 25 fps (benchmarks)
-#   wide   : 2 s, 320x240 with a pixel aspect of 40:1, so seen 12800 wide (beyond what is drawn)
+#   wide-brief: 10 frames, 320x240 with a pixel aspect of 40:1, so seen 12800 wide (beyond what is
+#            drawn); brief, as libVLC tries its video outputs again for every picture and a stop waits
+#            for the pictures still queued
 if(NOT OUT OR NOT CLIPS)
     message(FATAL_ERROR "make_media.cmake needs OUT and CLIPS")
 endif()
@@ -39,9 +41,9 @@ foreach(clip ${CLIPS})
         set(args -f lavfi -i testsrc2=size=1920x1080:rate=25:duration=60
                  -f lavfi -i sine=frequency=440:sample_rate=44100:duration=60
                  ${video} -g 50 -b:v 4M ${audio} -b:a 64k)
-    elseif(clip STREQUAL "wide")
-        set(args -f lavfi -i testsrc=size=320x240:rate=25:duration=2
-                 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=2
+    elseif(clip STREQUAL "wide-brief")
+        set(args -f lavfi -i testsrc=size=320x240:rate=25:duration=0.4
+                 -f lavfi -i sine=frequency=440:sample_rate=8000:duration=0.4
                  -vf setsar=40/1 ${video} -g 25 -b:v 100k ${audio} -b:a 12k)
     else()
         message(FATAL_ERROR "unknown clip ${clip}")

@@ -38,7 +38,7 @@ class TestVlcFrames : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p.mp4", "clip-wide.mp4"}));
+        QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p.mp4", "clip-wide-brief.mp4"}));
         // Every decoded picture is shown, however late: on a machine busy with other tests libVLC would
         // otherwise drop most of a short 1080p clip, and these tests count pictures, not time.
         LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy"),
@@ -75,7 +75,7 @@ private Q_SLOTS:
         FrameCounter counter(&sink);
         LibVLCMediaPlayer player;
         player.setDrawable(&sink);
-        player.setMedia(m_media.url("/clip-wide.mp4"));
+        player.setMedia(m_media.url("/clip-wide-brief.mp4"));
         player.play();
         const QString refusal = QStringLiteral("Video of 12800 x 240 is larger than 8K (7680 x 4320): not shown");
         QTRY_VERIFY_WITH_TIMEOUT(log.count(refusal) >= 1, 15000);
