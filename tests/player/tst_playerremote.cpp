@@ -1,6 +1,6 @@
 // The player screen driven by the remote (keys) over real libVLC: it plays when it appears, steps
 // are summed and applied once after the wait, Play/Pause toggles, Menu stops and closes with one
-// finish report, a drag scrubs, and focus never leaves the player.
+// finish report, a drag or the wheel scrubs, and focus never leaves the player.
 #include "LogCapture.h"
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
@@ -10,6 +10,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -132,20 +133,29 @@ private Q_SLOTS:
         QCOMPARE(dismissed.size(), 1);
     }
 
-    void aSwipeScrubsForward() {
+    void aSwipeOrTheWheelScrubsForward() {
         Screen s(m_media.url("/clip-10min.mp4"));
         QVERIFY(s.show());
         QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying() && s.player()->isSeekable() && s.control()->duration() > 0, 15000);
         Recorder<float> targets(s.control()->scrubPositionPublisher());
         const float start = s.player()->position();
         QQuickWindow &window = s.scene->window();
+
+        // A notch of the wheel towards the viewer is a short swipe forward: 120 points of the 1100-point bar.
+        QWheelEvent notch(QPointF(640, 360), window.mapToGlobal(QPointF(640, 360)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&window, &notch);
+        QVERIFY(!targets.values().isEmpty());
+        const float byNotch = targets.values().last() - s.player()->position();
+        QVERIFY2(qAbs(byNotch - 120.f / 1100 * 0.02f) < 0.001f, qPrintable(QString::number(byNotch)));
+
         QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 360));
         for (int x = 320; x <= 500; x += 20)
             QTest::mouseMove(&window, QPoint(x, 360));
         QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(500, 360));
         QCOMPARE(s.scrubbing->lastValue(), std::optional(true));
         // Every event adds its whole translation (at most 200 of the 1100-point bar, times 0.02).
-        const float ahead = targets.values().last() - start;
+        const float ahead = targets.values().last() - start - byNotch;
         QVERIFY2(ahead > 0.f && ahead < 10 * 200.f / 1100 * 0.02f, qPrintable(QString::number(ahead)));
     }
 };
