@@ -15,6 +15,7 @@ packages=(
   libsecret-1-0 gnome-keyring dbus
   xvfb xauth libgl1-mesa-dri fonts-dejavu-core
   ffmpeg openssl
+  yt-dlp
 )
 
 missing=()

@@ -38,6 +38,31 @@ void WatchedDataService::deleteRecord(const std::shared_ptr<WatchedEntity> &reco
     save();
 }
 
+bool WatchedDataService::deleteEpisode(const std::shared_ptr<WatchedEpisodeData> &record) {
+    if (const auto error = m_container.deleteRecordNow(record)) {
+        print(QStringLiteral("[CORE-DATA] Delete failed: ") + error->description());
+        return false;
+    }
+    return true;
+}
+
+std::shared_ptr<WatchedShowData> WatchedDataService::updateShow(const MirelKit::VxShow &show, float progress,
+                                                                double time) {
+    const auto found = fetchShow(show.id());
+    if (!found.ok())
+        return nullptr;
+    std::shared_ptr<WatchedShowData> record = found.value();
+    if (record) {
+        record->setProgress(progress);
+        record->setTime(time);
+        record->setLastUpdated(now());
+    } else {
+        record = createShow(show.id(), show.mediaType(), {}, progress, time);
+    }
+    saveContext();
+    return record;
+}
+
 void WatchedDataService::deleteAll() {
     const QString entityName = QLatin1String(WatchedStore::kShowEntityName);
     if (const auto error = m_container.deleteAllShows())

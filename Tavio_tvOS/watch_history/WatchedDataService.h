@@ -3,6 +3,7 @@
 #include "MirelKit/VxEpisode.h"
 #include "MirelKit/VxInfoLabels.h"
 #include "MirelKit/VxSeason.h"
+#include "MirelKit/VxShow.h"
 #include "Tavio_tvOS/watch_history/WatchedEpisodeData.h"
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
@@ -35,6 +36,13 @@ public:
     // (nothing is created then, so a failed read never duplicates a record).
     virtual std::shared_ptr<WatchedEpisodeData> upsert(const MirelKit::VxEpisode &episode,
                                                        const MirelKit::VxSeason &season, float progress, double time);
+    // Records a title's progress: updates its show record (progress, time, last update), or creates
+    // one of the title's media type without seasons, then saves once. None when the store could not
+    // be read (nothing is created then).
+    virtual std::shared_ptr<WatchedShowData> updateShow(const MirelKit::VxShow &show, float progress, double time);
+    // Deletes one episode record, and nothing else, in a transaction of its own. When that fails it
+    // prints "[CORE-DATA] Delete failed: ..." and the record stays, in memory and in the file.
+    virtual bool deleteEpisode(const std::shared_ptr<WatchedEpisodeData> &record);
     // Deletes one record and what it owns, then saves.
     virtual void deleteRecord(const std::shared_ptr<WatchedEntity> &record);
     // Deletes every show, season and episode record, then saves.

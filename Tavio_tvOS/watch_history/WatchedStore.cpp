@@ -396,6 +396,41 @@ void WatchedStore::markDeleted(const std::shared_ptr<WatchedEntity> &record,
     Q_EMIT record->changed();
 }
 
+std::optional<WatchedStoreError> WatchedStore::deleteRecordNow(const std::shared_ptr<WatchedEntity> &record) {
+    if (auto error = checkUsable())
+        return error;
+    if (!record)
+        return WatchedStoreError{WatchedStoreError::Kind::InvalidRecord, QStringLiteral("no record")};
+    if (auto error = validateForDelete(*record))
+        return error;
+    if (record->m_pk != 0) {
+        if (!m_db.transaction())
+            return WatchedStoreError{WatchedStoreError::Kind::Delete, m_db.lastError().text()};
+        QString error;
+        // The file's cascade removes the owned rows.
+        if (!run(QStringLiteral("DELETE FROM ") + table(record->kind()) + QStringLiteral(" WHERE pk = ?"),
+                 {record->m_pk}, &error) ||
+            !m_db.commit()) {
+            if (error.isEmpty())
+                error = m_db.lastError().text();
+            m_db.rollback();
+            return WatchedStoreError{WatchedStoreError::Kind::Delete, error};
+        }
+    }
+    QList<std::shared_ptr<WatchedEntity>> marked;
+    markDeleted(record, marked);
+    // Their rows are gone already: nothing waits for a save.
+    for (const auto &gone : std::as_const(marked)) {
+        m_deleted.removeOne(gone);
+        m_droppedNew.removeOne(gone);
+        m_deletedPks[slot(gone->kind())].remove(gone->m_pk);
+    }
+    WatchedChanges changes;
+    changes.deleted = marked;
+    Q_EMIT changed(changes);
+    return std::nullopt;
+}
+
 std::optional<WatchedStoreError> WatchedStore::deleteAllShows() {
     if (auto error = checkUsable())
         return error;

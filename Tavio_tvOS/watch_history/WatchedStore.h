@@ -84,6 +84,9 @@ public:
     std::optional<WatchedStoreError> validateForDelete(const WatchedEntity &record) const;
     // Marks the record and everything it owns deleted; the next save removes the rows.
     void deleteRecord(const std::shared_ptr<WatchedEntity> &record);
+    // Deletes the record (and what it owns) from the file at once, in a transaction of its own, and
+    // only then in memory; other pending changes stay pending. On failure nothing changes.
+    std::optional<WatchedStoreError> deleteRecordNow(const std::shared_ptr<WatchedEntity> &record);
     // Removes every show, season and episode from the file at once, in one transaction, and
     // drops every record in memory, saved or not, so nothing can bring the history back.
     std::optional<WatchedStoreError> deleteAllShows();

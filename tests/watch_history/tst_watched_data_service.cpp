@@ -369,6 +369,65 @@ private slots:
         QCOMPARE(changed.size(), 1);
         QCOMPARE(RawFile(f.path).value(QStringLiteral("SELECT progress FROM WatchedShowData")).toFloat(), 0.5f);
     }
+    // A title's progress: created on the first save, updated in place on the next, one save each.
+    void updateShowCreatesThenUpdatesWithOneSave() {
+        ServiceFixture f;
+        QSignalSpy changed(f.service.get(), &WatchedDataService::changed);
+        const auto movie = items::show(QStringLiteral("m1"), QStringLiteral("movie"));
+        const auto created = f.service->updateShow(movie, 0.5f, 60);
+        QVERIFY(created);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(created->type(), QStringLiteral("movie"));
+        QVERIFY(created->seasons().isEmpty());
+        const auto stamp = created->lastUpdated();
+        QTest::qWait(5);
+
+        const auto updated = f.service->updateShow(movie, 0.8f, 90);
+        QCOMPARE(updated, created);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(updated->lastUpdated() > stamp);
+        RawFile raw(f.path);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+        QCOMPARE(raw.value(QStringLiteral("SELECT progress FROM WatchedShowData")).toFloat(), 0.8f);
+        QCOMPARE(raw.value(QStringLiteral("SELECT time FROM WatchedShowData")).toDouble(), 90.0);
+    }
+
+    // Only the episode goes, at once; a file that refuses keeps the record in memory and on disk.
+    void deleteEpisodeRemovesOnlyItOrKeepsItOnFailure() {
+        ServiceFixture f;
+        f.addShow(QStringLiteral("a"));
+        auto episode = f.service->fetchEpisode(QStringLiteral("a-e1")).value();
+        auto season = episode->season();
+        QVERIFY(episode && season);
+
+        f.makeReadOnly();
+        episode = f.service->fetchEpisode(QStringLiteral("a-e1")).value();
+        season = episode->season();
+        QSignalSpy changed(f.service.get(), &WatchedDataService::changed);
+        QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Delete failed: ")));
+        QVERIFY(!f.service->deleteEpisode(episode));
+        QVERIFY(!episode->isDeleted());
+        QCOMPARE(season->episodes().size(), 1);
+        QCOMPARE(changed.size(), 0);
+        QVERIFY(!f.service->container().hasChanges());
+
+        f.service.reset();
+        QFile::setPermissions(f.path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.reopen();
+        episode = f.service->fetchEpisode(QStringLiteral("a-e1")).value();
+        WatchedQuery episodes(&f.service->container(), WatchedEpisodeData::fetchRequest());
+        QCOMPARE(episodes.count(), 1);
+        QSignalSpy changedAgain(f.service.get(), &WatchedDataService::changed);
+        QVERIFY(f.service->deleteEpisode(episode));
+        QVERIFY(episode->isDeleted());
+        QCOMPARE(episodes.count(), 0);
+        QCOMPARE(changedAgain.size(), 1);
+        QVERIFY(!f.service->container().hasChanges());
+        RawFile raw(f.path);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 0);
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWatchedDataService)

@@ -1,0 +1,90 @@
+#include "Tavio_tvOS/detail/TrailerLookup.h"
+
+#include "Tavio_tvOS/detail/DetailLog.h"
+#include "platform/Config.h"
+
+#include <QPointer>
+
+namespace tavio {
+
+const QString TrailerLookup::kLoadingText = QStringLiteral("Getting trailer video...");
+
+TrailerLookup::TrailerLookup(std::optional<QString> trailer, platform::YouTubeClient &extractor, QObject *parent)
+    : QObject(parent), m_trailer(std::move(trailer)), m_extractor(extractor) {}
+
+TrailerLookup::~TrailerLookup() {
+    if (m_running.isEmpty())
+        return;
+    for (const auto &operation : std::as_const(m_running))
+        operation->cancel();
+    hideOverlay();
+}
+
+std::optional<QString> TrailerLookup::videoId(const QString &trailer) {
+    const qsizetype equals = trailer.indexOf(QLatin1Char('='));
+    if (equals < 0)
+        return std::nullopt;
+    return trailer.mid(equals + 1);
+}
+
+void TrailerLookup::hideOverlay() {
+    m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
+}
+
+void TrailerLookup::playTrailer() {
+    QPointer<TrailerLookup> weak(this);
+    getTrailerURL([weak](const platform::Result<QUrl> &result) {
+        if (!weak)
+            return;
+        weak->hideOverlay();
+        if (!result.ok())
+            return;
+        weak->m_playingTrailer = result.value();
+        Q_EMIT weak->playingTrailerChanged();
+    });
+}
+
+void TrailerLookup::getTrailerURL(std::function<void(const platform::Result<QUrl> &)> completion) {
+    m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::loading(kLoadingText));
+    const std::optional<QString> id = m_trailer ? videoId(*m_trailer) : std::nullopt;
+    if (!id) {
+        hideOverlay();
+        return;
+    }
+    // The key is the extractor's own setting, set again before each request.
+    platform::YouTubeClient::setAPIKey(platform::Config::secret(QStringLiteral("trailerApiKey")));
+    QPointer<TrailerLookup> weak(this);
+    auto operation = std::make_shared<std::shared_ptr<platform::YouTubeOperation>>();
+    *operation = m_extractor.getVideo(*id, [weak, operation, completion](std::optional<platform::YouTubeVideo> video,
+                                                                         std::optional<platform::Error> error) {
+        if (!weak)
+            return;
+        weak->m_running.removeOne(*operation);
+        if (error) {
+            qCInfo(lcDetail).noquote() << QStringLiteral("Error:  ") + error->description();
+            completion(*error);
+            return;
+        }
+        if (!video || !video->streamURL) {
+            weak->hideOverlay();
+            return;
+        }
+        // The stream URL is signed: only where it points is printed.
+        qCInfo(lcDetail).noquote() << QStringLiteral("VideoURL:  ") + video->streamURL
+                                                                          ->adjusted(QUrl::RemoveQuery |
+                                                                                     QUrl::RemoveFragment |
+                                                                                     QUrl::RemoveUserInfo)
+                                                                          .toString();
+        completion(*video->streamURL);
+    });
+    m_running.append(*operation);
+}
+
+void TrailerLookup::dismissTrailer() {
+    if (m_playingTrailer.isEmpty())
+        return;
+    m_playingTrailer.clear();
+    Q_EMIT playingTrailerChanged();
+}
+
+} // namespace tavio

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/core/DependencyManager.h"
+#include "platform/Result.h"
+#include "platform/YouTubeExtractor.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tavio {
+
+// The trailer button of a title page: turns the title's YouTube trailer link into a playable stream
+// URL through the extractor and holds it in `playingTrailer`, which presents the trailer player.
+// While a lookup runs the app-wide activity overlay shows "Getting trailer video..."; every way a
+// lookup ends hides it again (also a link without an id, an answer without a stream, and this object
+// going away mid-lookup). Nothing is cached: every press asks again. Main thread.
+class TrailerLookup : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Built by the title page's info panel")
+    Q_PROPERTY(bool hasTrailer READ hasTrailer CONSTANT)
+    Q_PROPERTY(QUrl playingTrailer READ playingTrailer NOTIFY playingTrailerChanged)
+
+public:
+    static const QString kLoadingText;
+
+    // `trailer`: the title's trailer link. The extractor must outlive this object.
+    explicit TrailerLookup(std::optional<QString> trailer,
+                           platform::YouTubeClient &extractor = platform::YouTubeClient::shared(),
+                           QObject *parent = nullptr);
+    ~TrailerLookup() override;
+
+    // The video id of a trailer link: everything after its first "=", unchanged; none without one.
+    static std::optional<QString> videoId(const QString &trailer);
+
+    bool hasTrailer() const { return m_trailer.has_value(); }
+    QUrl playingTrailer() const { return m_playingTrailer; }
+
+    // The trailer button: looks the trailer up and, on success, plays it.
+    Q_INVOKABLE void playTrailer();
+    // The lookup; `completion` runs once for an answer with a stream URL or an error.
+    void getTrailerURL(std::function<void(const platform::Result<QUrl> &)> completion);
+    // The trailer player was closed.
+    Q_INVOKABLE void dismissTrailer();
+
+Q_SIGNALS:
+    void playingTrailerChanged();
+
+private:
+    void hideOverlay();
+
+    Inject<AppState> m_appState;
+    const std::optional<QString> m_trailer;
+    platform::YouTubeClient &m_extractor;
+    QUrl m_playingTrailer;
+    QList<std::shared_ptr<platform::YouTubeOperation>> m_running;
+};
+
+} // namespace tavio

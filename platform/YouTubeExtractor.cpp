@@ -1,0 +1,218 @@
+#include "platform/YouTubeExtractor.h"
+
+#include "platform/Config.h"
+#include "platform/WebUrl.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+
+QMutex apiKeyMutex;
+QString &apiKeyStorage() {
+    static QString key;
+    return key;
+}
+
+// The last line yt-dlp wrote to its error output, shortened: why it failed.
+QString lastLine(const QByteArray &output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    QString line = lines.isEmpty() ? QString() : QString::fromUtf8(lines.last()).trimmed();
+    if (line.size() > 300)
+        line = line.left(300) + QStringLiteral("…");
+    return line;
+}
+
+// One run of yt-dlp. It lives until it has answered or was cancelled, whoever holds its handle.
+class YtDlpRun final : public QObject {
+public:
+    YtDlpRun(const QString &identifier, YouTubeClient::Completion completion)
+        : m_identifier(identifier), m_completion(std::move(completion)) {}
+
+    void start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit) {
+        m_program = program;
+        m_process.setProgram(program);
+        m_process.setArguments(arguments);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
+        });
+        connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            if (status != QProcess::NormalExit || exitCode != 0) {
+                finish(std::nullopt,
+                       YouTubeError{YouTubeError::Kind::failed, lastLine(m_process.readAllStandardError())});
+                return;
+            }
+            Result<YouTubeVideo> video = YtDlpClient::videoFrom(m_process.readAllStandardOutput(), m_identifier);
+            if (video.ok())
+                finish(std::move(video).value(), std::nullopt);
+            else
+                finish(std::nullopt, video.error());
+        });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this, timeLimit] {
+            finish(std::nullopt, YouTubeError{YouTubeError::Kind::timedOut,
+                                              QStringLiteral("%1 s").arg(double(timeLimit.count()) / 1000)});
+        });
+        m_timer.start(timeLimit);
+        m_process.start();
+    }
+
+    void cancel() { end(); }
+
+private:
+    // Answers on a later turn of the event loop, so never inside getVideo().
+    void finish(std::optional<YouTubeVideo> video, std::optional<Error> error) {
+        if (m_ended)
+            return;
+        auto completion = std::move(m_completion);
+        end();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [completion, video = std::move(video), error = std::move(error)] {
+                if (completion)
+                    completion(video, error);
+            },
+            Qt::QueuedConnection);
+    }
+    void end() {
+        if (m_ended)
+            return;
+        m_ended = true;
+        m_completion = nullptr;
+        m_timer.stop();
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(1000);
+        }
+        deleteLater();
+    }
+
+    QString m_identifier;
+    QString m_program;
+    YouTubeClient::Completion m_completion;
+    QProcess m_process;
+    QTimer m_timer;
+    bool m_ended = false;
+};
+
+class YtDlpOperation final : public YouTubeOperation {
+public:
+    explicit YtDlpOperation(YtDlpRun *run) : m_run(run) {}
+    void cancel() override {
+        if (m_run)
+            m_run->cancel();
+    }
+
+private:
+    QPointer<YtDlpRun> m_run;
+};
+
+} // namespace
+
+QString YouTubeError::description() const {
+    switch (kind) {
+    case Kind::notInstalled:
+        return QStringLiteral("The trailer extractor could not be started (program \"%1\"). Is yt-dlp installed?")
+            .arg(detail);
+    case Kind::timedOut:
+        return QStringLiteral("The trailer extractor did not answer within %1.").arg(detail);
+    case Kind::failed:
+        return QStringLiteral("The trailer extractor failed: %1").arg(detail);
+    case Kind::unreadableAnswer:
+        return QStringLiteral("The trailer extractor gave an answer that cannot be read: %1").arg(detail);
+    }
+    return {};
+}
+
+void YouTubeClient::setAPIKey(const QString &key) {
+    QMutexLocker lock(&apiKeyMutex);
+    apiKeyStorage() = key;
+}
+
+QString YouTubeClient::apiKey() {
+    QMutexLocker lock(&apiKeyMutex);
+    return apiKeyStorage();
+}
+
+YouTubeClient &YouTubeClient::shared() {
+    static YtDlpClient client;
+    return client;
+}
+
+YtDlpClient::YtDlpClient(QString program, std::chrono::milliseconds timeLimit)
+    : m_program(std::move(program)), m_timeLimit(timeLimit) {}
+
+QString YtDlpClient::program() const {
+    if (!m_program.isEmpty())
+        return m_program;
+    const QString configured = Config::value(QStringLiteral("trailer/extractor"));
+    return configured.isEmpty() ? QStringLiteral("yt-dlp") : configured;
+}
+
+QStringList YtDlpClient::arguments(const QString &identifier) {
+    const QString url =
+        QStringLiteral("https://www.youtube.com/watch?v=") + QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+    return {QStringLiteral("--ignore-config"),
+            QStringLiteral("--no-warnings"),
+            QStringLiteral("--no-playlist"),
+            QStringLiteral("--dump-single-json"),
+            QStringLiteral("--"),
+            url};
+}
+
+std::optional<QUrl> YtDlpClient::streamURL(const QJsonObject &info) {
+    const QJsonArray formats = info.value(QLatin1String("formats")).toArray();
+    const auto text = [](const QJsonObject &format, const char *key) -> std::optional<QString> {
+        const QJsonValue value = format.value(QLatin1String(key));
+        return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    for (const QJsonValue &value : formats) {
+        const QJsonObject format = value.toObject();
+        if (!text(format, "protocol").value_or(QString()).startsWith(QLatin1String("m3u8")))
+            continue;
+        if (auto url = webURL(text(format, "manifest_url")))
+            return url;
+        if (auto url = webURL(text(format, "url")))
+            return url;
+    }
+    for (const char *tag : {"22", "18", "36"}) {
+        for (const QJsonValue &value : formats) {
+            const QJsonObject format = value.toObject();
+            if (text(format, "format_id") != QLatin1String(tag))
+                continue;
+            if (auto url = webURL(text(format, "url")))
+                return url;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<YouTubeVideo> YtDlpClient::videoFrom(const QByteArray &answer, const QString &identifier) {
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(answer, &parseError);
+    if (!document.isObject())
+        return YouTubeError{YouTubeError::Kind::unreadableAnswer, parseError.error != QJsonParseError::NoError
+                                                                      ? parseError.errorString()
+                                                                      : QStringLiteral("no JSON object")};
+    const QJsonObject info = document.object();
+    const QString id = info.value(QLatin1String("id")).toString(identifier);
+    return YouTubeVideo{id, streamURL(info)};
+}
+
+std::shared_ptr<YouTubeOperation> YtDlpClient::getVideo(const QString &identifier, Completion completion) {
+    auto *run = new YtDlpRun(identifier, std::move(completion));
+    auto operation = std::make_shared<YtDlpOperation>(run);
+    run->start(program(), arguments(identifier), m_timeLimit);
+    return operation;
+}
+
+} // namespace platform

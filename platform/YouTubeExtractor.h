@@ -1,0 +1,85 @@
+#pragma once
+
+#include "platform/Error.h"
+#include "platform/Result.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace platform {
+
+// A video as the extractor found it.
+struct YouTubeVideo {
+    QString identifier;
+    // The one playable stream picked among the video's: the live-streaming (HLS) manifest, else the
+    // stream of format 22, 18 or 36, in that order; none when the video offers none of these.
+    std::optional<QUrl> streamURL;
+};
+
+struct YouTubeError {
+    enum class Kind { notInstalled, timedOut, failed, unreadableAnswer };
+    Kind kind = Kind::failed;
+    QString detail;
+
+    QString description() const;
+    bool operator==(const YouTubeError &) const = default;
+};
+
+// The handle of one lookup; cancelling it drops the answer and ends the work.
+class YouTubeOperation {
+public:
+    virtual ~YouTubeOperation() = default;
+    virtual void cancel() = 0;
+};
+
+// Turns a YouTube video id into a playable stream URL. The answer comes once, on the thread that
+// asked (the main thread), with either a video or an error, never before getVideo() has returned.
+class YouTubeClient {
+public:
+    using Completion = std::function<void(std::optional<YouTubeVideo>, std::optional<Error>)>;
+
+    virtual ~YouTubeClient() = default;
+
+    // The API key of the extractor as a whole, used by every client; never logged.
+    static void setAPIKey(const QString &key);
+    static QString apiKey();
+    // The default client: YtDlpClient at the program of the "trailer/extractor" setting.
+    static YouTubeClient &shared();
+
+    virtual std::shared_ptr<YouTubeOperation> getVideo(const QString &identifier, Completion completion) = 0;
+};
+
+// The client over yt-dlp, run as a child process for each lookup: an argument list (no shell), the
+// user's and system's yt-dlp configuration ignored, the video's page URL after "--" with the id
+// percent-encoded into it, and a time limit. It asks for the video's formats as JSON and picks the
+// stream by the preference above. The program is the "trailer/extractor" setting ("yt-dlp" on the
+// PATH when unset), read at each lookup. yt-dlp needs no API key.
+class YtDlpClient final : public YouTubeClient {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
+
+    // An empty program: the setting's.
+    explicit YtDlpClient(QString program = {}, std::chrono::milliseconds timeLimit = kDefaultTimeLimit);
+
+    std::shared_ptr<YouTubeOperation> getVideo(const QString &identifier, Completion completion) override;
+
+    QString program() const;
+    static QStringList arguments(const QString &identifier);
+    // The stream a yt-dlp JSON description offers by the preference; only http(s) URLs count.
+    static std::optional<QUrl> streamURL(const QJsonObject &info);
+    // The video of a yt-dlp answer.
+    static Result<YouTubeVideo> videoFrom(const QByteArray &answer, const QString &identifier);
+
+private:
+    QString m_program;
+    std::chrono::milliseconds m_timeLimit;
+};
+
+} // namespace platform

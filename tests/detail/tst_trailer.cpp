@@ -1,0 +1,256 @@
+// The trailer lookup of a title page and the yt-dlp extractor under it, run against a stand-in
+// script (data/fake-yt-dlp) that answers like yt-dlp with streams on a local address: the video id
+// rule, the stream preference, the process's arguments, and every way a lookup ends.
+#include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/detail/TrailerLookup.h"
+#include "Tavio_tvOS/settings/SettingStore.h"
+#include "platform/Config.h"
+#include "platform/YouTubeExtractor.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tavio;
+using namespace Qt::StringLiterals;
+using platform::YtDlpClient;
+
+namespace {
+
+const QString kScript = QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp");
+const QString kMedia = u"http://127.0.0.1:18999"_s;
+
+struct Answer {
+    std::optional<platform::YouTubeVideo> video;
+    std::optional<platform::Error> error;
+    int calls = 0;
+};
+
+} // namespace
+
+class TestTrailer : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_argsFile;
+    std::unique_ptr<SettingStore> m_store;
+    std::shared_ptr<AppState> m_appState;
+
+    QStringList lastArguments() const {
+        QFile file(m_argsFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList runs = QString::fromUtf8(file.readAll()).split(u"--end--\n"_s, Qt::SkipEmptyParts);
+        return runs.isEmpty() ? QStringList() : runs.last().split(u'\n', Qt::SkipEmptyParts);
+    }
+    int runs() const {
+        QFile file(m_argsFile);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("--end--")) : 0;
+    }
+    Answer ask(YtDlpClient &client, const QString &id) {
+        auto answer = std::make_shared<Answer>();
+        bool returned = false;
+        client.getVideo(id, [answer, &returned](auto video, auto error) {
+            QVERIFY(returned); // never inside getVideo()
+            answer->video = std::move(video);
+            answer->error = std::move(error);
+            ++answer->calls;
+        });
+        returned = true;
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(answer->calls, 1, 10000); }();
+        QTest::qWait(20);
+        return *answer;
+    }
+    bool overlayLoading() const { return m_appState->activityOverlayState().isLoading(); }
+
+private slots:
+    void initTestCase() {
+        m_argsFile = m_dir.filePath(u"args.txt"_s);
+        qputenv("TAVIO_FAKE_YTDLP_ARGS", m_argsFile.toUtf8());
+        qputenv("TAVIO_FAKE_YTDLP_MEDIA", kMedia.toUtf8());
+        m_store = std::make_unique<SettingStore>();
+        auto *configuration = new InterfaceConfiguration(*m_store);
+        m_appState =
+            std::make_shared<AppState>(ActivityOverlayView::OverlayState::hide(), false, configuration, nullptr);
+        configuration->setParent(m_appState.get());
+        Resolver::shared().add(m_appState);
+    }
+    void init() { QFile::remove(m_argsFile); }
+
+    void videoIdIsEverythingAfterTheFirstEquals_data() {
+        QTest::addColumn<QString>("trailer");
+        QTest::addColumn<QString>("id"); // "-": none
+        QTest::newRow("watch link") << u"www.youtube.com/watch?v=Pel1sky1999"_s << u"Pel1sky1999"_s;
+        QTest::newRow("more parameters stay") << u"https://www.youtube.com/watch?v=abc&t=10s"_s << u"abc&t=10s"_s;
+        QTest::newRow("first = belongs to another")
+            << u"https://youtube.com/watch?feature=share&v=abc"_s << u"share&v=abc"_s;
+        QTest::newRow("nothing after =") << u"https://youtube.com/watch?v="_s << QString();
+        QTest::newRow("no =") << u"https://youtu.be/abc"_s << u"-"_s;
+        QTest::newRow("empty") << QString() << u"-"_s;
+    }
+    void videoIdIsEverythingAfterTheFirstEquals() {
+        QFETCH(QString, trailer);
+        QFETCH(QString, id);
+        const auto found = TrailerLookup::videoId(trailer);
+        QCOMPARE(found.value_or(u"-"_s), id);
+    }
+
+    // The process: no shell, yt-dlp's own configuration ignored, the URL after "--" with the id
+    // percent-encoded into it.
+    void extractorRunsYtDlpWithAnArgumentList() {
+        YtDlpClient client(kScript);
+        const Answer answer = ask(client, u"tag18&t=1 ;rm -rf"_s);
+        QVERIFY(!answer.error);
+        const QStringList args = lastArguments();
+        QCOMPARE(args.first(), u"--ignore-config"_s);
+        QVERIFY(args.contains(u"--dump-single-json"_s));
+        QCOMPARE(args.at(args.size() - 2), u"--"_s);
+        QCOMPARE(args.last(), u"https://www.youtube.com/watch?v=tag18%26t%3D1%20%3Brm%20-rf"_s);
+    }
+
+    void streamPreference_data() {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("stream"); // empty: a video without stream
+        QTest::newRow("HLS manifest first") << u"hls"_s << kMedia + u"/hls/master.m3u8"_s;
+        QTest::newRow("then 22") << u"tag22"_s << kMedia + u"/range/22.mp4"_s;
+        QTest::newRow("then 18") << u"tag18"_s << kMedia + u"/range/18.mp4"_s;
+        QTest::newRow("then 36") << u"tag36"_s << kMedia + u"/range/36.3gp"_s;
+        QTest::newRow("none of them") << u"none"_s << QString();
+        QTest::newRow("not a web address") << u"ftp"_s << QString();
+    }
+    void streamPreference() {
+        QFETCH(QString, id);
+        QFETCH(QString, stream);
+        YtDlpClient client(kScript);
+        const Answer answer = ask(client, id);
+        QVERIFY(!answer.error);
+        QVERIFY(answer.video);
+        QCOMPARE(answer.video->identifier, id);
+        QCOMPARE(answer.video->streamURL.value_or(QUrl()).toString(), stream);
+    }
+
+    void extractorFailures_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<int>("timeLimitMs");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not installed")
+            << u"/nonexistent/yt-dlp"_s << u"tag18"_s << 30000
+            << u"The trailer extractor could not be started (program \"/nonexistent/yt-dlp\"). "
+               u"Is yt-dlp installed?"_s;
+        QTest::newRow("fails") << kScript << u"fail1"_s << 30000
+                               << u"The trailer extractor failed: ERROR: [youtube] fail1: Video unavailable"_s;
+        QTest::newRow("not JSON") << kScript << u"garbage"_s << 30000
+                                  << u"The trailer extractor gave an answer that cannot be read: "_s;
+        QTest::newRow("time limit") << kScript << u"slow"_s << 300
+                                    << u"The trailer extractor did not answer within 0.3 s."_s;
+    }
+    void extractorFailures() {
+        QFETCH(QString, program);
+        QFETCH(QString, id);
+        QFETCH(int, timeLimitMs);
+        QFETCH(QString, error);
+        YtDlpClient client(program, std::chrono::milliseconds(timeLimitMs));
+        QElapsedTimer clock;
+        clock.start();
+        const Answer answer = ask(client, id);
+        QVERIFY(!answer.video);
+        QVERIFY(answer.error);
+        QVERIFY2(answer.error->description().startsWith(error), qPrintable(answer.error->description()));
+        QVERIFY(clock.elapsed() < 10000);
+    }
+
+    void programComesFromTheSetting() {
+        platform::Config::setForTesting(u"trailer/extractor"_s, kScript);
+        YtDlpClient client;
+        QCOMPARE(client.program(), kScript);
+        platform::Config::setForTesting(u"trailer/extractor"_s, QString());
+        QCOMPARE(client.program(), u"yt-dlp"_s);
+    }
+
+    // ---- the lookup of the trailer button: the overlay ends with every path ----
+
+    void lookupEndsHideTheOverlay_data() {
+        QTest::addColumn<QString>("trailer"); // "-": the title has none
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<QString>("playing");
+        QTest::addColumn<QString>("printed"); // a line that must be printed; empty: none
+        QTest::newRow("stream") << u"www.youtube.com/watch?v=tag22&x=1"_s << true << kMedia + u"/range/22.mp4"_s
+                                << u"VideoURL:  "_s + kMedia + u"/range/22.mp4"_s;
+        QTest::newRow("no trailer") << u"-"_s << false << QString() << QString();
+        QTest::newRow("no =") << u"https://youtu.be/abc"_s << false << QString() << QString();
+        QTest::newRow("video without stream") << u"watch?v=none"_s << true << QString() << QString();
+        QTest::newRow("extractor error")
+            << u"watch?v=fail2"_s << true << QString()
+            << u"Error:  The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s;
+    }
+    void lookupEndsHideTheOverlay() {
+        QFETCH(QString, trailer);
+        QFETCH(bool, asks);
+        QFETCH(QString, playing);
+        QFETCH(QString, printed);
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(trailer == u"-"_s ? std::nullopt : std::optional(trailer), client);
+        QCOMPARE(lookup.hasTrailer(), trailer != u"-"_s);
+        QList<bool> overlay;
+        QObject watching; // ends the connection with this test
+        connect(m_appState.get(), &AppState::activityOverlayStateChanged, &watching, [&] {
+            overlay.append(overlayLoading());
+            if (overlayLoading())
+                QCOMPARE(m_appState->activityOverlayText(), u"Getting trailer video..."_s);
+        });
+        if (!printed.isEmpty())
+            QTest::ignoreMessage(QtInfoMsg, printed.toUtf8());
+        QSignalSpy played(&lookup, &TrailerLookup::playingTrailerChanged);
+        lookup.playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayLoading(), 10000);
+        QTest::qWait(100);
+        QCOMPARE(overlay.first(), true);
+        QCOMPARE(overlay.last(), false);
+        QCOMPARE(runs(), asks ? 1 : 0);
+        QCOMPARE(lookup.playingTrailer().toString(), playing);
+        QCOMPARE(played.size(), playing.isEmpty() ? 0 : 1);
+    }
+
+    // Dismissing the trailer player clears it; the next press asks the extractor again.
+    void everyPressLooksUpAgain() {
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(u"watch?v=hls"_s, client);
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^VideoURL: "_s));
+        lookup.playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(!lookup.playingTrailer().isEmpty(), 10000);
+        lookup.dismissTrailer();
+        QVERIFY(lookup.playingTrailer().isEmpty());
+        QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^VideoURL: "_s));
+        lookup.playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(!lookup.playingTrailer().isEmpty(), 10000);
+        QCOMPARE(runs(), 2);
+    }
+
+    // The page goes away mid-lookup: the overlay goes too, and the extractor is stopped.
+    void pageGoneMidLookupHidesTheOverlay() {
+        YtDlpClient client(kScript);
+        auto lookup = std::make_unique<TrailerLookup>(u"watch?v=slow"_s, client);
+        lookup->playTrailer();
+        QVERIFY(overlayLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(runs(), 1, 10000);
+        lookup.reset();
+        QVERIFY(!overlayLoading());
+    }
+
+    void theKeyIsTheExtractorsSetting() {
+        platform::Config::setForTesting(u"secrets/trailerApiKey"_s, u"key-from-settings"_s);
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(u"watch?v=none"_s, client);
+        lookup.playTrailer();
+        QCOMPARE(platform::YouTubeClient::apiKey(), u"key-from-settings"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayLoading(), 10000);
+        QVERIFY(!lastArguments().join(u' ').contains(u"key-from-settings"_s));
+        platform::Config::setForTesting(u"secrets/trailerApiKey"_s, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrailer)
+#include "tst_trailer.moc"
