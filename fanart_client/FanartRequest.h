@@ -25,6 +25,9 @@ public:
     QString path() const override;
     platform::HttpMethod method() const override { return platform::HttpMethod::Get; }
     platform::Task task() const override;
+    // The key travels in the query: only over https or to this machine.
+    bool carriesCredentials() const override { return true; }
+    QString baseURLSetting() const override { return QStringLiteral("services/fanart"); }
 
 private:
     FanartRequest(Case endpoint, QString identifier, qint64 since, QString apiKey)

@@ -7,6 +7,7 @@
 #include "fanart_client/FanartClient.h"
 
 #include "platform/Config.h"
+#include "platform/HttpEncoding.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -388,6 +389,28 @@ private Q_SLOTS:
         QCOMPARE(report->reason, QStringLiteral("No data"));
         QVERIFY(report->thread != QThread::currentThread());
         QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    // The key rides in the query, so a request is only made for an https host or this machine.
+    void keyGoesOnlyOverHttpsOrToThisMachine_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("https") << "https://fanart.example" << true;
+        QTest::newRow("plain http to this machine") << "http://127.0.0.1:9" << true;
+        QTest::newRow("plain http elsewhere") << "http://fanart.example" << false;
+    }
+    void keyGoesOnlyOverHttpsOrToThisMachine() {
+        QFETCH(QString, host);
+        QFETCH(bool, made);
+        platform::Config::setForTesting(QStringLiteral("services/fanart"), host);
+        for (const FanartRequest &request :
+             {FanartRequest::title(FanartRequest::Case::movie, QStringLiteral("1"), QString::fromLatin1(kKey)),
+              FanartRequest::latest(FanartRequest::Case::latestShows, 0, QString::fromLatin1(kKey))}) {
+            const auto built = platform::makeRequest(request);
+            QCOMPARE(built.ok(), made);
+            if (!made)
+                QVERIFY(built.error().description().contains(QStringLiteral("services/fanart")));
+        }
     }
 
     void noConfiguredHostSendsNothing() {
