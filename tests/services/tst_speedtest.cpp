@@ -1,3 +1,4 @@
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/services/SpeedTest.h"
 #include "WSKit/WSStore.h"
 #include "WSKit/WebshareService.h"
@@ -10,6 +11,8 @@
 #include "tests/fakes/FakeFileServer.h"
 #include "tests/fakes/FakeWebshare.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QTest>
 
@@ -30,6 +33,21 @@ const QString kSpeed = QStringLiteral("NetworkSpeed");
 SpeedTest::Clock steppingClock(double start, double elapsed) {
     auto calls = std::make_shared<int>(0);
     return [calls, start, elapsed] { return (*calls)++ == 0 ? start : start + elapsed; };
+}
+
+// The messages the file logger got since `from` bytes into its file, without their times.
+QStringList loggedSince(qint64 from) {
+    QFile file(tavio::Log::shared().file());
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
+        return {};
+    QStringList messages;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        messages.append(line.section(u' ', 1));
+    return messages;
+}
+
+qint64 logSize() {
+    return QFileInfo(tavio::Log::shared().file()).size();
 }
 
 } // namespace
@@ -95,9 +113,11 @@ private slots:
         m_files->serveSpeedTestFile("/speed/10MiB", 10485760, 0);
         linkTo(m_service.url(QStringLiteral("/speed/10MiB")).toString());
         SpeedTest test(*m_facade, steppingClock(1000, 2.0), std::chrono::seconds(10));
+        const qint64 logged = logSize();
         Recorder recorder(test.test());
         QVERIFY(recorder.wait(20000));
         QCOMPARE(recorder.values(), QStringList{QStringLiteral("40.0 Mbps")});
+        QCOMPARE(loggedSince(logged), QStringList{QStringLiteral("Download Speed: 40")});
         QCOMPARE(platform::UserDefaults::standard().doubleValue(kSpeed), 40.0);
         QCOMPARE(test.lastSpeed(), 40.0);
         QCOMPARE(m_webshare->activeTokens().size(), 1);
@@ -125,20 +145,23 @@ private slots:
     void failuresKeepTheLastSpeed_data() {
         QTest::addColumn<QString>("link");
         QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("logged"); // only a failed download is logged
         QTest::newRow("error status") << "/speed/missing"
-                                      << "status";
+                                      << "status" << true;
         QTest::newRow("no link") << ""
-                                 << "noLink";
+                                 << "noLink" << false;
         QTest::newRow("not a web link") << "file:///etc/passwd"
-                                        << "noLink";
+                                        << "noLink" << false;
         QTest::newRow("no link element") << "none"
-                                         << "webshare"; // the Webshare client's own failure
+                                         << "webshare" << false; // the Webshare client's own failure
         QTest::newRow("dropped transfer") << "/speed/dropped"
-                                          << "transport";
+                                          << "transport" << true;
     }
     void failuresKeepTheLastSpeed() {
         QFETCH(QString, link);
         QFETCH(QString, failure);
+        QFETCH(bool, logged);
+        const qint64 logStart = logSize();
         m_files->serveSpeedTestFile("/speed/dropped", 1000, 0);
         if (link == u"none")
             m_webshare->script(FakeWebshare::kFileLink,
@@ -171,6 +194,10 @@ private slots:
                                                       : platform::HttpError::Kind::underlying);
         }
         QCOMPARE(platform::UserDefaults::standard().doubleValue(kSpeed), 3.25);
+        const QStringList messages = loggedSince(logStart);
+        QCOMPARE(messages.size(), logged ? 1 : 0);
+        if (logged)
+            QCOMPARE(messages.first(), QStringLiteral("Speed Test Error: ") + recorder.error()->description());
     }
 
     void notLoggedInGetsWebsharesError() {
