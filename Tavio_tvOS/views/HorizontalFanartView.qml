@@ -29,14 +29,16 @@ Item {
         url: root.fanart
         radius: Theme.sizes.landscapeCornerRadius
     }
-    Rectangle {
-        anchors.fill: parent
+    Rectangle { // clear over the top third, so only the lower two thirds are drawn (and blended)
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: parent.height * 2 / 3
         visible: root.showGradient
         radius: Theme.sizes.landscapeCornerRadius
         gradient: Gradient {
             GradientStop { position: 0.0; color: "transparent" }
-            GradientStop { position: 0.3333; color: "transparent" }
-            GradientStop { position: 0.6667; color: Qt.rgba(0, 0, 0, 0.7) }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.7) }
             GradientStop { position: 1.0; color: "black" }
         }
     }

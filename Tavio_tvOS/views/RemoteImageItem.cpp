@@ -19,7 +19,7 @@ namespace {
 class RoundedTextureNode final : public QSGGeometryNode {
 public:
     RoundedTextureNode() : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0) {
-        m_geometry.setDrawingMode(QSGGeometry::DrawTriangles);
+        m_geometry.setDrawingMode(QSGGeometry::DrawTriangleStrip);
         setGeometry(&m_geometry);
         setMaterial(&m_material);
         setOpaqueMaterial(&m_opaqueMaterial);
@@ -36,41 +36,48 @@ public:
         markDirty(DirtyMaterial);
     }
 
+    // One strip of horizontal bands: the corners' rows above and below one plain band. Few, wide
+    // triangles keep a software rasterizer's work on their shared edges small; without corners
+    // the shape is a single rectangle.
     void setShape(const QRectF &picture, const QRectF &clip, qreal radius) {
+        // Unchanged while a picture fades in: the renderer keeps its vertices.
+        if (m_shaped && picture == m_picture && clip == m_clip && qFuzzyCompare(radius + 1, m_radius + 1))
+            return;
+        m_shaped = true;
+        m_picture = picture;
+        m_clip = clip;
+        m_radius = radius;
         const QRectF shape = picture.intersected(clip);
         constexpr int kSegments = 6; // per quarter circle
         const qreal r = std::max<qreal>(0, std::min({radius, shape.width() / 2, shape.height() / 2}));
-        QList<QPointF> rim;
-        if (!shape.isEmpty()) {
-            const QPointF centres[4] = {{shape.right() - r, shape.top() + r},
-                                        {shape.right() - r, shape.bottom() - r},
-                                        {shape.left() + r, shape.bottom() - r},
-                                        {shape.left() + r, shape.top() + r}};
-            for (int corner = 0; corner < 4; ++corner) {
-                const int steps = r > 0 ? kSegments : 0;
-                for (int i = 0; i <= steps; ++i) {
-                    const qreal angle = (corner - 1 + qreal(i) / kSegments) * M_PI / 2; // from -90° clockwise
-                    rim.append(centres[corner] + QPointF(r * std::cos(angle), r * std::sin(angle)));
-                }
-            }
-        }
-        const int triangles = int(rim.size());
-        m_geometry.allocate(triangles * 3);
+        const int arcRows = shape.isEmpty() ? 0 : (r > 0 ? kSegments + 1 : 1);
+        m_geometry.allocate(arcRows * 4); // a left and a right point per row, top corners then bottom
         auto *v = m_geometry.vertexDataAsTexturedPoint2D();
-        const QPointF centre = shape.center();
-        auto put = [&picture](QSGGeometry::TexturedPoint2D &vertex, QPointF p) {
-            vertex.set(float(p.x()), float(p.y()), float((p.x() - picture.left()) / picture.width()),
-                       float((p.y() - picture.top()) / picture.height()));
+        auto put = [&picture](QSGGeometry::TexturedPoint2D &vertex, qreal x, qreal y) {
+            vertex.set(float(x), float(y), float((x - picture.left()) / picture.width()),
+                       float((y - picture.top()) / picture.height()));
         };
-        for (int i = 0; i < triangles; ++i) {
-            put(v[3 * i], centre);
-            put(v[3 * i + 1], rim.at(i));
-            put(v[3 * i + 2], rim.at((i + 1) % triangles));
+        int n = 0;
+        const auto row = [&](qreal inset, qreal y) {
+            put(v[n++], shape.left() + inset, y);
+            put(v[n++], shape.right() - inset, y);
+        };
+        for (int i = 0; i < arcRows; ++i) { // from the top edge down to the end of the corners
+            const qreal angle = r > 0 ? (1 - qreal(i) / kSegments) * M_PI / 2 : 0;
+            row(r - r * std::cos(angle), shape.top() + r - r * std::sin(angle));
+        }
+        for (int i = arcRows - 1; i >= 0; --i) { // mirrored, down to the bottom edge
+            const qreal angle = r > 0 ? (1 - qreal(i) / kSegments) * M_PI / 2 : 0;
+            row(r - r * std::cos(angle), shape.bottom() - r + r * std::sin(angle));
         }
         markDirty(DirtyGeometry);
     }
 
 private:
+    bool m_shaped = false;
+    QRectF m_picture;
+    QRectF m_clip;
+    qreal m_radius = 0;
     QSGGeometry m_geometry;
     QSGTextureMaterial m_material;
     QSGOpaqueTextureMaterial m_opaqueMaterial;
@@ -100,7 +107,7 @@ QImage bundledImage(const QUrl &url, QSize size) {
     const QSize natural = reader.size();
     if (natural.isValid() && !size.isEmpty())
         reader.setScaledSize(natural.scaled(size, Qt::KeepAspectRatio));
-    QImage image = reader.read();
+    QImage image = drawableImage(reader.read());
     if (images.size() > 64)
         images.clear();
     images.insert(key, image);

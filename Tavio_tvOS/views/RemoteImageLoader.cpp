@@ -38,11 +38,24 @@ QImage decodeAt(const QByteArray &bytes, QSize box, ImageFit fit) {
     const QSize target = wanted.isValid() ? wanted : fittedSize(image.size(), box, fit);
     if (target.isValid() && image.size() != target)
         image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                                   : image.convertToFormat(QImage::Format_RGB32);
+    return drawableImage(image);
 }
 
 } // namespace
+
+QImage drawableImage(const QImage &image) {
+    if (!image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_RGB32);
+    QImage premultiplied = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(premultiplied.constScanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return premultiplied;
+        }
+    }
+    return premultiplied.convertToFormat(QImage::Format_RGB32);
+}
 
 QSize fittedSize(QSize source, QSize box, ImageFit fit) {
     if (source.isEmpty())

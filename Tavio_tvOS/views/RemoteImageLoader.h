@@ -31,6 +31,11 @@ enum class ImageFit {
 // the scene graph scales up when drawing, so upscaled pixels would only cost memory.
 QSize fittedSize(QSize source, QSize box, ImageFit fit);
 
+// The picture in the format it is drawn from: without an alpha channel when every pixel is opaque
+// (such a picture is drawn without blending, a large saving on a software renderer), else
+// premultiplied.
+QImage drawableImage(const QImage &image);
+
 struct ImageRequest {
     QUrl url;
     QSize size; // device pixels the picture is shown at; the decode targets it

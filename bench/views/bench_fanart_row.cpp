@@ -2,7 +2,9 @@
 // its pictures served by a fake artwork host with a fixed latency, beside the same row of
 // flat-colour cards (the floor). Each row runs in a child process of its own, so peak memory is its
 // own. Reported: frames, frames over 16.7 ms and over 33.4 ms, the 95th percentile and the longest
-// frame interval, peak resident memory and the requests sent.
+// frame interval, peak resident memory and the requests sent; then the CPU time per frame of the
+// GUI thread, the render thread, the GL rasterizer's threads (software GL) and the rest (decoding),
+// which a loaded machine does not inflate the way it does frame intervals.
 //   bench_fanart_row                 both rows and the comparison
 //   bench_fanart_row fanart|flat     one row (what the parent runs)
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
@@ -12,9 +14,11 @@
 #include "tests/fakes/ServerThread.h"
 #include "tests/views/ShowFixtures.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -27,6 +31,8 @@
 #include <QTimer>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -45,6 +51,30 @@ qint64 residentKiB() {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return 0;
+}
+
+// CPU time (ms) spent so far by this process's threads, summed per kind: the GUI thread, the scene
+// graph's render thread, the GL rasterizer's threads (a software GL runs its own), the rest.
+QMap<QString, double> threadCpuMs() {
+    static const double tick = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    QMap<QString, double> sums;
+    const QString gui = QString::number(getpid());
+    for (const QString &tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QString name = QString::fromUtf8(line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1));
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');                      // from the state, field 3
+        const double ms = (fields.value(11).toDouble() + fields.value(12).toDouble()) * tick; // utime, stime
+        const QString kind = tid == gui                                   ? QStringLiteral("gui")
+                             : name == QLatin1String("QSGRenderThread")   ? QStringLiteral("render")
+                             : name.startsWith(QLatin1String("llvmpipe")) ? QStringLiteral("raster")
+                                                                          : QStringLiteral("other");
+        sums[kind] += ms;
+    }
+    return sums;
 }
 
 int runRow(bool flat) {
@@ -110,12 +140,14 @@ int runRow(bool flat) {
     sampler.start(50);
 
     const int requestsBefore = server.service().requestCount();
+    const QMap<QString, double> cpuBefore = threadCpuMs();
     scrolling = true;
     for (int i = 1; i < kTitles; ++i) {
         QTest::keyClick(&window, Qt::Key_Right);
         QTest::qWait(kStepMs);
     }
     scrolling = false;
+    const QMap<QString, double> cpuAfter = threadCpuMs();
     QTest::qWait(1500); // the last screen's pictures
     peak = std::max(peak, residentKiB());
 
@@ -129,6 +161,15 @@ int runRow(bool flat) {
                         << " ms, max " << QString::number(intervals.isEmpty() ? 0 : intervals.last(), 'f', 1)
                         << " ms, peak RSS " << peak / 1024 << " MiB, requests " << server.service().requestCount()
                         << " (" << server.service().requestCount() - requestsBefore << " while scrolling)\n";
+    // CPU per frame tells the row's own cost apart from a loaded machine's waiting.
+    QTextStream cpu(stdout);
+    cpu << "        CPU per frame while scrolling:";
+    for (const QString &kind : cpuAfter.keys())
+        cpu << " " << kind << " "
+            << QString::number((cpuAfter[kind] - cpuBefore.value(kind)) / std::max<qsizetype>(1, intervals.size()), 'f',
+                               2)
+            << " ms";
+    cpu << "\n";
     tavio::RemoteImageLoader::setShared(nullptr);
     row.reset();
     return 0;

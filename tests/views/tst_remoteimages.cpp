@@ -104,6 +104,29 @@ private Q_SLOTS:
         QVERIFY(m_loader->cached({request.url, box + QSize(1, 1), fit, true}).isNull());
     }
 
+    // Pictures that are opaque everywhere lose their alpha channel (drawn without blending).
+    void opaquePicturesAreDrawnWithoutAlpha_data() {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("keepsAlpha");
+        QImage opaque(8, 4, QImage::Format_ARGB32);
+        opaque.fill(QColor(20, 40, 60));
+        QImage onePixelTranslucent = opaque;
+        onePixelTranslucent.setPixelColor(7, 3, QColor(20, 40, 60, 254));
+        QImage rgb(8, 4, QImage::Format_RGB888);
+        rgb.fill(Qt::red);
+        QTest::newRow("opaque with an alpha channel") << opaque << false;
+        QTest::newRow("one translucent pixel") << onePixelTranslucent << true;
+        QTest::newRow("no alpha channel") << rgb << false;
+    }
+    void opaquePicturesAreDrawnWithoutAlpha() {
+        QFETCH(QImage, image);
+        QFETCH(bool, keepsAlpha);
+        const QImage drawn = tavio::drawableImage(image);
+        QCOMPARE(drawn.hasAlphaChannel(), keepsAlpha);
+        QCOMPARE(drawn.format(), keepsAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+        QCOMPARE(drawn.convertToFormat(QImage::Format_ARGB32), image.convertToFormat(QImage::Format_ARGB32));
+    }
+
     // A failing host is asked four times in all, the retries 1, 2 and 3 s after each failure; then
     // the ticket fails. Without retries it is asked once.
     void retriesThreeTimesWithGrowingDelays_data() {

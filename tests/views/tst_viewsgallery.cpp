@@ -177,6 +177,16 @@ private Q_SLOTS:
         QQuickItem *focused = item("focusedCell");
         const QPointF outline = focused->mapToScene(QPointF(focused->width() / 2, -6 - focused->height() * 0.05));
         QCOMPARE(cards.pixelColor(outline.toPoint()).lightness(), 255);
+        // A card's picture is drawn edge to edge with its corners cut round.
+        QQuickItem *first = item("firstCell");
+        const auto at = [&](qreal x, qreal y) { return cards.pixelColor(first->mapToScene(QPointF(x, y)).toPoint()); };
+        const QColor page = at(-8, 115);
+        QCOMPARE(at(1, 1), page);
+        QCOMPARE(at(407, 228), page);
+        for (const QPointF inside :
+             {QPointF(204, 1), QPointF(1, 115), QPointF(407, 115), QPointF(6, 6), QPointF(402, 6)})
+            QVERIFY2(at(inside.x(), inside.y()) != page,
+                     qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
 
         QTest::keyClick(m_window.get(), Qt::Key_Menu);
         QTRY_VERIFY(focused->property("menuOpen").toBool());
