@@ -1,7 +1,11 @@
 #include "Tavio_tvOS/core/Route.h"
 
+#include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/DependencyManager.h"
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
+#include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
+#include "Tavio_tvOS/views/ShowItem.h"
 
 #include <QQmlEngine>
 
@@ -92,8 +96,10 @@ RouteFactory::Screen RouteFactory::screenFor(const Route &route) {
     case Route::Kind::trailerPlayer:
         return {page(u"TrailerPlayerView"_s),
                 [](const Route &r) { return std::make_unique<TrailerPlayerViewModel>(r.url); }};
-    case Route::Kind::moviesWall:  // the grid of one catalogue row
-    case Route::Kind::movieDetail: // the title page
+    case Route::Kind::movieDetail:
+        return {page(u"ShowDetailScreenView"_s),
+                [](const Route &r) { return std::make_unique<ShowDetailViewModel>(*r.show, r.appData); }};
+    case Route::Kind::moviesWall: // the grid of one catalogue row
     case Route::Kind::tabBar:
         return {};
     }
@@ -129,6 +135,13 @@ RoutedScreen *RouteFactory::moviesWall(int filterType, int menuItem) const {
     if (filterType < 0 || filterType > int(MirelKit::VxFilterType::trakt) || !item)
         return nullptr;
     return view(Route::moviesWall(MirelKit::VxFilterType(filterType), *item)).release();
+}
+
+RoutedScreen *RouteFactory::movieDetail(const QVariant &show) const {
+    const ShowItem item = show.value<ShowItem>();
+    if (!item.isValid())
+        return nullptr;
+    return view(Route::movieDetail(*item.show(), Resolver::shared().resolve<AppData>())).release();
 }
 
 } // namespace tavio

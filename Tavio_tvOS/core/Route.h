@@ -78,7 +78,8 @@ private:
 // To plug in a screen, change its row:
 //     case Route::Kind::tabBar:
 //         return {page("TabBarScreenView"), [](const Route &) { return std::make_unique<TabBarScreenViewModel>(); }};
-// QML: the singleton `Routes`: Routes.login(), Routes.tabBar(), Routes.trailerPlayer(url).
+// QML: the singleton `Routes`: Routes.login(), Routes.tabBar(), Routes.trailerPlayer(url),
+// Routes.movieDetail(show) (a showItem).
 class RouteFactory : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(Routes)
@@ -102,6 +103,8 @@ public:
     Q_INVOKABLE tavio::RoutedScreen *tabBar() const;
     Q_INVOKABLE tavio::RoutedScreen *trailerPlayer(const QUrl &url) const;
     Q_INVOKABLE tavio::RoutedScreen *moviesWall(int filterType, int menuItem) const;
+    // The title page of a showItem, over the app's service container; null for an empty item.
+    Q_INVOKABLE tavio::RoutedScreen *movieDetail(const QVariant &show) const;
 
     static QUrl page(const QString &name);
 };

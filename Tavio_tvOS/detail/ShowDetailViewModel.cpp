@@ -1,7 +1,9 @@
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 
+#include "Tavio_tvOS/browse/CastShowsViewModel.h"
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/detail/CastsSectionModel.h"
 #include "Tavio_tvOS/detail/DetailLog.h"
 #include "Tavio_tvOS/detail/EpisodesSectionModel.h"
@@ -11,6 +13,8 @@
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "Tavio_tvOS/services/CSFDService.h"
+#include "Tavio_tvOS/views/PlayButtonItem.h"
+#include "Tavio_tvOS/views/ShowItem.h"
 
 #include <QThread>
 
@@ -100,6 +104,24 @@ void ShowDetailViewModel::updateModalState() {
 void ShowDetailViewModel::setItemToPlayByPlayButton(const std::optional<PlayableItem> &item) {
     m_itemToPlayByPlayButton = item;
     Q_EMIT itemToPlayByPlayButtonChanged();
+}
+
+QVariant ShowDetailViewModel::playItem() const {
+    if (!m_itemToPlayByPlayButton)
+        return {};
+    if (const auto *show = m_itemToPlayByPlayButton->asRootShow())
+        return QVariant::fromValue(PlayButtonItem::show(show->watchedData));
+    const auto *episode = m_itemToPlayByPlayButton->asEpisode();
+    return QVariant::fromValue(PlayButtonItem::episode(int(episode->episode.episode.number()),
+                                                       int(episode->season.number()), episode->episode.watchedData));
+}
+
+QVariantList ShowDetailViewModel::relatedShowItems() const {
+    QVariantList items;
+    items.reserve(m_relatedShows.size());
+    for (const auto &show : m_relatedShows)
+        items.append(QVariant::fromValue(ShowItem(show)));
+    return items;
 }
 
 void ShowDetailViewModel::openPlayer(const QUrl &url) {
@@ -207,6 +229,14 @@ void ShowDetailViewModel::headerAppeared() {
 
 void ShowDetailViewModel::selectEpisode(const EpisodeWithWatchData &episode, const MirelKit::VxSeason &season) {
     setPlayingItem(PlayableItem::episode(episode, season));
+}
+
+RoutedScreen *ShowDetailViewModel::castWall(int index) const {
+    const QList<MirelKit::VxCast> cast = m_show.cast();
+    if (index < 0 || index >= cast.size())
+        return nullptr;
+    return new RoutedScreen(QStringLiteral("castWall"), RouteFactory::page(QStringLiteral("CastShowsScreenView")),
+                            std::make_unique<CastShowsViewModel>(cast.at(index)), {});
 }
 
 StreamsListScreenViewModel *ShowDetailViewModel::streamsViewModel() {

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -18,6 +19,7 @@
 namespace tavio {
 
 class CastsSectionModel;
+class RoutedScreen;
 class EpisodesSectionModel;
 class FanartInfoPanelModel;
 class SeasonsSectionModel;
@@ -34,6 +36,7 @@ class ShowDetailViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the route factory for a title page")
+    Q_MOC_INCLUDE("Tavio_tvOS/core/Route.h")
     Q_MOC_INCLUDE("Tavio_tvOS/detail/CastsSectionModel.h")
     Q_MOC_INCLUDE("Tavio_tvOS/detail/EpisodesSectionModel.h")
     Q_MOC_INCLUDE("Tavio_tvOS/detail/FanartInfoPanelModel.h")
@@ -46,6 +49,10 @@ class ShowDetailViewModel : public QObject {
     Q_PROPERTY(bool isTvShow READ isTvShow CONSTANT)
     Q_PROPERTY(Modal modal READ modal NOTIFY modalViewStateChanged)
     Q_PROPERTY(bool hasPlayItem READ hasPlayItem NOTIFY itemToPlayByPlayButtonChanged)
+    // The header's Play item (a playButtonItem), or null while Play has nothing to start.
+    Q_PROPERTY(QVariant playItem READ playItem NOTIFY itemToPlayByPlayButtonChanged)
+    // The related titles as showItem values, for the related row's cards.
+    Q_PROPERTY(QVariantList relatedShowItems READ relatedShowItems NOTIFY relatedShowsChanged)
     // The stream sheet's and the player's models, built when a presentation asks for them.
     Q_PROPERTY(tavio::StreamsListScreenViewModel *streamsViewModel READ streamsViewModel NOTIFY modalViewStateChanged)
     Q_PROPERTY(tavio::VLCPlayerScreenViewModel *playerViewModel READ playerViewModel NOTIFY modalViewStateChanged)
@@ -83,6 +90,8 @@ public:
     const std::optional<PlayableItem> &itemToPlayByPlayButton() const { return m_itemToPlayByPlayButton; }
     void setItemToPlayByPlayButton(const std::optional<PlayableItem> &item);
     bool hasPlayItem() const { return m_itemToPlayByPlayButton.has_value(); }
+    QVariant playItem() const;
+    QVariantList relatedShowItems() const;
     const QList<MirelKit::VxShow> &relatedShows() const { return m_relatedShows; }
     const std::optional<platform::Error> &error() const { return m_error; }
 
@@ -104,6 +113,9 @@ public:
     Q_INVOKABLE void dismissModal();   // the sheet or the player closed itself
     Q_INVOKABLE void headerAppeared(); // a movie's Play item, from its record
     void selectEpisode(const EpisodeWithWatchData &episode, const MirelKit::VxSeason &season);
+    // The wall of the titles of the cast member at `index` of the cast row, for the page's
+    // navigation stack; null for an index outside the cast.
+    Q_INVOKABLE tavio::RoutedScreen *castWall(int index) const;
 
     StreamsListScreenViewModel *streamsViewModel();
     VLCPlayerScreenViewModel *playerViewModel();

@@ -5,10 +5,12 @@ import Tavio
 // The watched menu of a title's card, modal over the screen: "Remove the watch history" (only
 // while there is a record), "Select as watched", "Cancel". Up/Down move, Select picks, Menu closes.
 //   ShowContextMenu { canRemove: hasRecord; onRemoveRequested: ...; onWatchedRequested: ... }
+// `canMarkWatched: false` disables "Select as watched" (an episode already watched).
 Popup {
     id: root
 
     property bool canRemove: false
+    property bool canMarkWatched: true
     signal removeRequested()
     signal watchedRequested()
 
@@ -26,7 +28,7 @@ Popup {
         color: Qt.rgba(0.17, 0.17, 0.19, 0.97)
     }
 
-    onOpened: (canRemove ? removeEntry : watchedEntry).forceActiveFocus()
+    onOpened: (canRemove ? removeEntry : canMarkWatched ? watchedEntry : cancelEntry).forceActiveFocus()
 
     contentItem: Column {
         spacing: 12
@@ -43,6 +45,7 @@ Popup {
         ShowContextMenuEntry {
             id: watchedEntry
             text: Texts.text("Select as watched")
+            enabled: root.canMarkWatched
             KeyNavigation.up: root.canRemove ? removeEntry : null
             KeyNavigation.down: cancelEntry
             onPicked: { root.close(); root.watchedRequested() }

@@ -1,0 +1,42 @@
+import QtQuick
+import Tavio
+
+// The "Cast & Crew" row of a title page; a card opens the wall of that person's titles. Nothing at
+// all while the title has no cast.
+FocusScope {
+    id: root
+
+    required property CastsSectionModel model
+    readonly property bool canTakeFocus: model.count > 0
+    signal castSelected(int index)
+
+    width: parent ? parent.width : 1920
+    height: section.isPresentedContent ? content.height : 0
+
+    VideoMediaSectionView {
+        id: section
+        anchors.fill: parent
+        isPresentedContent: root.model.count > 0
+
+        Column {
+            id: content
+            width: root.width
+
+            ShowsStackSectionTitle {
+                content: TextViewStyle.verbatim("Cast & Crew")
+            }
+            DetailRowList {
+                objectName: "castStrip"
+                width: parent.width
+                height: 350 + 2 * 30
+                topMargin: 30
+                bottomMargin: 30
+                focus: true
+                model: root.model
+                delegate: CastView {
+                    onPressed: root.castSelected(index)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,258 @@
+import QtQuick
+import QtQuick.Controls
+import Tavio
+
+// The information panel at the foot of a title's fanart: the Play button and, for a title with a
+// trailer, the trailer button; the logo (or the title), the year and duration; the description,
+// audio and subtitle languages, genres; the ratings. Every text is the title's own, as written.
+// The trailer plays full screen over everything; Menu closes it.
+FocusScope {
+    id: root
+
+    required property FanartInfoPanelModel model
+    property var playItem: null
+    signal playTapped()
+
+    readonly property TrailerLookup trailer: model.trailer
+
+    implicitHeight: panel.implicitHeight + 100
+
+    Rectangle { // black at the bottom, black at 0.8 halfway up, clear at the top
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "transparent" }
+            GradientStop { position: 0.5; color: Qt.rgba(0, 0, 0, 0.8) }
+            GradientStop { position: 1.0; color: "black" }
+        }
+    }
+
+    Column {
+        id: panel
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 50
+        spacing: 24
+
+        Item { // the buttons at the leading edge, the title column at the trailing one
+            width: parent.width
+            height: Math.max(buttons.height, titleColumn.height)
+
+            Row {
+                id: buttons
+                anchors.left: parent.left
+                anchors.bottom: parent.bottom
+                spacing: 20
+                padding: 16
+
+                PlayButtonView {
+                    id: playButton
+                    objectName: "playButton"
+                    focus: true
+                    item: root.playItem
+                    onTapped: root.playTapped()
+                    KeyNavigation.right: trailerButton.visible ? trailerButton : null
+                }
+                Rectangle {
+                    id: trailerButton
+                    objectName: "trailerButton"
+                    visible: root.trailer.hasTrailer
+                    width: 84
+                    height: 84
+                    radius: 12
+                    color: activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.18)
+                    scale: activeFocus ? 1.1 : 1.0
+                    Behavior on scale { NumberAnimation { duration: 150 } }
+                    KeyNavigation.left: playButton
+
+                    DetailIcon {
+                        anchors.centerIn: parent
+                        width: 40
+                        height: 40
+                        kind: "film"
+                        color: trailerButton.activeFocus ? "#1c1c1e" : "white"
+                    }
+                    Keys.onPressed: (event) => {
+                        if (Remote.intent(event.key) !== Remote.Select)
+                            return
+                        event.accepted = true
+                        if (!event.isAutoRepeat)
+                            root.trailer.playTrailer()
+                    }
+                }
+            }
+
+            Column {
+                id: titleColumn
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                width: 560
+                spacing: 8
+
+                Item {
+                    width: parent.width
+                    height: root.model.logoUrl.toString() !== "" ? 150 : titleText.implicitHeight
+                    RemoteImageView {
+                        objectName: "logo"
+                        width: 400
+                        height: 150
+                        visible: root.model.logoUrl.toString() !== ""
+                        url: root.model.logoUrl
+                        contentMode: RemoteImageItem.Fit
+                        placeholder: Component { Item {} }
+                    }
+                    Text {
+                        id: titleText
+                        objectName: "title"
+                        width: parent.width
+                        visible: root.model.logoUrl.toString() === ""
+                        text: root.model.title
+                        textFormat: Text.PlainText
+                        color: "white"
+                        font.pixelSize: 38
+                        font.weight: Font.DemiBold
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                    }
+                }
+                Text {
+                    objectName: "yearLine"
+                    text: root.model.yearLine
+                    textFormat: Text.PlainText
+                    color: "#8e8e93"
+                    font.pixelSize: 25
+                }
+            }
+        }
+
+        Rectangle { // divider
+            width: parent.width
+            height: 1
+            color: Qt.rgba(1, 1, 1, 0.25)
+        }
+
+        Item {
+            width: parent.width
+            height: Math.max(facts.height, ratings.height)
+
+            Column {
+                id: facts
+                width: parent.width - ratings.width - 60
+                spacing: 10
+
+                Text {
+                    objectName: "description"
+                    width: parent.width
+                    text: root.model.desc
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 29
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 4
+                    elide: Text.ElideRight
+                }
+                Row {
+                    spacing: 12
+                    DetailIcon { kind: "audio"; color: "#8e8e93"; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "audio"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.model.audio
+                        textFormat: Text.PlainText
+                        color: "#8e8e93"
+                        font.pixelSize: 25
+                    }
+                }
+                Row {
+                    spacing: 12
+                    DetailIcon { kind: "subtitles"; color: "#8e8e93"; anchors.verticalCenter: parent.verticalCenter }
+                    Text {
+                        objectName: "subtitles"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: root.model.subtitles
+                        textFormat: Text.PlainText
+                        color: "#8e8e93"
+                        font.pixelSize: 25
+                    }
+                }
+                Text {
+                    objectName: "genres"
+                    width: parent.width
+                    text: root.model.genres
+                    textFormat: Text.PlainText
+                    color: "#8e8e93"
+                    font.pixelSize: 25
+                    elide: Text.ElideRight
+                }
+            }
+
+            Column {
+                id: ratings
+                objectName: "ratings"
+                anchors.right: parent.right
+                spacing: 6
+                Repeater {
+                    model: root.model.ratings
+                    Row {
+                        required property var modelData
+                        anchors.right: parent.right
+                        spacing: 5
+                        Text {
+                            text: parent.modelData.key + ": "
+                            textFormat: Text.PlainText
+                            color: "#8e8e93"
+                            font.pixelSize: 25
+                        }
+                        Text {
+                            text: parent.modelData.value
+                            textFormat: Text.PlainText
+                            color: "#8e8e93"
+                            font.pixelSize: 25
+                            font.family: "DejaVu Sans Mono"
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // The trailer, full screen over everything while it plays.
+    Popup {
+        id: trailerCover
+        objectName: "trailerCover"
+        parent: Overlay.overlay
+        x: 0
+        y: 0
+        width: parent ? parent.width : 1920
+        height: parent ? parent.height : 1080
+        padding: 0
+        modal: true
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        visible: root.trailer.playingTrailer.toString() !== ""
+        background: Rectangle { color: "black" }
+        property Item returnFocusTo: null
+        onAboutToShow: returnFocusTo = root.Window.activeFocusItem
+        onClosed: {
+            if (returnFocusTo)
+                returnFocusTo.forceActiveFocus()
+            returnFocusTo = null
+        }
+
+        contentItem: FocusScope {
+            focus: true
+            RouteView {
+                anchors.fill: parent
+                focus: true
+                screen: trailerCover.visible ? Routes.trailerPlayer(root.trailer.playingTrailer) : null
+            }
+            Keys.onPressed: (event) => {
+                if (Remote.intent(event.key) === Remote.Menu) {
+                    event.accepted = true
+                    root.trailer.dismissTrailer()
+                }
+            }
+        }
+    }
+}

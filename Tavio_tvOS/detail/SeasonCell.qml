@@ -1,0 +1,74 @@
+import QtQuick
+import Tavio
+
+// One season of a TV show: its title (white for the selected season, gray for the others) over its
+// poster card with the season's watch mark. Select selects the season.
+FocusScope {
+    id: root
+
+    required property int index
+    required property string title
+    required property url posterUrl
+    required property QtObject record
+    required property bool isSelected
+    signal pressed()
+
+    width: 240 + 2 * 20
+    height: column.height
+
+    Column {
+        id: column
+        anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 12
+
+        Text {
+            objectName: "seasonTitle"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 240
+            text: root.title
+            textFormat: Text.PlainText
+            color: root.isSelected ? "white" : "#8e8e93"
+            font.pixelSize: 29
+            font.weight: Font.DemiBold
+            horizontalAlignment: Text.AlignHCenter
+            elide: Text.ElideRight
+        }
+        Item {
+            id: card
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 240
+            height: 360
+            focus: true
+            scale: activeFocus ? 1.1 : 1.0
+            z: activeFocus ? 1 : 0
+            Behavior on scale { NumberAnimation { duration: 150 } }
+
+            PosterView {
+                anchors.fill: parent
+                url: root.posterUrl
+            }
+            WatchedDataOverlayView {
+                anchors.fill: parent
+                visible: root.record !== null
+                record: root.record
+                isFocused: card.activeFocus
+            }
+            Rectangle { // focus outline
+                anchors.fill: parent
+                anchors.margins: -5
+                radius: Theme.sizes.posterCornerRadius + 5
+                color: "transparent"
+                border.width: 4
+                border.color: "white"
+                visible: card.activeFocus
+            }
+            Keys.onPressed: (event) => {
+                if (Remote.intent(event.key) !== Remote.Select)
+                    return
+                event.accepted = true
+                if (!event.isAutoRepeat)
+                    root.pressed()
+            }
+        }
+    }
+}

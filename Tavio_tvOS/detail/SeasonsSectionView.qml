@@ -1,0 +1,69 @@
+import QtQuick
+import Tavio
+
+// The seasons row of a TV show: the localised "Season" title, one poster card per season, and
+// under the strip the selected season's title and description (only when it has one). Nothing at
+// all while there are no seasons.
+FocusScope {
+    id: root
+
+    required property SeasonsSectionModel model
+    readonly property bool canTakeFocus: model.count > 0
+
+    width: parent ? parent.width : 1920
+    height: section.isPresentedContent ? content.height : 0
+
+    VideoMediaSectionView {
+        id: section
+        anchors.fill: parent
+        isPresentedContent: root.model.count > 0
+
+        Column {
+            id: content
+            width: root.width
+
+            ShowsStackSectionTitle {
+                content: TextViewStyle.verbatim(root.model.sectionTitle)
+            }
+            DetailRowList {
+                id: strip
+                objectName: "seasonsStrip"
+                width: parent.width
+                height: 360 + 80 + 2 * 15
+                topMargin: 15
+                bottomMargin: 15
+                focus: true
+                model: root.model
+                currentIndex: Math.max(0, root.model.selectedIndex)
+                delegate: SeasonCell {
+                    onPressed: root.model.select(index)
+                }
+            }
+            Column {
+                objectName: "selectedSeason"
+                x: 20 + 20
+                width: parent.width - 80
+                spacing: 4
+                topPadding: 20
+                bottomPadding: 30
+                visible: root.model.selectedDesc.length > 0
+                Text {
+                    width: parent.width
+                    text: root.model.selectedTitle
+                    textFormat: Text.PlainText
+                    color: "white"
+                    font.pixelSize: 29
+                }
+                Text {
+                    width: parent.width
+                    height: Math.max(40, implicitHeight)
+                    text: root.model.selectedDesc
+                    textFormat: Text.PlainText
+                    color: "#8e8e93"
+                    font.pixelSize: 25
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,310 @@
+// The title page by remote alone, on a tab's navigation stack, against the fake catalogue, ČSFD and
+// Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
+// libVLC: the focus walk through the page's rows, the episode menu, the trailer cover, and the play
+// road card → Play → stream sheet → stream → player → saved progress → resume. Screenshots of a
+// movie and a TV show page go to the build folder's test-output/detail/.
+#include "DetailFixture.h"
+#include "Tavio_tvOS/core/Route.h"
+#include "Tavio_tvOS/detail/ShowDetailViewModel.h"
+#include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
+#include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "Tavio_tvOS/views/ShowItem.h"
+#include "platform/testing/Recorder.h"
+#include "tests/WSKit/WebshareFixture.h"
+#include "tests/fakes/FakeCSFD.h"
+#include "tests/fakes/FakeCatalogue.h"
+#include "tests/fakes/FakeWebshare.h"
+#include "tests/fakes/ServerThread.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace tavio;
+using fakes::FakeCatalogue;
+using platform::testing::Recorder;
+
+namespace {
+
+// A catalogue title of the fixture page, as the rows hand it over.
+MirelKit::VxShow fixtureTitle(const char *id) {
+    const QJsonArray data =
+        QJsonDocument::fromJson(FakeCatalogue::fixture(QStringLiteral("titles.json"))).object()[u"data"].toArray();
+    for (const auto &value : data) {
+        if (value.toObject()[u"_id"].toString() == QLatin1String(id)) {
+            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(value.toObject()).toJson());
+            if (media.ok())
+                return MirelKit::VxShow(media.value());
+        }
+    }
+    qFatal("no fixture title %s", id);
+}
+
+} // namespace
+
+class TestDetailScreen : public QObject {
+    Q_OBJECT
+
+    fakes::ServerThread m_server;
+    std::unique_ptr<FakeCatalogue> m_catalogue;
+    std::unique_ptr<fakes::FakeCSFD> m_csfd;
+    std::unique_ptr<fakes::FakeWebshare> m_webshare;
+    detailtest::AppEnv m_env;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_stack;
+    QPointer<ShowDetailViewModel> m_page;
+
+    // A tab's navigation stack whose root is the title page of `id`.
+    void openTitle(const char *id) {
+        m_stack.reset();
+        std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(fixtureTitle(id), m_env.appData));
+        QVERIFY(screen);
+        QCOMPARE(screen->source(), RouteFactory::page(QStringLiteral("ShowDetailScreenView")));
+        m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
+        QVERIFY(m_page);
+        QQmlComponent component(m_engine.get());
+        component.setData("import Tavio\nNavigationStack {}\n", QUrl(QStringLiteral("qrc:/detail-test/Tab.qml")));
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
+        m_stack.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("root"), QVariant::fromValue(screen.release())}})));
+        QVERIFY(m_stack);
+        m_stack->setParentItem(m_window->contentItem());
+        m_stack->setSize(m_window->size());
+        m_stack->forceActiveFocus();
+        QTRY_VERIFY(item("playButton"));
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+    }
+    // The page's object of that name, through both the object and the item trees: the sheet and
+    // the covers are popups whose content lives on the window's overlay.
+    QObject *object(const char *name) const {
+        QList<QObject *> queue{m_stack.get(), m_window->contentItem()};
+        QSet<QObject *> seen;
+        while (!queue.isEmpty()) {
+            QObject *o = queue.takeFirst();
+            if (!o || seen.contains(o))
+                continue;
+            seen.insert(o);
+            if (o->objectName() == QLatin1String(name))
+                return o;
+            queue.append(o->children());
+            if (auto *i = qobject_cast<QQuickItem *>(o)) {
+                for (QQuickItem *child : i->childItems())
+                    queue.append(child);
+            }
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(object(name)); }
+    bool opened(const char *popup) const {
+        const QObject *o = object(popup);
+        return o && o->property("opened").toBool();
+    }
+    // The focus is on something inside the named part of the page.
+    bool focusIn(const char *name) const {
+        const QQuickItem *scope = item(name);
+        for (const QQuickItem *i = m_window->activeFocusItem(); scope && i; i = i->parentItem()) {
+            if (i == scope)
+                return true;
+        }
+        return false;
+    }
+    void press(Qt::Key key) {
+        if (!m_window->isActive()) { // keys go to the active window only
+            m_window->requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        }
+        QTest::keyClick(m_window.get(), key);
+        QVERIFY2(m_window->activeFocusItem(), "the focus was lost");
+    }
+    void shot(const QString &name) {
+        const QString dir = QStringLiteral(TAVIO_BINARY_DIR "/test-output/detail");
+        QDir().mkpath(dir);
+        QTest::qWait(400); // scroll and fade animations
+        QVERIFY(m_window->grabWindow().save(dir + QLatin1Char('/') + name));
+    }
+    VLCMediaPlayer *player() const {
+        QObject *cover = object("playerCover");
+        if (!cover || !cover->property("opened").toBool())
+            return nullptr;
+        auto *model = qobject_cast<VLCPlayerScreenViewModel *>(cover->property("screenModel").value<QObject *>());
+        return model ? model->control()->player() : nullptr;
+    }
+    // Play on the header, the first stream of the sheet, and the player until it plays.
+    void playFromHeader() {
+        QVERIFY(item("playButton")->hasActiveFocus());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(player() && player()->isPlaying(), 20000);
+        QVERIFY(!opened("streamSheet"));
+    }
+
+private slots:
+    void initTestCase() {
+        LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy")});
+        QVERIFY(m_server.isListening());
+        fakes::FakeService &service = m_server.service();
+        m_catalogue = std::make_unique<FakeCatalogue>(service);
+        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+        m_csfd = std::make_unique<fakes::FakeCSFD>(service);
+        m_webshare = std::make_unique<fakes::FakeWebshare>(service);
+        m_webshare->addAccount({wstest::kName, wstest::kEmail, QStringLiteral("Ab3.xY/9"), wstest::kHash});
+        QFile clip(qEnvironmentVariable("TAVIO_TEST_MEDIA_DIR") + QStringLiteral("/clip-10min.mp4"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        m_webshare->addFile(QStringLiteral("clip"), QStringLiteral("clip.mp4"), clip.readAll());
+        QVERIFY(service.serveFileFrom("/range/18.mp4",
+                                      qEnvironmentVariable("TAVIO_TEST_MEDIA_DIR") + QStringLiteral("/clip-5s.mp4")));
+        m_env.start(m_server.baseUrl());
+        platform::Config::setForTesting(QStringLiteral("services/webshare"), m_server.baseUrl().toString());
+        platform::Config::setForTesting(QStringLiteral("services/csfd"), m_server.baseUrl().toString());
+        platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
+                                        QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+        qputenv("TAVIO_FAKE_YTDLP_MEDIA", m_server.baseUrl().toString().toUtf8());
+        Recorder<bool> login(m_env.appData->webshare->connect(wstest::kName, wstest::kPassword, true));
+        QVERIFY(login.wait(10000));
+        QCOMPARE(login.values(), QList<bool>{true});
+
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1920, 1080);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 20000));
+        m_window->requestActivate();
+    }
+    void init() { m_env.openHistory(); }
+    void cleanup() { m_stack.reset(); }
+    void cleanupTestCase() {
+        m_stack.reset();
+        m_window.reset();
+        m_engine.reset();
+    }
+
+    // A movie: Play and trailer in the header, then cast and related rows; Up/Down walk the rows
+    // and each row remembers its card; the trailer plays over everything and Menu closes it.
+    void moviePageByRemote() {
+        openTitle(FakeCatalogue::kPelisky);
+        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
+        shot(QStringLiteral("detail-movie.png"));
+
+        press(Qt::Key_Right);
+        QVERIFY(item("trailerButton")->hasActiveFocus());
+        press(Qt::Key_Down);
+        QVERIFY(focusIn("casts"));
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        const QQuickItem *cast = m_window->activeFocusItem();
+        press(Qt::Key_Down);
+        QVERIFY(focusIn("related"));
+        shot(QStringLiteral("detail-movie-related.png"));
+        press(Qt::Key_Down); // the last row: the focus stays
+        QVERIFY(focusIn("related"));
+        press(Qt::Key_Up);
+        QCOMPARE(m_window->activeFocusItem(), cast);
+        press(Qt::Key_Up);
+        QVERIFY(focusIn("header"));
+        QTRY_COMPARE(item("detailPage")->property("contentY").toReal(), 0.0);
+
+        // The trailer: the lookup hands its stream to the trailer route; Menu ends it.
+        if (!item("trailerButton")->hasActiveFocus())
+            press(Qt::Key_Right);
+        QVERIFY(item("trailerButton")->hasActiveFocus());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 15000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!opened("trailerCover"));
+        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+    }
+
+    // A TV show: the episodes of the chosen season above the seasons; the episode menu marks an
+    // episode watched and gives the focus back to its card; another season brings its episodes.
+    void tvShowPageByRemote() {
+        openTitle(FakeCatalogue::kArabela);
+        QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection") && item("episodesSection")->property("canTakeFocus").toBool(),
+                                 10000);
+        QTRY_VERIFY(m_page->hasPlayItem()); // S1E1 without history
+        press(Qt::Key_Down);
+        QVERIFY(focusIn("episodesSection"));
+        shot(QStringLiteral("detail-tvshow.png"));
+
+        press(Qt::Key_Right);
+        QQuickItem *card = m_window->activeFocusItem();
+        QQuickItem *episode = card->parentItem();        // the card's EpisodeView
+        QTest::keyPress(m_window.get(), Qt::Key_Return); // held: the menu
+        QTRY_VERIFY(episode->property("menuOpen").toBool());
+        QTest::keyRelease(m_window.get(), Qt::Key_Return);
+        QVERIFY(m_window->activeFocusItem() != card);
+        shot(QStringLiteral("detail-episode-menu.png"));
+        press(Qt::Key_Return); // "Select as watched", the first entry without a record
+        QTRY_COMPARE(m_window->activeFocusItem(), card);
+        const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kArabela)).value();
+        QVERIFY(record);
+        QCOMPARE(record->seasons().size(), 1);
+        QCOMPARE(record->seasons().first()->episodes().first()->progress(), 1.0f);
+
+        press(Qt::Key_Down);
+        QVERIFY(focusIn("seasonsSection"));
+        press(Qt::Key_Right);
+        press(Qt::Key_Right);
+        const int picked = item("seasonsStrip")->property("currentIndex").toInt();
+        QVERIFY(picked > 0);
+        const QString season = m_page->sectionsViewModel()->seasons().at(picked).id();
+        press(Qt::Key_Return);
+        QTRY_COMPARE(m_page->sectionsViewModel()->selectedSeason()->id(), season);
+        // The row now shows the episodes of the season picked (or none for a season without any).
+        QTRY_VERIFY(m_page->sectionsViewModel()->episodes().isEmpty() ||
+                    m_page->sectionsViewModel()->episodes().first().id() !=
+                        QLatin1String(FakeCatalogue::kArabelaEpisode1));
+        QVERIFY(focusIn("seasonsSection"));
+        // Up: the episodes row, or past it to the header when the season has no episodes.
+        press(Qt::Key_Up);
+        if (!m_page->sectionsViewModel()->episodes().isEmpty()) {
+            QVERIFY(focusIn("episodesSection"));
+            press(Qt::Key_Up);
+        }
+        QVERIFY(focusIn("header"));
+    }
+
+    // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the
+    // progress is written once, the Play button resumes, and a second playback starts there.
+    void playRoadSavesAndResumes() {
+        openTitle(FakeCatalogue::kKolja);
+        QTRY_VERIFY(m_page->hasPlayItem());
+        playFromHeader();
+        QTRY_VERIFY_WITH_TIMEOUT(player()->time().numericValue() > 3000, 20000);
+        press(Qt::Key_Escape); // Menu: stop
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+
+        const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
+        QVERIFY(record);
+        const float saved = record->progress();
+        QVERIFY2(saved > 0.004f && saved < 0.05f, qPrintable(QString::number(saved))); // a few s of 600 s
+        QVERIFY(record->time() >= 3000);
+        QCOMPARE(m_page->modal(), ShowDetailViewModel::None);
+
+        playFromHeader(); // the Play item now carries the record
+        QTRY_VERIFY_WITH_TIMEOUT(player()->position() >= saved - 0.002f, 20000);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
+        QTRY_VERIFY(m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved);
+    }
+};
+
+QTEST_MAIN(TestDetailScreen)
+#include "tst_detailscreen.moc"
