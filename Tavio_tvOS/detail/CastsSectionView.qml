@@ -25,11 +25,14 @@ FocusScope {
             ShowsStackSectionTitle {
                 content: TextViewStyle.verbatim("Cast & Crew")
             }
+            Item { // room above the cards for the focused one's raise, clear of the title
+                width: 1
+                height: 30
+            }
             DetailRowList {
                 objectName: "castStrip"
                 width: parent.width
-                height: 350 + 2 * 30
-                topMargin: 30
+                height: 350 + 30
                 bottomMargin: 30
                 focus: true
                 model: root.model

@@ -43,12 +43,15 @@ FocusScope {
                     font.pixelSize: 29
                 }
             }
+            Item { // room above the cards for the focused one's raise, clear of the title
+                width: 1
+                height: 30
+            }
             DetailRowList {
                 id: strip
                 objectName: "episodesStrip"
                 width: parent.width
-                height: 230 + 250 + 2 * 30
-                topMargin: 30
+                height: 230 + 250 + 30
                 bottomMargin: 30
                 focus: true
                 model: root.model

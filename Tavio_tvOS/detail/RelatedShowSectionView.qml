@@ -25,12 +25,14 @@ FocusScope {
             ShowsStackSectionTitle {
                 content: TextViewStyle.verbatim("Related")
             }
+            Item { // room above the cards for the focused one's raise, clear of the title
+                width: 1
+                height: 45
+            }
             DetailRowList {
                 objectName: "relatedStrip"
                 width: parent.width
-                // Room above the cards for the focused one's raise, clear of the title.
-                height: 230 + 45 + 30
-                topMargin: 45
+                height: 230 + 30
                 bottomMargin: 30
                 focus: true
                 model: root.shows

@@ -25,12 +25,15 @@ FocusScope {
             ShowsStackSectionTitle {
                 content: TextViewStyle.verbatim(root.model.sectionTitle)
             }
+            Item { // room above the cards for the focused one's raise, clear of the title
+                width: 1
+                height: 15
+            }
             DetailRowList {
                 id: strip
                 objectName: "seasonsStrip"
                 width: parent.width
-                height: 360 + 80 + 2 * 15
-                topMargin: 15
+                height: 360 + 80 + 15
                 bottomMargin: 15
                 focus: true
                 model: root.model
