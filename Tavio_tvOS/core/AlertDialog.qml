@@ -4,8 +4,8 @@ import Tavio
 
 // A modal alert: title, message (plain text) and a row of buttons. It takes the focus while open and
 // puts it back on the item that held it before. Left/Right move between the buttons, Return presses
-// one, Menu presses the last (the cancel button). Open it with show(); a press closes it and emits
-// triggered(index).
+// one, Menu presses the last (the cancel button), Up/Down scroll a message too long for the screen.
+// Open it with show(); a press closes it and emits triggered(index).
 Popup {
     id: alert
 
@@ -35,6 +35,7 @@ Popup {
         if (current)
             alert.returnFocusTo = current
         buttons.currentIndex = 0
+        messageView.contentY = 0
         buttons.forceActiveFocus()
     }
     onClosed: {
@@ -56,6 +57,7 @@ Popup {
         spacing: 28
 
         Text {
+            id: titleText
             objectName: "alertTitle"
             width: parent.width
             text: alert.title
@@ -66,15 +68,37 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
         }
-        Text {
-            objectName: "alertMessage"
+        // The message is outside text of any length (release notes): the alert never grows past the
+        // screen; the rest of the message scrolls.
+        Flickable {
+            id: messageView
+            objectName: "alertMessageView"
+            readonly property real available: (alert.parent ? alert.parent.height : 1080) - 2 * alert.padding
+                                              - titleText.height - buttons.height - 2 * parent.spacing - 120
             width: parent.width
-            text: alert.message
-            textFormat: Text.PlainText
-            color: "#d0d4da"
-            font.pixelSize: 30
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            height: Math.min(messageText.height, Math.max(messageText.font.pixelSize * 3, available))
+            contentWidth: width
+            contentHeight: messageText.height
+            clip: contentHeight > height
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+
+            function scroll(lines) {
+                const step = lines * messageText.font.pixelSize * 1.5
+                contentY = Math.max(0, Math.min(contentHeight - height, contentY + step))
+            }
+
+            Text {
+                id: messageText
+                objectName: "alertMessage"
+                width: messageView.width
+                text: alert.message
+                textFormat: Text.PlainText
+                color: "#d0d4da"
+                font.pixelSize: 30
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+            }
         }
         ListView {
             id: buttons
@@ -128,6 +152,12 @@ Popup {
                     break
                 case Remote.Right:
                     buttons.incrementCurrentIndex()
+                    break
+                case Remote.Up:
+                    messageView.scroll(-3)
+                    break
+                case Remote.Down:
+                    messageView.scroll(3)
                     break
                 default:
                     break
