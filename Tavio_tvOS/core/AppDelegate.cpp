@@ -161,6 +161,9 @@ void AppDelegate::presentReleaseNotice(const QString &releaseName, const QString
     if (!fileServer.isEmpty()) {
         downloadFolder.setScheme(u"http"_s);
         downloadFolder.setHost(fileServer.host());
+        // A plain host's own port belongs to the address; a secure host's port is not the plain one.
+        if (fileServer.scheme() == u"http"_s)
+            downloadFolder.setPort(fileServer.port());
         downloadFolder.setPath(u"/MEDIA/ATV_Mirel/"_s);
     }
     const QString message =

@@ -239,6 +239,41 @@ private slots:
         QVERIFY2(message.endsWith(ending), qPrintable(message));
     }
 
+    void downloadLineForTheMakersBuildOnly_data() {
+        QTest::addColumn<QString>("profile");
+        QTest::addColumn<QString>("fileServer");
+        QTest::addColumn<QString>("line");
+        const QString data = QStringLiteral(TAVIO_TEST_DATA_DIR "/");
+        QTest::newRow("maker's team") << data + u"full.mobileprovision"_s << u"http://files.example"_s
+                                      << u"\n http://files.example/MEDIA/ATV_Mirel/"_s;
+        QTest::newRow("the file server's own port") << data + u"full.mobileprovision"_s << u"http://127.0.0.1:18412"_s
+                                                    << u"\n http://127.0.0.1:18412/MEDIA/ATV_Mirel/"_s;
+        QTest::newRow("a secure host's port is not the plain one")
+            << data + u"full.mobileprovision"_s << u"https://files.example:8443"_s
+            << u"\n http://files.example/MEDIA/ATV_Mirel/"_s;
+        QTest::newRow("another team") << data + u"no-team.mobileprovision"_s << u"http://files.example"_s << QString();
+        QTest::newRow("no profile") << data + u"missing.mobileprovision"_s << u"http://files.example"_s << QString();
+        QTest::newRow("no file server") << data + u"full.mobileprovision"_s << QString() << QString();
+    }
+    void downloadLineForTheMakersBuildOnly() {
+        QFETCH(QString, profile);
+        QFETCH(QString, fileServer);
+        QFETCH(QString, line);
+        qputenv("TAVIO_PROVISIONING_PROFILE", profile.toLocal8Bit());
+        if (!fileServer.isEmpty())
+            platform::Config::setForTesting(u"services/fileserver"_s, fileServer);
+        auto delegate = makeDelegate();
+        AlertPresenter window;
+        delegate->setWindow(&window);
+        QSignalSpy notices(&window, &AlertPresenter::presented);
+        delegate->presentReleaseNotice(u"2.4.0"_s, u"Notes"_s);
+        platform::Config::resetForTesting();
+        qunsetenv("TAVIO_PROVISIONING_PROFILE");
+        QCOMPARE(notices.count(), 1);
+        const QString message = notices.at(0).at(1).toString();
+        QVERIFY2(message.endsWith(u"Notes"_s + line), qPrintable(message));
+    }
+
     void openUrlIsLoggedWithoutItsQueryAndRefused() {
         auto delegate = makeDelegate();
         QVERIFY(!delegate->openUrl(QUrl(u"tavio://show/42?token=SECRET"_s)));
