@@ -21,6 +21,11 @@ void LoginScreenViewModel::clearError() {
 }
 
 void LoginScreenViewModel::login(const QString &username, const QString &password) {
+    // A second press of the button (the remote's select is easily pressed twice) would send a second
+    // login, and the first answer would hide the overlay while the other still runs.
+    if (m_loggingIn)
+        return;
+    m_loggingIn = true;
     m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::loading(u"Trying to login.."_s));
     QPointer<LoginScreenViewModel> weak(this);
     m_webshareService->connect(username, password, false)
@@ -28,6 +33,7 @@ void LoginScreenViewModel::login(const QString &username, const QString &passwor
             [weak](const platform::Completion &completion) {
                 if (!weak)
                     return;
+                weak->m_loggingIn = false;
                 weak->m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
                 if (completion.error)
                     weak->setError(completion.error);

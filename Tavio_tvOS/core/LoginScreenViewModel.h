@@ -31,7 +31,7 @@ public:
     QString errorMessage() const { return m_error ? m_error->description() : QString(); }
     Q_INVOKABLE void clearError();
 
-    // Both texts are passed as given, even when empty.
+    // Both texts are passed as given, even when empty. A press while a login runs is ignored.
     Q_INVOKABLE void login(const QString &username, const QString &password);
 
 Q_SIGNALS:
@@ -41,6 +41,7 @@ private:
     void setError(std::optional<platform::Error> error);
 
     std::optional<platform::Error> m_error;
+    bool m_loggingIn = false;
     Inject<AppState> m_appState;
     Inject<WSKit::WebshareService> m_webshareService;
     platform::CancellableSet cancelables;

@@ -9,6 +9,7 @@
 #include "tests/fakes/FakeWebshare.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -62,25 +63,47 @@ class TestStartup : public QObject {
         storage.setToken(stored ? std::optional(u"stored-token"_s) : std::nullopt);
     }
 
-    bool start(bool hideLaunchImage = true) {
+    enum class LaunchImage { hide, keep, hold };
+
+    // Starts the root screen in its window. `hide` takes the launch picture away at once, `keep`
+    // leaves its 4 s timer alone, `hold` keeps it up until the test hides it (a loaded machine may
+    // take longer than 4 s to show the first frame).
+    bool start(LaunchImage launchImage = LaunchImage::hide) {
+        m_startProblem.clear();
         m_root = std::make_unique<RootScreenViewModel>(m_appData);
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);
         m_engine->setInitialProperties({{u"rootModel"_s, QVariant::fromValue(m_root.get())}});
         m_engine->loadData("import Tavio\nMain {}\n", QUrl(u"qrc:/tavio-inline/Main.qml"_s));
         if (m_engine->rootObjects().isEmpty())
-            return false;
+            return failedToStart(u"the main window did not load"_s);
         m_window = qobject_cast<QQuickWindow *>(m_engine->rootObjects().constFirst());
-        if (!m_window || !QTest::qWaitForWindowExposed(m_window, 30000))
-            return false;
+        if (!m_window)
+            return failedToStart(u"the main object is not a window"_s);
+        QQuickItem *launch = item(u"launchOverlay"_s);
+        if (!launch)
+            return failedToStart(u"no launch overlay"_s);
+        if (launchImage == LaunchImage::hold)
+            launch->setProperty("duration", 3600 * 1000); // a new duration restarts its timer
+        // The display is the test's own (tests/tools/needs-display.sh): no other window takes the
+        // focus, and a loaded machine only makes the wait longer.
+        if (!QTest::qWaitForWindowExposed(m_window, 60000))
+            return failedToStart(u"the window was not exposed within 60 s"_s);
         m_window->requestActivate();
-        if (hideLaunchImage) {
-            QQuickItem *launch = item(u"launchOverlay"_s);
+        if (!QTest::qWaitForWindowActive(m_window, 30000))
+            return failedToStart(u"the window did not become active within 30 s"_s);
+        if (launchImage == LaunchImage::hide) {
             launch->setProperty("isVisible", false);
-            return QTest::qWaitFor([launch] { return !launch->isVisible(); }, 20000);
+            if (!QTest::qWaitFor([launch] { return !launch->isVisible(); }, 20000))
+                return failedToStart(u"the launch picture did not go"_s);
         }
         return true;
     }
+    bool failedToStart(const QString &problem) {
+        m_startProblem = problem;
+        return false;
+    }
+    QString m_startProblem;
 
     // Searches the visual tree, popups included.
     static QQuickItem *find(QQuickItem *from, const QString &name) {
@@ -104,6 +127,8 @@ class TestStartup : public QObject {
         QVERIFY(m_window->grabWindow().save(shotPath(name)));
     }
     QRgb pixel(int x, int y) const { return m_window->grabWindow().pixel(x, y); }
+    // The activity card, white, in the middle of the screen.
+    bool activityCardShows() const { return qRed(pixel(960, 540)) == 255 && qBlue(pixel(960, 540)) == 255; }
 
 private slots:
     void initTestCase() {
@@ -125,18 +150,23 @@ private slots:
 
     void storedLoginReachesTheMainScreenWithNoRequest() {
         storeLogin(true);
-        QVERIFY(start());
+        QVERIFY2(start(), qPrintable(m_startProblem));
         QVERIFY(m_root->appState()->isLoggedIn());
         QCOMPARE(routeName(), u"tabBar"_s);
         QTRY_VERIFY(item(u"routeName"_s));
         QCOMPARE(item(u"routeName"_s)->property("text").toString(), u"tabBar"_s);
         QVERIFY(m_window->activeFocusItem());
         QCOMPARE(m_service.requestCount(), 0);
+        // Logging out (the account screen clears the flag) brings the login screen back at once.
+        m_root->appState()->setIsLoggedIn(false);
+        QCOMPARE(routeName(), u"login"_s);
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QCOMPARE(m_service.requestCount(), 0);
     }
 
     void noLoginShowsTheLoginScreen() {
         storeLogin(false);
-        QVERIFY(start());
+        QVERIFY2(start(), qPrintable(m_startProblem));
         QVERIFY(!m_root->appState()->isLoggedIn());
         QCOMPARE(routeName(), u"login"_s);
         QTRY_COMPARE(focused(), u"usernameField"_s);
@@ -146,7 +176,7 @@ private slots:
 
     void loginSwapsInTheMainScreen() {
         storeLogin(false);
-        QVERIFY(start());
+        QVERIFY2(start(), qPrintable(m_startProblem));
         QTRY_COMPARE(focused(), u"usernameField"_s);
         type(m_window, kName);
         QTest::keyClick(m_window, Qt::Key_Return);
@@ -156,13 +186,14 @@ private slots:
         QCOMPARE(focused(), u"loginButton"_s);
         m_webshare->script(
             fakes::FakeWebshare::kSalt,
-            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"salt"_s, u"Dm3xQ9aZ"_s}}, 200).delayed(700));
+            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"salt"_s, u"Dm3xQ9aZ"_s}}, 200).delayed(6000));
         QTest::keyClick(m_window, Qt::Key_Return);
-        // The overlay shows while the login runs.
+        // The overlay shows while the login runs; a second press meanwhile sends nothing.
         QVERIFY(m_root->appState()->activityOverlayLoading());
         QCOMPARE(m_root->appState()->activityOverlayText(), u"Trying to login.."_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(activityCardShows());
         shoot(u"login-activity-overlay"_s);
-        QCOMPARE(qRed(pixel(960, 540)), 255); // the white card in the middle
         m_webshare->clearScripts();
         QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), 10000);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
@@ -176,7 +207,7 @@ private slots:
 
     void refusedLoginShowsTheAlertAndKeepsTheForm() {
         storeLogin(false);
-        QVERIFY(start());
+        QVERIFY2(start(), qPrintable(m_startProblem));
         QTRY_COMPARE(focused(), u"usernameField"_s);
         type(m_window, kName);
         QTest::keyClick(m_window, Qt::Key_Down);
@@ -200,9 +231,9 @@ private slots:
         QCOMPARE(routeName(), u"login"_s);
     }
 
-    void launchImageCoversEverythingForFourSeconds() {
+    void launchImageCoversEverything() {
         storeLogin(false);
-        QVERIFY(start(false));
+        QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
         QQuickItem *launch = item(u"launchOverlay"_s);
         QVERIFY(launch->isVisible());
         m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::loading(u"Trying to login.."_s));
@@ -210,11 +241,26 @@ private slots:
         // The launch picture is on top: its green mark, not the activity card, is in the middle.
         const QRgb middle = pixel(860, 350);
         QVERIFY2(qGreen(middle) > qRed(middle) + 40, qPrintable(QString::number(middle, 16)));
-        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), 6000);
-        QCOMPARE(qRed(pixel(960, 540)), 255); // the activity card shows once the picture is gone
+        QVERIFY(!activityCardShows());
+        launch->setProperty("isVisible", false);
+        QTRY_VERIFY(!launch->isVisible());
+        QTRY_VERIFY(activityCardShows()); // the activity card shows once the picture is gone
         shoot(u"root-activity-overlay"_s);
         m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
         QTRY_VERIFY(!item(u"activityOverlay"_s)->isVisible());
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+    }
+
+    void launchImageGoesAfterFourSeconds() {
+        storeLogin(false);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QVERIFY2(start(LaunchImage::keep), qPrintable(m_startProblem));
+        QQuickItem *launch = item(u"launchOverlay"_s);
+        if (sinceStart.elapsed() < 3500) // the screen came up in time to see it
+            QVERIFY(launch->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), 30000);
+        QVERIFY2(sinceStart.elapsed() >= 4000, qPrintable(QString::number(sinceStart.elapsed())));
         QTRY_COMPARE(focused(), u"usernameField"_s);
     }
 };
