@@ -12,6 +12,7 @@ namespace MirelKit {
 namespace {
 
 template <class... F> struct Overloaded : F... { using F::operator()...; };
+template <class... F> Overloaded(F...) -> Overloaded<F...>;
 
 // Outside text as one path segment: "/", "?", "#" and "%" are escaped, and "." or ".." make the
 // client refuse the request rather than move it to another endpoint (an empty id is refused by

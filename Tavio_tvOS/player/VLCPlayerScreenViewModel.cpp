@@ -48,7 +48,8 @@ void VLCPlayerScreenViewModel::bind() {
             // and delete this view model safely. The report is delivered even if that happened first.
             if (!weak)
                 return;
-            const auto [position, time] = stoppedAt;
+            const float position = std::get<0>(stoppedAt);
+            const double time = std::get<1>(stoppedAt);
             weak->m_control->scheduler().schedule([onFinished = weak->m_onFinished, position, time] {
                 if (onFinished)
                     onFinished(position, time);
