@@ -8,11 +8,15 @@
 #include <QPointer>
 #include <QThread>
 
+#include <atomic>
+#include <climits>
+
 namespace platform {
 
 namespace {
 
-constexpr int transferTimeoutMs = 60000; // no byte for this long ends the request
+constexpr int defaultTransferTimeoutMs = 60000; // no byte for this long ends the request
+std::atomic<int> transferTimeoutMs{defaultTransferTimeoutMs};
 
 // Runs `work` on the thread of the one QNetworkAccessManager (the main thread): at once when already
 // there, else queued. False when there is no application to run it.
@@ -99,7 +103,7 @@ QNetworkRequest toNetworkRequest(const HttpRequest &request) {
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                      request.cachePolicy == CachePolicy::ReloadIgnoringLocalCacheData ? QNetworkRequest::AlwaysNetwork
                                                                                       : QNetworkRequest::PreferNetwork);
-    out.setTransferTimeout(transferTimeoutMs);
+    out.setTransferTimeout(transferTimeoutMs.load());
     return out;
 }
 
@@ -133,6 +137,11 @@ Result<Response> outcome(QNetworkReply *reply, const HttpRequest &request) {
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
     const QNetworkReply::NetworkError error = reply->error();
+    if (request.method != HttpMethod::Head && error == QNetworkReply::NoError &&
+        answerCutShort(*reply, response.data.size()))
+        return Error(HttpError::underlying(TransportError{int(QNetworkReply::RemoteHostClosedError),
+                                                          QStringLiteral("The connection closed before the whole "
+                                                                         "answer arrived")}));
     if (error == QNetworkReply::NoError || (status.isValid() && error == errorForStatus(response.statusCode)))
         return response;
     const TransportError transport{int(error), withoutQuery(reply->errorString(), request.url)};
@@ -165,6 +174,21 @@ void send(HttpRequest request, SubscriptionPtr subscription, std::function<void(
 }
 
 } // namespace
+
+bool answerCutShort(const QNetworkReply &reply, qint64 bodyBytes) {
+    // The network stack drops the header when it unpacks a compressed body itself.
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && length.toLongLong() > bodyBytes;
+}
+
+std::chrono::milliseconds HttpClient::transferTimeout() {
+    return std::chrono::milliseconds(transferTimeoutMs.load());
+}
+
+void HttpClient::setTransferTimeoutForTesting(std::chrono::milliseconds timeout) {
+    transferTimeoutMs.store(timeout.count() > 0 ? int(std::min<qint64>(timeout.count(), INT_MAX))
+                                                : defaultTransferTimeoutMs);
+}
 
 HttpClient::HttpClient(HttpPlugins plugins, Scheduler *callbackQueue)
     : m_plugins(std::move(plugins)), m_callbackQueue(callbackQueue) {}

@@ -4,11 +4,19 @@
 #include "platform/HttpPlugin.h"
 #include "platform/Publisher.h"
 
+#include <chrono>
 #include <concepts>
 #include <memory>
 #include <vector>
 
+class QNetworkReply;
+
 namespace platform {
+
+// Whether a finished answer brought fewer body bytes than its Content-Length announced. The network
+// stack now and then reports a connection closed mid-answer as a finished answer with the bytes that
+// came; callers take such an answer for the transport failure it is.
+bool answerCutShort(const QNetworkReply &reply, qint64 bodyBytes);
 
 using HttpPlugins = std::vector<std::shared_ptr<HttpPlugin>>;
 
@@ -16,6 +24,11 @@ using HttpPlugins = std::vector<std::shared_ptr<HttpPlugin>>;
 class HttpClient {
 public:
     explicit HttpClient(HttpPlugins plugins = {}, Scheduler *callbackQueue = nullptr);
+
+    // A request ends with a time-out when no byte arrives for this long: 60 s. Tests of a stalled
+    // answer shorten it for the whole process; a zero or negative value restores the 60 s.
+    static std::chrono::milliseconds transferTimeout();
+    static void setTransferTimeoutForTesting(std::chrono::milliseconds timeout);
 
     Publisher<Response> requestPublisher(std::shared_ptr<const HttpTarget> target) const;
     const HttpPlugins &plugins() const { return m_plugins; }

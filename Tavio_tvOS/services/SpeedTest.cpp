@@ -4,6 +4,7 @@
 #include "WSKit/WebshareService.h"
 #include "platform/CommonErrorTexts.h"
 #include "platform/HttpError.h"
+#include "platform/HttpProvider.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,11 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
                                  if (reply->error() != QNetworkReply::NoError)
                                      return subscriber.fail(platform::HttpError::underlying(
                                          platform::TransportError{int(reply->error()), reply->errorString()}));
+                                 // A file cut short is no measurement of the whole file.
+                                 if (platform::answerCutShort(*reply, *bytes))
+                                     return subscriber.fail(platform::HttpError::underlying(platform::TransportError{
+                                         int(QNetworkReply::RemoteHostClosedError),
+                                         QStringLiteral("The connection closed before the whole file arrived")}));
                                  subscriber.value({*bytes, SpeedTest::rate(*bytes, elapsed)});
                                  subscriber.finish();
                              });
