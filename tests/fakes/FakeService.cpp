@@ -189,6 +189,16 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
     if (close)
         out += "Connection: close\r\n";
     out += "\r\n";
+    if (reply.ending != Reply::Ending::Complete && method != "HEAD") {
+        socket->write(out + reply.body.left(reply.sentBytes));
+        socket->flush();
+        // The close comes well after the bytes, so the client is reading the answer when the
+        // connection goes: it then fails the request. A close before it has read anything makes the
+        // network stack send an idempotent request again on its own, which a loaded machine showed.
+        if (reply.ending == Reply::Ending::Cut)
+            QTimer::singleShot(1000, socket, [socket] { socket->disconnectFromHost(); });
+        return;
+    }
     if (reply.bytesPerSecond > 0 && method != "HEAD" && !reply.body.isEmpty()) {
         socket->write(out);
         writePaced(socket, reply.body, 0, reply.bytesPerSecond, close);
@@ -205,7 +215,7 @@ Reply fileReply(const RecordedRequest &request, const QByteArray &data, bool ran
     if (request.method != "GET" && request.method != "HEAD")
         return Reply::withStatus(405);
     const qsizetype size = data.size();
-    Reply whole{200, {{"Content-Type", contentType}}, data, 0, 0};
+    Reply whole{200, {{"Content-Type", contentType}}, data, 0, 0, Reply::Ending::Complete, 0};
     if (!ranges)
         return whole;
     whole.header("Accept-Ranges", "bytes");
@@ -236,8 +246,13 @@ Reply fileReply(const RecordedRequest &request, const QByteArray &data, bool ran
         refused.header("Accept-Ranges", "bytes").header("Content-Range", "bytes */" + QByteArray::number(size));
         return refused;
     }
-    Reply part{
-        206, {{"Content-Type", contentType}, {"Accept-Ranges", "bytes"}}, data.mid(first, last - first + 1), 0, 0};
+    Reply part{206,
+               {{"Content-Type", contentType}, {"Accept-Ranges", "bytes"}},
+               data.mid(first, last - first + 1),
+               0,
+               0,
+               Reply::Ending::Complete,
+               0};
     part.header("Content-Range",
                 "bytes " + QByteArray::number(first) + '-' + QByteArray::number(last) + '/' + QByteArray::number(size));
     return part;
@@ -356,6 +371,18 @@ Reply &Reply::paced(int rate) {
     return *this;
 }
 
+Reply &Reply::cutAfter(qsizetype bytes) {
+    ending = Ending::Cut;
+    sentBytes = bytes;
+    return *this;
+}
+
+Reply &Reply::stallAfter(qsizetype bytes) {
+    ending = Ending::Stall;
+    sentBytes = bytes;
+    return *this;
+}
+
 FakeService::FakeService(QObject *parent) : QObject(parent), m_frontend(new HttpFrontend(this)) {
     qRegisterMetaType<fakes::RecordedRequest>();
 }
@@ -386,6 +413,14 @@ QUrl FakeService::baseUrl() const {
 
 QUrl FakeService::url(const QString &target) const {
     return QUrl::fromEncoded(baseUrl().toEncoded() + target.toUtf8(), QUrl::StrictMode);
+}
+
+QUrl FakeService::refusingUrl() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
 }
 
 void FakeService::route(const QByteArray &path, const Reply &reply) {
@@ -519,9 +554,81 @@ Reply FakeService::answer(const RecordedRequest &request) {
             }
         }
     }
+    Fault fault;
+    {
+        QMutexLocker lock(&m_mutex);
+        fault = m_faults.value(request.path(), m_fault);
+    }
     if (handler)
-        return handler(request);
+        return withFault(handler(request), fault);
     return Reply::withStatus(pathKnown ? 405 : 404);
+}
+
+void FakeService::injectFault(Fault fault, const QByteArray &path) {
+    QMutexLocker lock(&m_mutex);
+    if (!path.isEmpty()) {
+        m_faults.insert(path, fault);
+        return;
+    }
+    m_fault = fault;
+    m_faults.clear();
+}
+
+Reply withFault(Reply reply, Fault fault) {
+    static constexpr qsizetype kHuge = 10 * 1024 * 1024;
+    if (fault == Fault::None)
+        return reply;
+    // The length always follows the body sent (a cut or stalled answer announces the whole body).
+    reply.headers.removeIf([](const auto &h) { return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
+    const qsizetype half = reply.body.size() / 2;
+    switch (fault) {
+    case Fault::None:
+        return reply;
+    case Fault::DroppedMidAnswer:
+        if (reply.body.isEmpty())
+            reply.body = QByteArray(64, ' '); // something must be announced and not sent
+        return reply.cutAfter(reply.body.size() / 2);
+    case Fault::ServerErrorHtml:
+        return Reply::withBody("<!DOCTYPE html>\n<html><head><title>500 Internal Server Error</title></head>\n"
+                               "<body><h1>Internal Server Error</h1><p>The server encountered an internal error."
+                               "</p></body></html>\n",
+                               "text/html; charset=utf-8", 500);
+    case Fault::TruncatedBody:
+        reply.body.truncate(half);
+        return reply;
+    case Fault::NeverFinishes:
+        if (reply.body.isEmpty())
+            reply.body = QByteArray(64, ' ');
+        return reply.stallAfter(reply.body.size() / 2);
+    case Fault::InvalidUtf8: {
+        // Inside the first string or element text, where a decoder must look at the bytes.
+        qsizetype at = reply.body.indexOf('"');
+        if (at < 0)
+            at = reply.body.indexOf('>');
+        reply.body.insert(at + 1, "\xff\xfe");
+        return reply;
+    }
+    case Fault::HugeBody: {
+        const QByteArray type = headerOf(reply.headers, "Content-Type").toLower();
+        // Mostly one long text, so the time goes to moving and scanning bytes, as with a large answer.
+        const auto filled = [](const QByteArray &open, const QByteArray &close) {
+            return open + QByteArray(kHuge - open.size() - close.size(), 'a') + close;
+        };
+        QByteArray body;
+        if (type.contains("json"))
+            body = filled("[\"", "\"]");
+        else if (type.contains("xml"))
+            body = filled("<?xml version=\"1.0\" encoding=\"UTF-8\"?><response><status>", "</status></response>");
+        else if (type.contains("html"))
+            body = filled("<!DOCTYPE html><html><body><p class=\"related\">", "</p></body></html>");
+        else
+            body = QByteArray(kHuge, 'x');
+        Reply huge = Reply::withBody(body, {}, 200);
+        huge.headers = reply.headers;
+        return huge;
+    }
+    }
+    return reply;
 }
 
 } // namespace fakes

@@ -41,6 +41,12 @@ struct Reply {
     QByteArray body;
     int delayMs = 0;
     int bytesPerSecond = 0; // > 0: the body goes out at about this rate, in small slices
+    // How the answer ends. Cut and Stall announce the whole body's Content-Length but send only its
+    // first `sentBytes`: Cut then closes the connection (a transfer dropped mid-answer), Stall keeps
+    // it open and sends nothing more (an answer that never finishes, until the client times out).
+    enum class Ending { Complete, Cut, Stall };
+    Ending ending = Ending::Complete;
+    qsizetype sentBytes = 0;
 
     static Reply withBody(QByteArray body, QByteArray contentType = QByteArrayLiteral("application/json"),
                           int status = 200);
@@ -48,9 +54,24 @@ struct Reply {
     Reply &header(const QByteArray &name, const QByteArray &value);
     Reply &delayed(int ms);
     Reply &paced(int bytesPerSecond);
+    Reply &cutAfter(qsizetype bytes);
+    Reply &stallAfter(qsizetype bytes);
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
+
+// A fault laid over the answers a service's routes give (FakeService::injectFault).
+enum class Fault {
+    None,
+    DroppedMidAnswer, // the status line, headers and half the body, then the connection closes
+    ServerErrorHtml,  // 500 with an HTML error page instead of the answer
+    TruncatedBody,    // the answer's status with the first half of its body (a matching Content-Length)
+    NeverFinishes,    // the status line, headers and half the body, then nothing: the client must time out
+    InvalidUtf8,      // the answer with two bytes that are no UTF-8 put into its first text
+    HugeBody,         // 200 with a 10 MB body of the answer's format (JSON, XML, HTML or bytes) that is no answer
+};
+// The answer `reply` becomes under `fault`.
+Reply withFault(Reply reply, Fault fault);
 
 class HttpFrontend;
 
@@ -69,6 +90,8 @@ public:
     quint16 port() const;
     QUrl baseUrl() const;                  // "http://127.0.0.1:<port>"
     QUrl url(const QString &target) const; // baseUrl + target, target kept as given (already encoded)
+    // "http://127.0.0.1:<port>" of a port nothing listens on: connecting is refused.
+    static QUrl refusingUrl();
 
     void route(const QByteArray &path, const Reply &reply);
     void route(const QByteArray &method, const QByteArray &path, const Reply &reply);
@@ -92,6 +115,9 @@ public:
     // closed unanswered will not do: QNetworkAccessManager then sometimes re-sends an idempotent
     // request on its own, which would blur how often the client itself sent.
     void dropRequests(int n);
+    // Every later answer for the raw path (every path when empty) comes with `fault`, until the fault
+    // is set back to Fault::None (for the same path, or with an empty path for all).
+    void injectFault(Fault fault, const QByteArray &path = {});
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QByteArray &path) const; // by raw path
@@ -121,6 +147,8 @@ private:
     QHash<QByteArray, QList<Route>> m_routes;
     QList<RecordedRequest> m_requests;
     int m_dropsLeft = 0;
+    Fault m_fault = Fault::None;       // on every path
+    QHash<QByteArray, Fault> m_faults; // on one path each
     quint16 m_port = 0;
     HttpFrontend *m_frontend = nullptr;
 };
