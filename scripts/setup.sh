@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the app need. Safe to run again.
+# Installs every Debian package the build, the tests and the app need (with --fuzz, also what
+# scripts/fuzz.sh needs). Safe to run again.
 set -euo pipefail
 
 packages=(
@@ -17,6 +18,11 @@ packages=(
   ffmpeg openssl
   yt-dlp
 )
+
+# The fuzz build (scripts/fuzz.sh) also needs clang with its libFuzzer and sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

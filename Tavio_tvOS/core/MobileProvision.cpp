@@ -100,8 +100,12 @@ std::optional<MobileProvision> MobileProvision::read(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    return fromData(file.readAll());
+}
+
+std::optional<MobileProvision> MobileProvision::fromData(const QByteArray &bytes) {
     // Latin-1 keeps every byte as one character, so the envelope around the list survives as text.
-    const QString content = QString::fromLatin1(file.readAll());
+    const QString content = QString::fromLatin1(bytes);
     // The list starts at its XML declaration, else at its opening tag.
     qsizetype start = content.indexOf(u"<?xml"_s);
     if (start < 0)

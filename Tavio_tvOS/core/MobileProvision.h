@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,8 @@ struct MobileProvision {
     static std::optional<MobileProvision> read();
     // The profile in the file at `path`; none when it cannot be read or decoded.
     static std::optional<MobileProvision> read(const QString &path);
+    // The profile in a file's bytes; none when they hold no decodable one.
+    static std::optional<MobileProvision> fromData(const QByteArray &bytes);
     // Where read() looks.
     static QString path();
 };
