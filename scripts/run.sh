@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds Tavio in Release and runs it. Until real hosts are configured in
-# ~/.config/Tavio/tavio.ini ([services] catalogue=https://...), it starts the local sample services
-# on 127.0.0.1 and points the app at them.
+# Sets up the machine, builds Tavio in Release and runs it against the local sample services on
+# 127.0.0.1 (sample catalogue, Webshare account "demo"/"demo", artwork, clips). A host set in
+# ~/.config/Tavio/tavio.ini ([services] catalogue=https://...) replaces its sample service.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_APP_BUILD_DIR:-$root/build-app}
@@ -12,49 +12,64 @@ cmake --build "$build" --target tavio tavio-sample-services
 
 user_config=${TAVIO_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/Tavio/tavio.ini}
 pids=()
+work=$(mktemp -d)
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  [ -z "${work:-}" ] || rm -rf "$work"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 
-if [ -f "$user_config" ] && grep -qE '^[[:space:]]*catalogue[[:space:]]*=' "$user_config"; then
-  echo "run: using the hosts in $user_config"
-  export TAVIO_CONFIG="$user_config"
-else
-  work=$(mktemp -d)
-  media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
-  mkdir -p "$media"
-  if [ ! -s "$media/sample.mp4" ]; then
-    ffmpeg -hide_banner -loglevel error -y \
-      -f lavfi -i testsrc=size=1280x720:rate=25:duration=120 \
-      -f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 \
-      -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1500k -c:a aac -b:a 96k -shortest \
-      -movflags +faststart "$media/sample.mp4"
-  fi
-  services="$build/tests/fakes/tavio-sample-services"
-  "$services" --media-dir "$media" >"$work/services.txt" &
-  pids+=($!)
-  # The list is whole once the services print "ready" after the last address.
-  for _ in $(seq 200); do
-    grep -qx ready "$work/services.txt" && break
-    kill -0 "${pids[-1]}" 2>/dev/null || { echo "run: the sample services did not start" >&2; exit 1; }
-    sleep 0.05
-  done
-  grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
-  grep -vx ready "$work/services.txt" | grep -v '^setting ' >"$work/addresses.txt"
-  {
-    echo "[services]"
-    while read -r name url; do echo "$name=$url"; done <"$work/addresses.txt"
-    grep '^setting ' "$work/services.txt" | while read -r _ key value; do
-      echo "[${key%%/*}]"
-      echo "${key#*/}=$value"
-    done
-  } >"$work/tavio.ini"
-  export TAVIO_CONFIG="$work/tavio.ini"
-  echo "run: local sample services:"
-  sed 's/^/  /' "$work/addresses.txt"
+# The sample media: a two-minute clip of our own, made once.
+media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
+mkdir -p "$media"
+if [ ! -s "$media/sample.mp4" ]; then
+  echo "run: making the sample clip"
+  ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i testsrc2=size=1280x720:rate=25:duration=120 \
+    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 \
+    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1500k -c:a aac -b:a 96k -shortest \
+    -movflags +faststart "$media/sample.tmp.mp4"
+  mv "$media/sample.tmp.mp4" "$media/sample.mp4"
 fi
+
+services="$build/tests/fakes/tavio-sample-services"
+"$services" --media-dir "$media" >"$work/services.txt" &
+pids+=($!)
+# The list is whole once the services print "ready" after the last address.
+for _ in $(seq 200); do
+  grep -qx ready "$work/services.txt" && break
+  kill -0 "${pids[-1]}" 2>/dev/null || { echo "run: the sample services did not start" >&2; exit 1; }
+  sleep 0.05
+done
+grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
+
+# The app's configuration: the user's file as written, then each sample service and setting the
+# user's file does not set. A real host set there replaces its sample service, one by one.
+user_keys=""
+if [ -f "$user_config" ]; then
+  echo "run: using $user_config; sample services stand in for the hosts it does not set"
+  user_keys=$(awk '
+    /^[[:space:]]*[;#]/ { next }
+    /^[[:space:]]*\[.*\][[:space:]]*$/ { g = $0; gsub(/^[[:space:]]*\[[[:space:]]*|[[:space:]]*\][[:space:]]*$/, "", g); next }
+    /=/ { k = substr($0, 1, index($0, "=") - 1); gsub(/^[[:space:]]+|[[:space:]]+$/, "", k);
+          if (k != "") print (g == "" ? k : g "/" k) }' "$user_config")
+fi
+user_sets() { printf '%s\n' "$user_keys" | grep -qxF "$1"; }
+{
+  if [ -f "$user_config" ]; then cat "$user_config"; echo; fi
+  echo "[services]"
+  grep -vx ready "$work/services.txt" | grep -v '^setting ' | while read -r name url; do
+    user_sets "services/$name" || echo "$name=$url"
+  done
+  grep '^setting ' "$work/services.txt" | while read -r _ key value; do
+    user_sets "$key" && continue
+    echo "[${key%%/*}]"
+    echo "${key#*/}=$value"
+  done
+} >"$work/tavio.ini"
+export TAVIO_CONFIG="$work/tavio.ini"
+echo "run: services in use:"
+awk '/^\[services\]/ { s = 1; next } /^\[/ { s = 0 } s && /=/ { print "  " $0 }' "$TAVIO_CONFIG"
 
 app="$build/Tavio_tvOS/tavio"
 # Logins live in the keychain (Secret Service). Without one on the session bus, run inside a private

@@ -91,6 +91,8 @@ QJsonValue sortKey(const QJsonObject &record, const QString &sort) {
         return labels.value(QLatin1String("dateadded"));
     if (sort == QLatin1String("year") || sort == QLatin1String("episode") || sort == QLatin1String("premiered"))
         return labels.value(sort);
+    if (sort == QLatin1String("trending"))
+        return labels.value(QLatin1String("premiered"));
     if (sort == QLatin1String("title"))
         return labels.value(QLatin1String("originaltitle"));
     return record.value(QLatin1String("_source")).toObject().value(QLatin1String("play_count"));
@@ -102,9 +104,14 @@ bool lessThan(const QJsonValue &a, const QJsonValue &b) {
     return a.toString() < b.toString();
 }
 
+// Concerts are movies marked as concerts; the catalogue lists them under their own type only.
 bool matchesType(const QJsonObject &record, const QString &type) {
-    return type.isEmpty() || type == QLatin1String("*") ||
-           labelsOf(record).value(QLatin1String("mediatype")).toString() == type;
+    if (type.isEmpty() || type == QLatin1String("*"))
+        return true;
+    const bool concert = record.value(QLatin1String("_source")).toObject().value(QLatin1String("is_concert")).toBool();
+    if (type == QLatin1String("concert"))
+        return concert;
+    return !concert && labelsOf(record).value(QLatin1String("mediatype")).toString() == type;
 }
 
 // A case-insensitive search over the titles in every language and the cast's names.
@@ -148,8 +155,9 @@ struct FakeCatalogue::State {
     mutable QMutex mutex;
     QString token;
     QString streamIdent;
-    QList<QJsonObject> titles;            // the fixture page's records, in order
+    QList<QJsonObject> titles;            // the listed records, in order
     QList<QJsonObject> records;           // titles, then seasons, then episodes
+    QHash<QString, QByteArray> parentPages;
     QHash<QString, QByteArray> pageCache; // listing key -> page bytes
 
     // The records of one listing, before paging.
@@ -258,20 +266,31 @@ QByteArray FakeCatalogue::fixture(const QString &name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-FakeCatalogue::FakeCatalogue(FakeService &service) : m_service(service), m_state(std::make_shared<State>()) {
-    const auto state = m_state;
+CatalogueRecords FakeCatalogue::fixtureRecords() {
     const auto recordsOf = [](const QByteArray &page) {
         QList<QJsonObject> out;
         for (const auto &record : QJsonDocument::fromJson(page).object().value(QLatin1String("data")).toArray())
             out.append(record.toObject());
         return out;
     };
-    state->titles = recordsOf(fixture(QStringLiteral("titles.json")));
-    state->records = state->titles;
-    const QByteArray seasonsPath = QByteArray("parent/") + kArabela + ".json";
-    const QByteArray episodesPath = QByteArray("parent/") + kArabelaSeason1 + ".json";
-    state->records += recordsOf(fixture(QString::fromLatin1(seasonsPath)));
-    state->records += recordsOf(fixture(QString::fromLatin1(episodesPath)));
+    CatalogueRecords records;
+    records.titles = recordsOf(fixture(QStringLiteral("titles.json")));
+    for (const char *parent : {kArabela, kArabelaSeason1}) {
+        const QByteArray page = fixture(QStringLiteral("parent/%1.json").arg(QLatin1String(parent)));
+        records.children += recordsOf(page);
+        records.parentPages.insert(QLatin1String(parent), page);
+    }
+    return records;
+}
+
+FakeCatalogue::FakeCatalogue(FakeService &service) : FakeCatalogue(service, fixtureRecords()) {}
+
+FakeCatalogue::FakeCatalogue(FakeService &service, CatalogueRecords given)
+    : m_service(service), m_state(std::make_shared<State>()) {
+    const auto state = m_state;
+    state->titles = given.titles;
+    state->records = given.titles + given.children;
+    state->parentPages = given.parentPages;
 
     const auto install = [&service, state](const QByteArray &method, const QByteArray &path, Handler answer) {
         service.route(method, path, [state, answer](const RecordedRequest &request) {
@@ -298,10 +317,8 @@ FakeCatalogue::FakeCatalogue(FakeService &service) : m_service(service), m_state
             return json(bytes);
         });
     }
-    install("GET", "/api/media/filter/parent", [](const RecordedRequest &request) {
-        const QString parent = Query(request).value(QStringLiteral("value"));
-        const QByteArray page =
-            parent.contains(QLatin1Char('/')) ? QByteArray() : fixture("parent/" + parent + ".json");
+    install("GET", "/api/media/filter/parent", [state](const RecordedRequest &request) {
+        const QByteArray page = state->parentPages.value(Query(request).value(QStringLiteral("value")));
         return json(page.isEmpty() ? kEmptyPage : page);
     });
     install("GET", "/api/media/filter/startsWithSimple/count/titles",
@@ -317,7 +334,7 @@ FakeCatalogue::FakeCatalogue(FakeService &service) : m_service(service), m_state
                 [](const RecordedRequest &) { return Reply::withStatus(204); });
         QByteArray list = fixture(QStringLiteral("streams/") + id + QStringLiteral(".json"));
         if (list.isEmpty())
-            list = "[]";
+            list = given.defaultStreams.isEmpty() ? QByteArray("[]") : given.defaultStreams;
         install("GET", "/api/media/" + id.toLatin1() + "/streams",
                 [state, list](const RecordedRequest &) { return json(state->streams(list)); });
         const QJsonObject services =
@@ -341,7 +358,7 @@ void FakeCatalogue::setStreamIdent(const QString &ident) {
 }
 
 void setupCatalogueService(FakeService &service, const SampleOptions &options) {
-    FakeCatalogue catalogue(service);
+    FakeCatalogue catalogue(service, sampleCatalogue(options.baseUrls.value(QStringLiteral("images"))).records);
     const QFileInfoList media = QDir(options.mediaDir).entryInfoList(QDir::Files, QDir::Name);
     if (!options.mediaDir.isEmpty() && !media.isEmpty())
         catalogue.setStreamIdent(media.first().completeBaseName());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/fakes/FakeService.h"
+#include "tests/fakes/SampleCatalogue.h"
 #include "tests/fakes/SampleServices.h"
 
 #include <QByteArray>
@@ -41,8 +42,10 @@ public:
     static constexpr int kDefaultLimit = 30;
     static constexpr int kListingSize = 240;
 
-    // Installs the routes on `service`.
+    // Installs the routes on `service`, answering from the fixtures.
     explicit FakeCatalogue(FakeService &service);
+    // The same, answering from `records`.
+    FakeCatalogue(FakeService &service, CatalogueRecords records);
 
     // The value of the app's "catalogue" service setting (the API lives under "/api").
     QUrl baseUrl() const { return m_service.baseUrl(); }
@@ -55,6 +58,8 @@ public:
 
     // The bytes of a fixture, by its path under data/catalogue/ ("titles.json", "streams/<id>.json").
     static QByteArray fixture(const QString &name);
+    // The fixtures as records: the titles, the seasons of Arabela and the episodes of its first season.
+    static CatalogueRecords fixtureRecords();
 
 private:
     struct State;
@@ -62,7 +67,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The sample run's catalogue: the fixtures, with every stream pointing at the first media file.
+// The sample run's catalogue (see sampleCatalogue()), artwork on the "images" service, every stream
+// pointing at the first media file.
 void setupCatalogueService(FakeService &service, const SampleOptions &options);
 
 } // namespace fakes

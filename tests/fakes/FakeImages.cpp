@@ -1,13 +1,19 @@
 #include "tests/fakes/FakeImages.h"
 
+#include "tests/fakes/SampleCatalogue.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QCryptographicHash>
+#include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMutex>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace fakes {
 
@@ -19,7 +25,7 @@ struct FakeImages::State {
 
 namespace {
 
-QByteArray drawPicture(const QByteArray &path, QSize size) {
+QByteArray drawPicture(const QByteArray &path, QSize size, const QString &caption = {}) {
     const QByteArray digest = QCryptographicHash::hash(path, QCryptographicHash::Sha1);
     auto hue = [&digest](int i) { return int(quint8(digest.at(i))) * 359 / 255; };
     QImage image(size, QImage::Format_RGB32);
@@ -36,6 +42,20 @@ QByteArray drawPicture(const QByteArray &path, QSize size) {
         const int y = int(quint8(digest.at(6 + i))) * (size.height() - d) / 255;
         painter.setBrush(QColor::fromHsv(hue(10 + i), 120, 240, 170));
         painter.drawEllipse(x, y, d, d);
+    }
+    if (!caption.isEmpty()) {
+        // A dark band with the title, as title art has it; the font shrinks to fit the width.
+        const QRect band(0, size.height() * 3 / 5, size.width(), size.height() / 4);
+        painter.fillRect(band, QColor(0, 0, 0, 120));
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(std::max(10, band.height() / 3));
+        const QRect inner = band.adjusted(band.height() / 5, 0, -band.height() / 5, 0);
+        while (font.pixelSize() > 10 && QFontMetrics(font).horizontalAdvance(caption) > inner.width() * 2)
+            font.setPixelSize(font.pixelSize() - 2);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(inner, Qt::AlignCenter | Qt::TextWordWrap, caption);
     }
     painter.end();
     QByteArray bytes;
@@ -57,12 +77,12 @@ QByteArray FakeImages::pictureBytes(const QByteArray &path, QSize size) const {
     return *it;
 }
 
-QUrl FakeImages::addPicture(const QByteArray &path, QSize size) {
-    m_service.route("GET", path, [state = m_state, path, size](const RecordedRequest &) {
+QUrl FakeImages::addPicture(const QByteArray &path, QSize size, const QString &caption) {
+    m_service.route("GET", path, [state = m_state, path, size, caption](const RecordedRequest &) {
         QMutexLocker lock(&state->mutex);
         auto it = state->encoded.find(path);
         if (it == state->encoded.end())
-            it = state->encoded.insert(path, drawPicture(path, size));
+            it = state->encoded.insert(path, drawPicture(path, size, caption));
         return Reply::withBody(*it, "image/jpeg").delayed(state->latencyMs);
     });
     return m_service.url(QString::fromLatin1(path));
@@ -83,10 +103,8 @@ void FakeImages::setLatency(int ms) {
 
 void setupImageService(FakeService &service, const SampleOptions &) {
     FakeImages images(service);
-    for (int n = 1; n <= kSamplePictures; ++n) {
-        images.addPicture("/fanart/" + QByteArray::number(n) + ".jpg", QSize(1280, 720));
-        images.addPicture("/poster/" + QByteArray::number(n) + ".jpg", QSize(500, 750));
-    }
+    for (const SampleArtwork &picture : sampleCatalogue(service.baseUrl()).artwork)
+        images.addPicture(picture.path, picture.size, picture.caption);
 }
 
 } // namespace fakes

@@ -4,6 +4,7 @@
 #include "tests/fakes/SampleServices.h"
 
 #include <QSize>
+#include <QString>
 #include <QUrl>
 
 #include <memory>
@@ -17,8 +18,9 @@ class FakeImages {
 public:
     explicit FakeImages(FakeService &service);
 
-    // Serves a picture of `size` pixels at the raw path ("/fanart/1.jpg") and returns its URL.
-    QUrl addPicture(const QByteArray &path, QSize size);
+    // Serves a picture of `size` pixels at the raw path ("/fanart/1.jpg") and returns its URL; a
+    // caption is written across its lower part.
+    QUrl addPicture(const QByteArray &path, QSize size, const QString &caption = {});
     // Serves bytes that are no picture at all, with an image content type.
     QUrl addBrokenPicture(const QByteArray &path);
     // Every later answer waits this long.
@@ -33,9 +35,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The sample run's artwork host: fanart (1280 × 720) at /fanart/<n>.jpg and posters (500 × 750) at
-// /poster/<n>.jpg, n from 1 to kSamplePictures.
-inline constexpr int kSamplePictures = 40;
+// The sample run's artwork host: every poster, backdrop and face the sample catalogue names, each
+// captioned with its title or name.
 void setupImageService(FakeService &service, const SampleOptions &options);
 
 } // namespace fakes

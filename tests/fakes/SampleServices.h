@@ -2,8 +2,10 @@
 
 #include "tests/fakes/FakeService.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -11,7 +13,8 @@ namespace fakes {
 
 // What the sample run passes to every service's setup.
 struct SampleOptions {
-    QString mediaDir; // files served by the media service under /range/<name> and /plain/<name>
+    QString mediaDir;              // files served by the media service under /range/<name> and /plain/<name>
+    QHash<QString, QUrl> baseUrls; // every sample service's base URL by name, for links between them
 };
 
 // One fake service of the local sample run: its name (also the key the app's configuration uses for

@@ -9,7 +9,7 @@
 #include "tests/fakes/SampleServices.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QTextStream>
 
@@ -17,7 +17,10 @@
 #include <vector>
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // The artwork host draws its captions with Qt's fonts, which need a GUI application, not a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Fake outside services for the local sample run."));
     parser.addHelpOption();
@@ -47,15 +50,19 @@ int main(int argc, char **argv) {
 
     fakes::SampleOptions options;
     options.mediaDir = parser.value(mediaOption);
+    // All listen first, so each setup can link to the others (the catalogue to the artwork host).
     std::vector<std::unique_ptr<fakes::FakeService>> running;
-    QTextStream out(stdout);
     for (const auto &service : services) {
         auto fake = std::make_unique<fakes::FakeService>();
         if (!fake->listen(ports.value(service.name)))
             return 1;
-        service.setup(*fake, options);
-        out << service.name << ' ' << fake->baseUrl().toString() << Qt::endl;
+        options.baseUrls.insert(service.name, fake->baseUrl());
         running.push_back(std::move(fake));
+    }
+    QTextStream out(stdout);
+    for (std::size_t i = 0; i < running.size(); ++i) {
+        services.at(qsizetype(i)).setup(*running[i], options);
+        out << services.at(qsizetype(i)).name << ' ' << running[i]->baseUrl().toString() << Qt::endl;
     }
     for (const auto &[key, value] : fakes::sampleSettings())
         out << "setting " << key << ' ' << value << Qt::endl;

@@ -273,7 +273,7 @@ void TestFakes::mediaSampleServesDirectory() {
     file.close();
     FakeService service;
     QVERIFY(service.listen());
-    fakes::setupMediaService(service, {dir.path()});
+    fakes::setupMediaService(service, {dir.path(), {}});
     const Result ranged = send(m_nam, "GET", service.url("/range/my%20clip.mp4"), {}, {{"Range", "bytes=40-"}});
     QCOMPARE(ranged.status, 206);
     QCOMPARE(ranged.body, QByteArray(10, 'v'));

@@ -1,0 +1,148 @@
+#include "tests/app/WalkDisplay.h"
+
+#include <QColor>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace walk {
+
+XServer::~XServer() {
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool XServer::start() {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return false;
+    m_pid = ::fork();
+    if (m_pid < 0)
+        return false;
+    if (m_pid == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+                 "-noreset", static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The server writes its display number and a newline once it is ready for clients.
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    ::close(fds[0]);
+    if (number.empty())
+        return false;
+    m_display = QStringLiteral(":") + QString::fromStdString(number);
+    return true;
+}
+
+bool Remote::xdotool(const QStringList &arguments, QByteArray *output) const {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), m_display);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000) || process.exitStatus() != QProcess::NormalExit)
+        return false;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return process.exitCode() == 0;
+}
+
+bool Remote::focusWindowOf(qint64 pid) const {
+    QByteArray windows;
+    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                  QString::number(pid)},
+                 &windows))
+        return false;
+    const QByteArray window = windows.trimmed().split('\n').value(0);
+    if (window.isEmpty())
+        return false;
+    // The pointer rests in the window too, for servers whose focus follows it.
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("960"), QStringLiteral("540")}) &&
+           xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+}
+
+bool Remote::press(const QStringList &keys) const {
+    // A short pause between presses, as a thumb on a remote leaves.
+    return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + keys);
+}
+
+bool Remote::press(const QString &key, int times) const {
+    QStringList keys;
+    for (int i = 0; i < times; ++i)
+        keys << key;
+    return press(keys);
+}
+
+bool Remote::type(const QString &text) const {
+    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
+}
+
+namespace look {
+
+namespace {
+template <class F> void forEach(const QImage &image, const QRect &area, F f) {
+    const QRect r = area.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); y += 2) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = r.left(); x <= r.right(); x += 2)
+            f(line[x]);
+    }
+}
+} // namespace
+
+double share(const QImage &image, const QRect &area, QRgb colour, int tolerance) {
+    qint64 all = 0;
+    qint64 hits = 0;
+    forEach(image, area, [&](QRgb p) {
+        ++all;
+        if (std::abs(qRed(p) - qRed(colour)) <= tolerance && std::abs(qGreen(p) - qGreen(colour)) <= tolerance &&
+            std::abs(qBlue(p) - qBlue(colour)) <= tolerance)
+            ++hits;
+    });
+    return all ? double(hits) / double(all) : 0.0;
+}
+
+double lit(const QImage &image, const QRect &area) {
+    qint64 all = 0;
+    qint64 hits = 0;
+    forEach(image, area, [&](QRgb p) {
+        ++all;
+        if (qRed(p) > 40 || qGreen(p) > 40 || qBlue(p) > 40)
+            ++hits;
+    });
+    return all ? double(hits) / double(all) : 0.0;
+}
+
+int hues(const QImage &image, const QRect &area) {
+    std::array<qint64, 12> buckets{};
+    qint64 all = 0;
+    forEach(image, area, [&](QRgb p) {
+        ++all;
+        const QColor c = QColor::fromRgb(p);
+        if (c.hsvSaturation() > 80 && c.value() > 60 && c.hsvHue() >= 0)
+            ++buckets[std::size_t(c.hsvHue() / 30)];
+    });
+    // A hue counts when at least 0.5 % of the area has it, so anti-aliased edges do not.
+    int count = 0;
+    for (const qint64 n : buckets)
+        count += (all > 0 && n * 200 >= all) ? 1 : 0;
+    return count;
+}
+
+} // namespace look
+
+} // namespace walk

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace walk {
+
+// A private X server (Xvfb, 1920 × 1080 × 24) for the walk, so no other test's window can take the
+// keyboard focus from the app. It picks a free display number itself (-displayfd), so parallel runs
+// never race for one.
+class XServer {
+public:
+    XServer() = default;
+    ~XServer();
+    XServer(const XServer &) = delete;
+    XServer &operator=(const XServer &) = delete;
+
+    // Starts the server and waits until it takes connections; false when it cannot start.
+    bool start();
+    // ":N".
+    QString display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    QString m_display;
+};
+
+// The remote: key presses sent with xdotool through the XTEST extension, as a real keyboard sends
+// them, to whichever window has the focus.
+class Remote {
+public:
+    explicit Remote(QString display) : m_display(std::move(display)) {}
+
+    // Gives the app's first visible window the keyboard focus; false when it has none yet.
+    bool focusWindowOf(qint64 pid) const;
+    // Presses and releases each key in turn ("Return", "Escape", "Right", ...).
+    bool press(const QStringList &keys) const;
+    // Presses the key `times` times.
+    bool press(const QString &key, int times = 1) const;
+    // Types text as key presses.
+    bool type(const QString &text) const;
+
+private:
+    bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) const;
+    QString m_display;
+};
+
+// What a screenshot shows, measured in the 1920 × 1080 scene.
+namespace look {
+// Share (0..1) of pixels in `area` within `tolerance` of `colour` on each channel.
+double share(const QImage &image, const QRect &area, QRgb colour, int tolerance = 12);
+// Share of pixels in `area` that are not near black (any channel above 40).
+double lit(const QImage &image, const QRect &area);
+// Number of distinct hues (of 12 buckets of 30°) among saturated, lit pixels in `area`: a picture
+// or video frame has many, a flat page one or two.
+int hues(const QImage &image, const QRect &area);
+} // namespace look
+
+} // namespace walk
