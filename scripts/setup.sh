@@ -14,7 +14,7 @@ packages=(
   libvlc-dev vlc-plugin-base libvlc-bin vlc-bin
   libgumbo-dev
   libsecret-1-0 gnome-keyring dbus
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
   ffmpeg openssl
   yt-dlp
 )
