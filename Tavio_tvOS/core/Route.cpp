@@ -1,5 +1,7 @@
 #include "Tavio_tvOS/core/Route.h"
 
+#include "Tavio_tvOS/browse/ShowWallAllViewModel.h"
+#include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/DependencyManager.h"
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
@@ -99,9 +101,12 @@ RouteFactory::Screen RouteFactory::screenFor(const Route &route) {
     case Route::Kind::movieDetail:
         return {page(u"ShowDetailScreenView"_s),
                 [](const Route &r) { return std::make_unique<ShowDetailViewModel>(*r.show, r.appData); }};
-    case Route::Kind::moviesWall: // the grid of one catalogue row
     case Route::Kind::tabBar:
-        return {};
+        return {page(u"TabBarScreenView"_s),
+                [](const Route &) { return std::make_unique<TabBarScreenViewModel>(TabBarItem::movies); }};
+    case Route::Kind::moviesWall: // the grid of one catalogue row
+        return {page(u"ShowWallScreen"_s),
+                [](const Route &r) { return std::make_unique<ShowWallAllViewModel>(r.filterType, r.menuItem); }};
     }
     return {};
 }

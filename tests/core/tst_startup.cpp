@@ -153,8 +153,7 @@ private slots:
         QVERIFY2(start(), qPrintable(m_startProblem));
         QVERIFY(m_root->appState()->isLoggedIn());
         QCOMPARE(routeName(), u"tabBar"_s);
-        QTRY_VERIFY(item(u"routeName"_s));
-        QCOMPARE(item(u"routeName"_s)->property("text").toString(), u"tabBar"_s);
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QVERIFY(m_window->activeFocusItem());
         QCOMPARE(m_service.requestCount(), 0);
         // Logging out (the account screen clears the flag) brings the login screen back at once.
@@ -198,7 +197,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), 10000);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QTRY_COMPARE(routeName(), u"tabBar"_s);
-        QTRY_VERIFY(item(u"routeName"_s));
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QTRY_VERIFY(m_window->activeFocusItem() != nullptr);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kSalt), 1);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
