@@ -87,6 +87,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: parent.width
         viewModel: screen.viewModel.wall
+        focus: false // the keyboard has it first
         // Up from the wall's top goes back to the keyboard.
         Keys.onPressed: (event) => {
             if (Remote.intent(event.key) === Remote.Up) {

@@ -46,6 +46,7 @@ FocusScope {
         if (target < 0)
             return step > 0
         const x = rows.currentItem ? rows.currentItem.focusCenterX() : 0
+        screen.rowChosen = true
         rows.currentIndex = target
         rows.positionViewAtIndex(target, ListView.Contain)
         if (target === nextRowWithTitles(-1, 1))
@@ -53,13 +54,23 @@ FocusScope {
         rows.currentItem.focusNearest(x)
         return true
     }
-    // While the focus row has no titles, make the first row with titles the focus row.
+    // Until the viewer moves between rows the focus row is the first row with titles (rows answer in
+    // any order); after that only a focus row that lost its titles moves.
+    property bool rowChosen: false
     function settleFocusRow() {
-        if (rowHasTitles(rows.currentIndex))
+        const current = rows.currentItem
+        const moved = rowChosen || (current !== null && (current.cards.currentIndex > 0
+                                                         || (current.activeFocus && !current.cards.activeFocus)))
+        if (moved && rowHasTitles(rows.currentIndex))
             return
         const first = nextRowWithTitles(-1, 1)
-        if (first >= 0)
-            rows.currentIndex = first
+        if (first < 0 || first === rows.currentIndex)
+            return
+        const hadFocus = rows.currentItem !== null && rows.currentItem.activeFocus
+        rows.currentIndex = first
+        if (rows.currentItem && (hadFocus || rows.activeFocus))
+            rows.currentItem.focusNearest(0)
+        rows.positionViewAtBeginning()
     }
 
     ListView {

@@ -150,7 +150,10 @@ FocusScope {
         }
 
         Keys.onPressed: (event) => {
-            if (Remote.intent(event.key) === Remote.Up && currentIndex < columns) {
+            // Up from a card of the top row (not from the layout button above, which leaves it to
+            // the screen around).
+            if (Remote.intent(event.key) === Remote.Up && currentIndex < columns && currentItem
+                && currentItem.activeFocus) {
                 event.accepted = true
                 wall.focusLayoutButton()
             }

@@ -8,6 +8,7 @@
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 
+#include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -33,7 +34,20 @@ public:
                 browse_test::queryValue(request, u"sort"_s) + u'-' + browse_test::queryValue(request, u"page"_s) + u'-';
             return fakes::Reply::withBody(browse_test::pageOf(prefix, pageSize)).delayed(delayMs);
         });
+        // Search: twelve titles "found-<text>-<page>-<i>" a page.
+        env.script("search", [delayMs](const fakes::RecordedRequest &request) {
+            const QString prefix = u"found-"_s + browse_test::queryValue(request, u"value"_s) + u'-' +
+                                   browse_test::queryValue(request, u"page"_s) + u'-';
+            return fakes::Reply::withBody(browse_test::pageOf(prefix, 12)).delayed(delayMs);
+        });
     }
+    // Where a screenshot named `name` (a .png) is saved.
+    Q_INVOKABLE QString shotPath(const QString &name) const {
+        const QString dir = QStringLiteral(TAVIO_BINARY_DIR "/test-output/browse");
+        QDir().mkpath(dir);
+        return dir + u'/' + name;
+    }
+
     Q_INVOKABLE QObject *tabScreenModel() { return new tavio::TabBarScreenViewModel(tavio::TabBarItem::movies, this); }
     Q_INVOKABLE QObject *rowsModel() {
         auto *history =

@@ -1,0 +1,163 @@
+import QtQuick
+import QtTest
+import Tavio
+
+// The main screen by remote alone, against the fake catalogue: focus between the home rows and the
+// tab bar (never lost, back on the card it left), the threshold card asking once, a row's wall
+// opened and left with Menu, the search tab, and both tab shells. Screenshots are saved under
+// test-output/browse/.
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    Component {
+        id: screenComponent
+        TabBarScreenView {
+            viewModel: browse.tabScreenModel()
+        }
+    }
+
+    TestCase {
+        name: "BrowseScreens"
+        when: windowShown
+
+        function init() { browse.reset() }
+
+        // The nearest named item around the active focus; fails when the focus is lost.
+        function focused() {
+            let item = root.Window.activeFocusItem
+            verify(item !== null, "the focus is lost")
+            while (item && item.objectName === "")
+                item = item.parent
+            return item ? item.objectName : ""
+        }
+        function press(key) {
+            keyClick(key)
+            return focused()
+        }
+        function within(ancestor) {
+            let item = root.Window.activeFocusItem
+            while (item && item !== ancestor)
+                item = item.parent
+            return item === ancestor
+        }
+        function make() {
+            const screen = createTemporaryObject(screenComponent, root)
+            screen.forceActiveFocus()
+            return screen
+        }
+        // The home rows of the shown movies tab, once its first row has cards and the focus.
+        function homeRows(screen) {
+            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, 5000)
+            tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.parent.objectName === "card_trending-1-0",
+                      5000)
+            return findChild(screen, "row_1") // trending: the watched row above it is empty
+        }
+        function shoot(name) {
+            wait(300) // fades and the focus scale settle
+            grabImage(root).save(browse.shotPath(name))
+        }
+
+        function test_focusMovesBetweenRowsAndTheTabBar() {
+            const screen = make()
+            const first = homeRows(screen)
+            compare(press(Qt.Key_Right), "card_trending-1-1")
+            compare(press(Qt.Key_Right), "card_trending-1-2")
+            // Down lands on the nearest card of the next row, Up comes back to the card it left.
+            const second = findChild(screen, "row_2") // popular
+            tryVerify(() => second.hasTitles)
+            compare(press(Qt.Key_Down), "card_popularity-1-2")
+            compare(press(Qt.Key_Up), "card_trending-1-2")
+            // Up from the top row reaches the tab bar on the selected tab; Down goes back to the card.
+            compare(press(Qt.Key_Up), "nativeTab1")
+            compare(press(Qt.Key_Down), "card_trending-1-2")
+            shoot("home-rows-native.png")
+            // Menu at the root of the tab's stack moves the focus to the tab bar.
+            compare(press(Qt.Key_Escape), "nativeTab1")
+            compare(press(Qt.Key_Down), "card_trending-1-2")
+        }
+
+        function test_theThresholdCardAsksOnce() {
+            browse.reset(20, 300)
+            const screen = make()
+            const first = homeRows(screen)
+            compare(browse.requests("trending"), 1)
+            // The tenth card (index 20 - 11) is the threshold: walking past it and back, while its
+            // page is in flight and after it has come, asks for page 2 once.
+            for (let i = 0; i < 12; ++i)
+                press(Qt.Key_Right)
+            tryVerify(() => browse.requests("trending") === 2, 2000)
+            compare(browse.lastPage("trending"), "2")
+            for (let i = 0; i < 6; ++i)
+                press(Qt.Key_Right) // the threshold card leaves the screen ...
+            for (let i = 0; i < 9; ++i)
+                press(Qt.Key_Left)  // ... and comes back
+            tryVerify(() => first.shows.count === 40, 3000)
+            for (let i = 0; i < 9; ++i)
+                press(Qt.Key_Right)
+            for (let i = 0; i < 9; ++i)
+                press(Qt.Key_Left)
+            wait(400)
+            compare(browse.requests("trending"), 2)
+            compare(first.cards.currentIndex, 9)
+        }
+
+        function test_aRowsWallOpensAndMenuComesBack() {
+            const screen = make()
+            const first = homeRows(screen)
+            while (!first.overlapsShowAll(first.cards.currentItem))
+                press(Qt.Key_Right)
+            compare(press(Qt.Key_Up), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
+            tryVerify(() => focused().startsWith("card_"))
+            compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
+            shoot("wall.png")
+            compare(press(Qt.Key_Down).startsWith("card_"), true)
+            // Menu goes back one page, onto the link that opened it; once more, to the tab bar.
+            compare(press(Qt.Key_Escape), "showAll")
+            compare(press(Qt.Key_Escape), "nativeTab1")
+        }
+
+        function test_searchByRemote() {
+            const screen = make()
+            homeRows(screen)
+            compare(press(Qt.Key_Up), "nativeTab1")
+            compare(press(Qt.Key_Left), "nativeTab0") // the native bar selects as the focus moves
+            compare(screen.viewModel.selectedTab, 0)
+            compare(press(Qt.Key_Down), "keys")
+            press(Qt.Key_Right) // "b"
+            keyClick(Qt.Key_Return)
+            press(Qt.Key_Right) // "c"
+            keyClick(Qt.Key_Return)
+            compare(findChild(screen, "searchField").text, "bc")
+            const results = findChild(screen, "results")
+            tryVerify(() => results.grid.count === 12, 5000)
+            compare(press(Qt.Key_Down).startsWith("card_found-bc-1-"), true)
+            shoot("search.png")
+            compare(press(Qt.Key_Up), "layoutButton")
+            compare(press(Qt.Key_Up), "keys")
+            compare(press(Qt.Key_Up), "searchField")
+        }
+
+        function test_bothShellsSwitchLiveKeepingTheTab() {
+            const screen = make()
+            homeRows(screen)
+            browse.setVariant("custom")
+            tryVerify(() => findChild(screen, "customShell") !== null)
+            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, 5000)
+            tryVerify(() => root.Window.activeFocusItem !== null)
+            compare(browse.selectedTab(), 1)
+            tryVerify(() => focused().startsWith("card_"))
+            shoot("home-rows-custom.png")
+            // Menu at a page's root puts the focus on the selected tab's button, which shows titles.
+            compare(press(Qt.Key_Escape), "tabButton1")
+            shoot("custom-tabbar-focused.png")
+            compare(press(Qt.Key_Down).startsWith("card_"), true)
+            browse.setVariant("native")
+            tryVerify(() => findChild(screen, "nativeShell") !== null)
+            tryVerify(() => focused() !== "")
+        }
+    }
+}
