@@ -54,6 +54,14 @@ bool SecureStore::write(const QString &account, const QJsonValue &json) const {
     return true;
 }
 
+bool SecureStore::remove(const QString &account) const {
+    if (const std::optional<Error> error = Keychain::remove(m_service, account)) {
+        reportFailure(error->description());
+        return false;
+    }
+    return true;
+}
+
 void SecureStore::reportUndecodable() {
     reportFailure(kNotInFormat);
 }

@@ -32,6 +32,9 @@ public:
     std::optional<QJsonValue> read(const QString &account) const;
     // Replaces the item with `json`; false (printed, without the value) when the keychain refuses.
     bool write(const QString &account, const QJsonValue &json) const;
+    // Deletes the item (an item that is not there counts as deleted); false, printed, when the
+    // keychain refuses.
+    bool remove(const QString &account) const;
 
     // Prints the read failure line; for values that are JSON but not of the stored type.
     static void reportUndecodable();
@@ -80,6 +83,8 @@ public:
     bool setWrappedValue(const std::optional<Value> &value) const {
         return m_store.write(rawValue(m_key), value ? SecureCoding<Value>::encode(*value) : QJsonValue());
     }
+    // Deletes the item, so nothing of the entry is left; returns whether the keychain did.
+    bool remove() const { return m_store.remove(rawValue(m_key)); }
     // One read, the caller's change in place, one write.
     template <class F> bool modify(F change) const {
         std::optional<Value> value = wrappedValue();

@@ -36,6 +36,12 @@ QString errorDescription(OpenSubtitlesService::OSError) {
     return QStringLiteral("We dont have your credentials to login.");
 }
 
+bool OpenSubtitlesStore::removeAll() {
+    bool removed = m_token.remove();
+    removed = m_password.remove() && removed;
+    return m_username.remove() && removed;
+}
+
 OpenSubtitlesService::OpenSubtitlesService(std::unique_ptr<OpenSubtitlesAPIServicing> api,
                                            std::unique_ptr<OpenSubtitlesStoring> storage)
     : m_api(std::move(api)), m_storage(std::move(storage)), m_self(std::make_shared<OpenSubtitlesService *>(this)) {}

@@ -29,6 +29,13 @@ public:
     virtual void setPassword(const std::optional<QString> &value) = 0;
     virtual std::optional<QString> token() const = 0;
     virtual void setToken(const std::optional<QString> &value) = 0;
+    // Forgets the stored login, the token first; true when nothing of it is left.
+    virtual bool removeAll() {
+        setToken(std::nullopt);
+        setPassword(std::nullopt);
+        setUsername(std::nullopt);
+        return true;
+    }
 };
 
 // The login in the keychain: each item holds the JSON of its optional text ("null" when absent).
@@ -47,6 +54,8 @@ public:
     void setPassword(const std::optional<QString> &value) override { m_password.setWrappedValue(value); }
     std::optional<QString> token() const override { return m_token.wrappedValue(); }
     void setToken(const std::optional<QString> &value) override { m_token.setWrappedValue(value); }
+    // Deletes the three items; false when the keychain kept one.
+    bool removeAll() override;
 
     // Two-way bindings for the account screen.
     Entry::Binding usernameBinding() const { return m_username.projectedValue(); }
