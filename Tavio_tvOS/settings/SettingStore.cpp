@@ -53,4 +53,9 @@ void SettingStore::setTabBarVariant(TabBarVariant value) {
     write(kTabBarVariant, value);
 }
 
+void SettingStore::removeAll() {
+    for (const QString &key : {kLayout, kImageQuality, kFanartQuality, kTabBarVariant})
+        m_defaults.remove(key);
+}
+
 } // namespace tavio

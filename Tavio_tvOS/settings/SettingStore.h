@@ -13,6 +13,20 @@ class UserDefaults;
 
 namespace tavio {
 
+// The four preferences as read-write properties. Nothing adopts it: the app uses SettingStore itself.
+class SettingStoring {
+public:
+    virtual ~SettingStoring() = default;
+    virtual ShowListLayout layout() const = 0;
+    virtual void setLayout(ShowListLayout value) = 0;
+    virtual MirelKit::VxImageSize imageQuality() const = 0;
+    virtual void setImageQuality(MirelKit::VxImageSize value) = 0;
+    virtual MirelKit::VxImageSize fanartQuality() const = 0;
+    virtual void setFanartQuality(MirelKit::VxImageSize value) = 0;
+    virtual TabBarVariant tabBarVariant() const = 0;
+    virtual void setTabBarVariant(TabBarVariant value) = 0;
+};
+
 // The four interface preferences in the standard user defaults, each stored as the raw text of its
 // value under its key. A key that holds nothing, or a text that is no raw value, reads as the
 // default; construction and reads write nothing; a write stores at once.
@@ -34,6 +48,9 @@ public:
     void setFanartQuality(MirelKit::VxImageSize value);
     TabBarVariant tabBarVariant() const;
     void setTabBarVariant(TabBarVariant value);
+
+    // Removes the four entries: every preference reads its default again.
+    void removeAll();
 
 private:
     template <MirelKit::RawEnum E> E read(const QString &key, E fallback) const;
