@@ -4,6 +4,7 @@
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/settings/SettingScreenViewModel.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 
@@ -43,9 +44,9 @@ std::unique_ptr<RoutedScreen> TabPageFactory::createViewController(TabBarItem it
         return std::make_unique<RoutedScreen>(name, RouteFactory::page(u"TabTitlePage"_s), nullptr,
                                               QVariantMap{{u"title"_s, title(item)}});
     case TabBarItem::settings:
-        // The settings screen is not built yet: its route page stands in.
-        return std::make_unique<RoutedScreen>(name, RouteFactory::page(u"EmptyRouteView"_s), nullptr,
-                                              QVariantMap{{u"routeName"_s, name}});
+        return std::make_unique<RoutedScreen>(name, RouteFactory::page(u"SettingScreenView"_s),
+                                              std::make_unique<SettingScreenViewModel>(appState, appData),
+                                              QVariantMap());
     }
     return nullptr;
 }

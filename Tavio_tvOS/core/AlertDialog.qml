@@ -2,10 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Tavio
 
-// A modal alert: title, message (plain text) and a row of buttons. It takes the focus while open and
-// puts it back on the item that held it before. Left/Right move between the buttons, Return presses
-// one, Menu presses the last (the cancel button), Up/Down scroll a message too long for the screen.
-// Open it with show(); a press closes it and emits triggered(index).
+// A modal alert: title, message (plain text, none when empty) and its buttons: side by side when
+// there are one or two, stacked when more. It takes the focus while open and puts it back on the item
+// that held it before. Left/Right (Up/Down when stacked) move between the buttons, Return presses one,
+// Menu presses the last (the cancel button), Up/Down scroll a message too long for the screen (when
+// stacked: Up at the first button and Down at the last). Open it with show(); a press closes it and
+// emits triggered(index).
 Popup {
     id: alert
 
@@ -15,6 +17,7 @@ Popup {
     signal triggered(int index)
 
     property Item returnFocusTo: null
+    readonly property bool stacked: buttonTitles.length > 2
 
     function show() { open() }
     function press(index) {
@@ -73,6 +76,7 @@ Popup {
         Flickable {
             id: messageView
             objectName: "alertMessageView"
+            visible: alert.message.length > 0
             readonly property real available: (alert.parent ? alert.parent.height : 1080) - 2 * alert.padding
                                               - titleText.height - buttons.height - 2 * parent.spacing - 120
             width: parent.width
@@ -104,10 +108,10 @@ Popup {
             id: buttons
             objectName: "alertButtons"
             anchors.horizontalCenter: parent.horizontalCenter
-            orientation: ListView.Horizontal
-            spacing: 24
-            width: Math.min(contentWidth, parent.width)
-            height: 76
+            orientation: alert.stacked ? ListView.Vertical : ListView.Horizontal
+            spacing: alert.stacked ? 16 : 24
+            width: alert.stacked ? 480 : Math.min(contentWidth, parent.width)
+            height: alert.stacked ? count * 76 + (count - 1) * spacing : 76
             interactive: false
             keyNavigationWraps: false
             highlightMoveDuration: 0
@@ -118,7 +122,7 @@ Popup {
                 objectName: "alertButton" + index
                 required property int index
                 required property string modelData
-                width: 360
+                width: alert.stacked ? buttons.width : 360
                 height: 76
                 radius: 14
                 color: activeFocus ? "white" : "#39404a"
@@ -148,16 +152,24 @@ Popup {
                     alert.press(alert.buttonTitles.length - 1)
                     break
                 case Remote.Left:
-                    buttons.decrementCurrentIndex()
+                    if (!alert.stacked)
+                        buttons.decrementCurrentIndex()
                     break
                 case Remote.Right:
-                    buttons.incrementCurrentIndex()
+                    if (!alert.stacked)
+                        buttons.incrementCurrentIndex()
                     break
                 case Remote.Up:
-                    messageView.scroll(-3)
+                    if (alert.stacked && buttons.currentIndex > 0)
+                        buttons.decrementCurrentIndex()
+                    else
+                        messageView.scroll(-3)
                     break
                 case Remote.Down:
-                    messageView.scroll(3)
+                    if (alert.stacked && buttons.currentIndex < buttons.count - 1)
+                        buttons.incrementCurrentIndex()
+                    else
+                        messageView.scroll(3)
                     break
                 default:
                     break

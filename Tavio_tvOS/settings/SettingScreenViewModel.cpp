@@ -135,20 +135,34 @@ QString SettingScreenViewModel::versionLine() {
     return localized(Resource::Text::appVersion) + u' ' + *shortVersion + u'_' + *build;
 }
 
-QObject *SettingScreenViewModel::makeWebshareViewModel() const {
-    return new WebshareSettingScreenViewModel(m_appState, m_appData->webshare);
+RoutedScreen *SettingScreenViewModel::interfaceSettingScreen() const {
+    return new RoutedScreen(u"interfaceSetting"_s, RouteFactory::page(u"InterfaceSettingScreenView"_s), nullptr,
+                            {{u"configuration"_s, QVariant::fromValue(interfaceConfiguration())}});
 }
 
-QObject *SettingScreenViewModel::makeTraktViewModel() const {
-    return new TraktSettingScreenViewModel;
+RoutedScreen *SettingScreenViewModel::subtitlesSettingScreen() const {
+    return new RoutedScreen(u"subtitlesSetting"_s, RouteFactory::page(u"SubtitlesSettingScreenView"_s),
+                            std::make_unique<SubtitlesSettingScreenViewModel>(), {});
 }
 
-QObject *SettingScreenViewModel::makeOpenSubtitlesViewModel() const {
-    return new OpenSubtitlesSettingScreenViewModel;
-}
-
-QObject *SettingScreenViewModel::makeSubtitlesViewModel() const {
-    return new SubtitlesSettingScreenViewModel;
+RoutedScreen *SettingScreenViewModel::serviceScreen(const QString &id) const {
+    for (const SettingService service : m_services) {
+        if (SettingServices::id(service) != id)
+            continue;
+        switch (service) {
+        case SettingService::webshare:
+            return new RoutedScreen(id, RouteFactory::page(u"WebshareSettingScreenView"_s),
+                                    std::make_unique<WebshareSettingScreenViewModel>(m_appState, m_appData->webshare),
+                                    {});
+        case SettingService::trakt:
+            return new RoutedScreen(id, RouteFactory::page(u"TraktSettingScreenView"_s),
+                                    std::make_unique<TraktSettingScreenViewModel>(), {});
+        case SettingService::openSubtitles:
+            return new RoutedScreen(id, RouteFactory::page(u"OpenSubtitlesSettingScreenView"_s),
+                                    std::make_unique<OpenSubtitlesSettingScreenViewModel>(), {});
+        }
+    }
+    return nullptr;
 }
 
 InterfaceConfiguration *SettingScreenViewModel::interfaceConfiguration() const {

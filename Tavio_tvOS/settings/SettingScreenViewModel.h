@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tavio_tvOS/core/DependencyManager.h"
+#include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/settings/SettingService.h"
 #include "platform/Error.h"
 #include "platform/Publisher.h"
@@ -70,14 +71,14 @@ public:
     // version is missing.
     static QString versionLine();
 
-    // The models of the screens the links open; each call makes a new one, owned by the caller (in
-    // QML by the page it is handed to).
-    Q_INVOKABLE QObject *makeWebshareViewModel() const;
-    Q_INVOKABLE QObject *makeTraktViewModel() const;
-    Q_INVOKABLE QObject *makeOpenSubtitlesViewModel() const;
-    Q_INVOKABLE QObject *makeSubtitlesViewModel() const;
+    // The screens the links open, each a new screen with a new model, owned by the caller (in QML by
+    // the navigation stack's page that shows it).
+    Q_INVOKABLE tavio::RoutedScreen *interfaceSettingScreen() const;
+    Q_INVOKABLE tavio::RoutedScreen *subtitlesSettingScreen() const;
+    // id: "webshare", "trakt" or "openSubtitles" (as in `services`); null for any other.
+    Q_INVOKABLE tavio::RoutedScreen *serviceScreen(const QString &id) const;
     // The configuration the interface settings edit: the shared state's own.
-    Q_INVOKABLE tavio::InterfaceConfiguration *interfaceConfiguration() const;
+    tavio::InterfaceConfiguration *interfaceConfiguration() const;
 
 Q_SIGNALS:
     void isPresentedClearAppDataAlertChanged();

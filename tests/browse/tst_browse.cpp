@@ -250,7 +250,7 @@ private slots:
         RoutedScreen *movies = screen.tabContent(1);
         QCOMPARE(screen.tabContent(1), movies); // the model of its first evaluation is kept
         QVERIFY(screen.tabContent(2) != movies);
-        QCOMPARE(screen.tabContent(5)->properties().value(u"routeName"_s).toString(), u"settings"_s);
+        QCOMPARE(screen.tabContent(5)->routeName(), u"settings"_s);
         screen.setSelectedTab(3);
         QCOMPARE(env.appData->tabBarManager->currentSelectedItem(), TabBarItem::movies); // untouched
 
@@ -554,7 +554,7 @@ private slots:
         QCOMPARE(search.calls.size(), 3);
 
         QTRY_COMPARE(env.filterRequests("search").size(), 2);
-        QTRY_COMPARE(search.data().size(), 12); // the first answer's text is gone: only the second shows
+        QTRY_COMPARE(search.data().size(), 12);       // the first answer's text is gone: only the second shows
         auto requests = env.filterRequests("search"); // sent from the pool: either may arrive first
         if (queryValue(requests.at(0), u"value"_s) == u"peli"_s)
             requests.swapItemsAt(0, 1);
