@@ -60,7 +60,7 @@ endforeach()
 # Two decoded reference pictures (frames 0 and 50) of the clips whose pictures tests compare; where
 # both agree the test pattern does not move.
 foreach(clip ${CLIPS})
-    if(NOT clip MATCHES "^(5s|1080p)$")
+    if(NOT clip MATCHES "^(5s|10min|1080p)$")
         continue()
     endif()
     foreach(frame 0 50)

@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
+#include "RecordedPlayer.h"
 #include "platform/testing/Recorder.h"
 
 #include <QKeyEvent>
@@ -19,24 +20,14 @@ using platform::testing::Recorder;
 
 namespace {
 
-struct Finish {
-    float position;
-    double time;
-};
+using playertest::Finish;
 
 // The player screen of one clip in a window, with what it reports.
-struct Screen {
-    QList<Finish> finishes;
-    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
-    std::unique_ptr<Recorder<PlayerState>> states;
+struct Screen : playertest::RecordedPlayer {
     std::unique_ptr<Recorder<bool>> scrubbing;
     std::unique_ptr<playertest::PlayerScene> scene;
 
-    explicit Screen(const QUrl &url) {
-        viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [this](float position, double time) {
-            finishes.append({position, time});
-        });
-        states = std::make_unique<Recorder<PlayerState>>(control()->statePublisher());
+    explicit Screen(const QUrl &url) : RecordedPlayer(url, std::nullopt) {
         scrubbing = std::make_unique<Recorder<bool>>(control()->isScrubbingPublisher());
         scene = std::make_unique<playertest::PlayerScene>(viewModel.get(), QSize(1280, 720));
     }
@@ -47,8 +38,6 @@ struct Screen {
         scene->window().requestActivate();
         return QTest::qWaitForWindowActive(&scene->window());
     }
-    VLCMediaPlayerControl *control() const { return viewModel->control(); }
-    VLCMediaPlayer *player() const { return control()->player(); }
     QQuickItem *item(const char *name) const { return scene->item(name); }
     bool isPlaying() const { return states->lastValue() == PlayerState::playing; }
 

@@ -1,6 +1,7 @@
 // Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports.
 #include "LogCapture.h"
 #include "PlayerMedia.h"
+#include "RecordedPlayer.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/testing/Recorder.h"
 
@@ -12,27 +13,8 @@ using platform::testing::Recorder;
 
 namespace {
 
-struct Finish {
-    float position;
-    double time;
-};
-
-// A player screen view model over real libVLC that records its finish reports.
-struct Screen {
-    QList<Finish> finishes;
-    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
-    std::unique_ptr<Recorder<PlayerState>> states;
-
-    Screen(const QUrl &url, std::optional<float> progress) {
-        viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, progress, [this](float position, double time) {
-            finishes.append({position, time});
-        });
-        states = std::make_unique<Recorder<PlayerState>>(control()->statePublisher());
-    }
-    VLCMediaPlayerControl *control() const { return viewModel->control(); }
-    VLCMediaPlayer *player() const { return control()->player(); }
-    bool statesInclude(PlayerState state) const { return states->values().contains(state); }
-};
+using playertest::Finish;
+using Screen = playertest::RecordedPlayer;
 
 QStringList names(const QList<PlayerState> &states) {
     QStringList out;

@@ -20,9 +20,11 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY(m_media.start()); }
 
     void pictureIsDrawnFittedInTheScreen() {
-        const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-5s")));
+        // The long clip, so that a slow machine dropping late pictures still sees it playing when the
+        // screen is compared (a 5 s clip could end first, and the screen with it).
+        const playertest::ReferencePicture reference(playertest::PlayerMedia::path(QStringLiteral("clip-10min")));
         QVERIFY(reference.isValid());
-        VLCPlayerScreenViewModel viewModel(m_media.url("/clip-5s.mp4"), std::nullopt, [](float, double) {});
+        VLCPlayerScreenViewModel viewModel(m_media.url("/clip-10min.mp4"), std::nullopt, [](float, double) {});
         playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
         QVERIFY(scene.isLoaded());
         scene.window().show();
