@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Tavio
 
 // The focusable card of a title in every row and wall: the fanart or poster card with the title's
-// watch marks (live from the watch history). Select opens the title (`selected`); holding Select
+// watch marks (live from the watch history). Select opens the title's page on the navigation stack
+// the cell is in (and reports `selected`; rows and walls open nothing themselves); holding Select
 // (or the Menu key of a keyboard) opens the watched menu; focus comes back to the card after it.
-//   ShowNavigationCell { show: model.show; layout: "fanart"; onSelected: (show) => router.openDetail(show) }
+//   ShowNavigationCell { show: model.show; layout: "fanart" }
 FocusScope {
     id: root
 
@@ -103,7 +104,7 @@ FocusScope {
             event.accepted = true
             if (hold.running) {
                 hold.stop()
-                root.selected(root.show)
+                root.openTitle()
             }
         }
     }
@@ -121,6 +122,16 @@ FocusScope {
                 Qt.callLater(() => { menuLoader.active = false })
             }
         }
+    }
+
+    // The title's page onto the enclosing navigation stack; outside one (a test page) only `selected`.
+    function openTitle() {
+        let stack = root.parent
+        while (stack && !stack.isNavigationStack)
+            stack = stack.parent
+        if (stack)
+            stack.open(Routes.movieDetail(root.show))
+        root.selected(root.show)
     }
 
     function openMenu() {

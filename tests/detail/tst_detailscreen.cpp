@@ -1,8 +1,9 @@
 // The title page by remote alone, on a tab's navigation stack, against the fake catalogue, ČSFD and
 // Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
-// libVLC: the focus walk through the page's rows, the episode menu, the trailer cover, and the play
-// road card → Play → stream sheet → stream → player → saved progress → resume. Screenshots of a
-// movie and a TV show page go to the build folder's test-output/detail/.
+// libVLC: the focus walk through the page's rows, the episode menu, the trailer cover, a related
+// title's page opened from its card, and the play road card → Play → stream sheet → stream → player
+// → saved progress → resume. Screenshots of a movie and a TV show page go to the build folder's
+// test-output/detail/.
 #include "DetailFixture.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
@@ -229,6 +230,40 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY(!opened("trailerCover"));
         QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+    }
+
+    // Select on a related title's card opens that title's page on the same stack, once; Menu comes
+    // back to the card.
+    void relatedCardOpensItsTitle() {
+        openTitle(FakeCatalogue::kPelisky);
+        QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
+        for (int i = 0; i < 4 && !focusIn("related"); ++i)
+            press(Qt::Key_Down);
+        QVERIFY(focusIn("related"));
+        press(Qt::Key_Right); // the second card, where there is one
+        QQuickItem *card = m_window->activeFocusItem();
+        const int index = item("relatedStrip")->property("currentIndex").toInt();
+        QVERIFY(index >= 0);
+        const QString related = m_page->relatedShowItems().at(index).value<ShowItem>().id();
+        QCOMPARE(m_stack->property("depth").toInt(), 1);
+
+        press(Qt::Key_Return);
+        // The focus moves onto the new page, whose model is the related title's.
+        auto focusedTitle = [this]() -> QString {
+            for (QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem()) {
+                if (auto *page = qobject_cast<ShowDetailViewModel *>(i->property("viewModel").value<QObject *>()))
+                    return page->showId();
+            }
+            return {};
+        };
+        QTRY_COMPARE(focusedTitle(), related);
+        QCOMPARE(m_stack->property("depth").toInt(), 2);
+        shot(QStringLiteral("detail-related-opened.png"));
+        QCOMPARE(m_stack->property("depth").toInt(), 2); // not opened twice
+
+        press(Qt::Key_Escape);
+        QCOMPARE(m_stack->property("depth").toInt(), 1);
+        QTRY_COMPARE(m_window->activeFocusItem(), card);
     }
 
     // A TV show: the episodes of the chosen season above the seasons; the episode menu marks an

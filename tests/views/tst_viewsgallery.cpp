@@ -206,8 +206,9 @@ private Q_SLOTS:
         find("alertPresenter")->setProperty("isPresented", false);
     }
 
-    // Hold Select or press the Menu key: the menu opens; its actions write the history; every card
-    // of the title follows; focus comes back to the card.
+    // A short Select outside any navigation stack only reports the title. Hold Select or press the
+    // Menu key: the menu opens; its actions write the history; every card of the title follows;
+    // focus comes back to the card.
     void cellMenuByRemote() {
         loadPage(0);
         QQuickItem *cell = item("focusedCell"); // a title with a record at 0.5
@@ -218,6 +219,7 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(selected.count(), 1);
         QVERIFY(!cell->property("menuOpen").toBool());
+        QVERIFY(focusIsWithin(cell));
 
         // Cancel changes nothing.
         longSelect(cell);
