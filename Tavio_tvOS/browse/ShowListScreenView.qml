@@ -104,11 +104,6 @@ FocusScope {
                 if (stack)
                     stack.open(Routes.moviesWall(screen.viewModel.type, modelData))
             }
-            onOpenShow: (show) => {
-                const stack = screen.navigationStack()
-                if (stack)
-                    stack.open(Routes.movieDetail(show))
-            }
             onHasTitlesChanged: screen.settleFocusRow()
             onPresentChanged: {
                 if (present)

@@ -5,7 +5,7 @@ import Tavio
 // cards in a lazy horizontal list (a card is made as it comes on screen, which may ask for the next
 // page). A row without titles shows nothing. Up from a card under the link goes to the link; the
 // home screen moves between rows (see ShowListScreenView).
-//   ShowListSectionView { viewModel: model; section: 2; onOpenWall: ...; onOpenShow: (show) => ... }
+//   ShowListSectionView { viewModel: model; section: 2; onOpenWall: ... }   (a card opens its own title)
 FocusScope {
     id: row
 
@@ -17,7 +17,6 @@ FocusScope {
     readonly property alias cards: cards
 
     signal openWall()
-    signal openShow(var show)
 
     width: parent ? parent.width : 1920
     implicitHeight: content.implicitHeight
@@ -117,7 +116,6 @@ FocusScope {
                         focus: true
                         show: cell.show
                         layout: row.layout
-                        onSelected: (show) => row.openShow(show)
                     }
                     Component.onCompleted: row.viewModel.cardAppeared(row.section, cell.showId)
                 }

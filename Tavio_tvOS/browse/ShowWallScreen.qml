@@ -24,12 +24,6 @@ FocusScope {
     height: 980
     focus: true
 
-    function navigationStack() {
-        let item = wall.parent
-        while (item && !item.isNavigationStack)
-            item = item.parent
-        return item
-    }
     function focusLayoutButton() {
         grid.positionViewAtBeginning()
         if (grid.headerItem)
@@ -140,11 +134,6 @@ FocusScope {
                 focus: true
                 show: cell.show
                 layout: wall.layout
-                onSelected: (show) => {
-                    const stack = wall.navigationStack()
-                    if (stack)
-                        stack.open(Routes.movieDetail(show))
-                }
             }
             Component.onCompleted: wall.viewModel.cellAppeared(cell.showId)
         }
