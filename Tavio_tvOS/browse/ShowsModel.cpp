@@ -1,5 +1,7 @@
 #include "Tavio_tvOS/browse/ShowsModel.h"
 
+#include "Tavio_tvOS/views/ShowItem.h"
+
 namespace tavio {
 
 namespace {
@@ -54,7 +56,7 @@ QVariant ShowsModel::data(const QModelIndex &index, int role) const {
     const MirelKit::VxShow &show = m_shows.at(index.row());
     switch (role) {
     case ShowRole:
-        return QVariant(); // the cards' value type, once the shared views provide it
+        return QVariant::fromValue(ShowItem(show)); // what the cards show and open
     case ShowIdRole:
         return show.id();
     case TitleRole:

@@ -4,7 +4,8 @@ import Tavio
 
 // The main screen by remote alone, against the fake catalogue: focus between the home rows and the
 // tab bar (never lost, back on the card it left), the threshold card asking once, a row's wall
-// opened and left with Menu, the search tab, and both tab shells. Screenshots are saved under
+// opened and left with Menu, a card opening its title's page once, the search tab, and both tab
+// shells. Screenshots are saved under
 // test-output/browse/.
 Item {
     id: root
@@ -118,6 +119,51 @@ Item {
             // Menu goes back one page, onto the link that opened it; once more, to the tab bar.
             compare(press(Qt.Key_Escape), "showAll")
             compare(press(Qt.Key_Escape), "nativeTab1")
+        }
+
+        // The stack around the focus, and the id of the title page holding the focus ("" if none).
+        function focusedStack() {
+            let item = root.Window.activeFocusItem
+            while (item && !item.isNavigationStack)
+                item = item.parent
+            return item
+        }
+        function focusedTitle() {
+            let item = root.Window.activeFocusItem
+            while (item && !(item.viewModel && item.viewModel.showId !== undefined))
+                item = item.parent
+            return item ? item.viewModel.showId : ""
+        }
+        // Select on a card opens the title's page on the tab's stack exactly once (the card opens
+        // it; its row or wall does not open it again); Menu comes back to the card.
+        function test_aCardOpensItsTitleOnce() {
+            const screen = make()
+            homeRows(screen)
+            const stack = focusedStack()
+            compare(stack.depth, 1)
+            compare(press(Qt.Key_Right), "card_trending-1-1")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedTitle() === "trending-1-1", 5000)
+            wait(300) // a second page would be pushed by now
+            compare(stack.depth, 2)
+            compare(press(Qt.Key_Escape), "card_trending-1-1")
+            compare(stack.depth, 1)
+
+            // A card of a wall.
+            const first = findChild(screen, "row_1")
+            while (!first.overlapsShowAll(first.cards.currentItem))
+                press(Qt.Key_Right)
+            compare(press(Qt.Key_Up), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focused().startsWith("card_"), 5000)
+            compare(stack.depth, 2)
+            const card = press(Qt.Key_Right)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedTitle() === card.substring(5), 5000)
+            wait(300)
+            compare(stack.depth, 3)
+            compare(press(Qt.Key_Escape), card)
+            compare(stack.depth, 2)
         }
 
         function test_searchByRemote() {
