@@ -94,10 +94,12 @@ QString SelectorError::description() const {
 
 platform::Result<CssSelector> CssSelector::parse(const QString &selector) {
     const auto refuse = [&selector](const QString &reason) { return platform::Error(SelectorError{selector, reason}); };
+    // Compiled once: compiling a pattern costs far more than splitting a selector with it.
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     CssSelector out;
     for (const QString &alternative : selector.split(u',')) {
         Complex complex;
-        for (const QString &part : alternative.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
+        for (const QString &part : alternative.split(whiteSpace, Qt::SkipEmptyParts)) {
             Compound compound;
             qsizetype i = 0;
             if (part.at(0) == u'*') {
