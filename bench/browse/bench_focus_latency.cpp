@@ -3,8 +3,9 @@
 // remote walks the rows (Right, Down, Left and Up, one press per 60 ms). For each press: the time
 // from the key event to the swap of the first frame synchronised after it, i.e. the frame that shows
 // the new focus. Reported: presses, 50th, 95th and 99th percentile and the longest, in ms, and the
-// pages asked for.
-//   bench_focus_latency [presses]
+// pages asked for. With --floor the same walk runs over a plain scene of flat-colour rows (no view
+// model, no catalogue): what the renderer alone costs per focus move on this machine.
+//   bench_focus_latency [--floor] [presses]
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppState.h"
@@ -41,6 +42,36 @@ namespace {
 constexpr int kLatencyMs = 120;
 constexpr int kStepMs = 60;
 
+// Rows of flat cards of the home rows' size; the focused card is outlined and scaled as a card is.
+constexpr char kFloorScene[] = R"(
+import QtQuick
+ListView {
+    focus: true
+    spacing: 40
+    model: 8
+    highlightMoveDuration: 200
+    delegate: ListView {
+        required property int index
+        width: 1920; height: 300
+        orientation: ListView.Horizontal
+        spacing: 30
+        model: 30
+        focus: ListView.isCurrentItem
+        highlightMoveDuration: 200
+        delegate: Rectangle {
+            required property int index
+            width: 410; height: 230; radius: 12
+            color: Qt.rgba(0.25 + (index % 5) * 0.1, 0.3, 0.35, 1)
+            border.color: "white"
+            border.width: activeFocus ? 6 : 0
+            focus: ListView.isCurrentItem
+            scale: activeFocus ? 1.1 : 1
+            Behavior on scale { NumberAnimation { duration: 150 } }
+        }
+    }
+}
+)";
+
 double percentile(QList<double> values, double p) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values.at(std::min<qsizetype>(values.size() - 1, qsizetype(p * values.size())));
@@ -51,7 +82,9 @@ double percentile(QList<double> values, double p) {
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     tavio::StringTable::setLocalization(u"en"_s);
-    const int presses = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 400;
+    QStringList args = app.arguments().mid(1);
+    const bool floor = args.removeAll(u"--floor"_s) > 0;
+    const int presses = args.isEmpty() ? 400 : args.first().toInt();
 
     fakes::ServerThread server;
     if (!server.isListening())
@@ -96,8 +129,12 @@ int main(int argc, char **argv) {
     window.resize(1920, 1080);
     window.setColor(Qt::black);
     QQmlComponent component(&engine);
-    component.setData("import Tavio\nShowListScreenView {}\n", QUrl(u"qrc:/bench-inline/Rows.qml"_s));
-    QObject *object = component.createWithInitialProperties({{u"viewModel"_s, QVariant::fromValue(&model)}});
+    if (floor)
+        component.setData(kFloorScene, QUrl(u"qrc:/bench-inline/Floor.qml"_s));
+    else
+        component.setData("import Tavio\nShowListScreenView {}\n", QUrl(u"qrc:/bench-inline/Rows.qml"_s));
+    QObject *object = floor ? component.create()
+                            : component.createWithInitialProperties({{u"viewModel"_s, QVariant::fromValue(&model)}});
     auto *screen = qobject_cast<QQuickItem *>(object);
     if (!screen) {
         QTextStream(stderr) << component.errorString();
@@ -110,7 +147,7 @@ int main(int argc, char **argv) {
         return 4;
     screen->forceActiveFocus();
     // The first rows arrive.
-    if (!QTest::qWaitFor([&] { return model.shows(tavio::MenuItem::trending).size() > 0; }, 20000))
+    if (!floor && !QTest::qWaitFor([&] { return model.shows(tavio::MenuItem::trending).size() > 0; }, 20000))
         return 5;
     QTest::qWait(500);
 
@@ -156,8 +193,9 @@ int main(int argc, char **argv) {
     }
 
     QTextStream out(stdout);
-    out << "focus latency over " << latencies.size() << " presses (" << missed << " without a frame), pages at "
-        << kLatencyMs << " ms: p50 " << QString::number(percentile(latencies, 0.50), 'f', 2) << " ms, p95 "
+    out << (floor ? "floor: " : "home rows: ") << "focus latency over " << latencies.size() << " presses (" << missed
+        << " without a frame), pages at " << kLatencyMs << " ms: p50 "
+        << QString::number(percentile(latencies, 0.50), 'f', 2) << " ms, p95 "
         << QString::number(percentile(latencies, 0.95), 'f', 2) << " ms, p99 "
         << QString::number(percentile(latencies, 0.99), 'f', 2) << " ms, max "
         << QString::number(percentile(latencies, 1.0), 'f', 2)
