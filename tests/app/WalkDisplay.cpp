@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -63,9 +64,9 @@ bool Remote::xdotool(const QStringList &arguments, QByteArray *output) const {
 
 bool Remote::focusWindowOf(qint64 pid) const {
     QByteArray windows;
-    if (!xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(pid)},
-                 &windows))
+    if (!xdotool(
+            {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
+            &windows))
         return false;
     const QByteArray window = windows.trimmed().split('\n').value(0);
     if (window.isEmpty())
@@ -141,6 +142,48 @@ int hues(const QImage &image, const QRect &area) {
     for (const qint64 n : buckets)
         count += (all > 0 && n * 200 >= all) ? 1 : 0;
     return count;
+}
+
+int outlineColumns(const QImage &image, const QRect &area, double height) {
+    const QRect r = area.intersected(image.rect());
+    int columns = 0;
+    for (int x = r.left(); x <= r.right(); ++x) {
+        int white = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const QRgb p = image.pixel(x, y);
+            white += (qRed(p) > 225 && qGreen(p) > 225 && qBlue(p) > 225) ? 1 : 0;
+        }
+        columns += white >= height * r.height() ? 1 : 0;
+    }
+    return columns;
+}
+
+QRect whiteBlock(const QImage &image, const QRect &area, int minimum) {
+    const QRect r = area.intersected(image.rect());
+    QRect tallest;
+    QRect run;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int count = 0;
+        int left = r.right();
+        int right = r.left();
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = line[x];
+            if (qRed(p) > 225 && qGreen(p) > 225 && qBlue(p) > 225) {
+                ++count;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        if (count < minimum) {
+            run = QRect();
+            continue;
+        }
+        run |= QRect(QPoint(left, y), QPoint(right, y));
+        if (run.height() > tallest.height())
+            tallest = run;
+    }
+    return tallest;
 }
 
 } // namespace look

@@ -58,6 +58,12 @@ double lit(const QImage &image, const QRect &area);
 // Number of distinct hues (of 12 buckets of 30°) among saturated, lit pixels in `area`: a picture
 // or video frame has many, a flat page one or two.
 int hues(const QImage &image, const QRect &area);
+// Number of pixel columns in `area` that are near white over at least `height` share of it: the sides
+// of a focus outline, which text and pictures do not draw.
+int outlineColumns(const QImage &image, const QRect &area, double height = 0.6);
+// The bounding box of the tallest run of rows of `area` that each hold at least `minimum` near-white
+// pixels: the face of a focused button or row, white under dark text. Empty when there is none.
+QRect whiteBlock(const QImage &image, const QRect &area, int minimum);
 } // namespace look
 
 } // namespace walk

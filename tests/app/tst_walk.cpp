@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,6 +30,23 @@ const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
 
 // The login button: the green bar under the two fields, in the middle of the scene.
 const QRect kLoginButton(720, 560, 480, 380);
+// The first home row's cards, under the tab bar and the row's title.
+const QRect kFirstRow(0, 220, 1920, 340);
+// The lower left of the title page, where the Play button is, white while it has the focus.
+const QRect kPlayArea(0, 640, 700, 440);
+// The stream sheet's first row, white while it has the focus.
+const QRect kFirstStream(400, 198, 1120, 50);
+// The top left corner of the first card of the top row, where a title begun wears its badge.
+const QRect kFirstCardBadge(18, 308, 44, 44);
+// The pages under the tab bar.
+const QRect kPageArea(0, 100, 1920, 980);
+// The middle of the screen, where an alert shows its buttons.
+const QRect kAlertArea(560, 300, 800, 600);
+// The foot of the screen, under the player's transport bar: the video's colours, or dark while the
+// bar is shown.
+const QRect kTransportBand(0, 1040, 1920, 36);
+// The middle of the screen, where the player shows the video.
+const QRect kPicture(480, 270, 960, 540);
 
 } // namespace
 
@@ -43,6 +61,7 @@ private:
     QString m_display;
     QTemporaryDir m_home;
     QString m_shots;
+    double m_stoppedAt = -1; // where the first playback stopped (0..1)
     std::vector<std::unique_ptr<fakes::ServerThread>> m_servers;
     QHash<QString, fakes::FakeService *> m_services;
     QProcess m_app;
@@ -66,6 +85,20 @@ private:
             timeoutMs);
     }
 
+    // Polls until the screen stops changing (animations over, pictures faded in), kept as m_last.
+    bool waitForStill(int timeoutMs = 15000) {
+        QImage previous = grab();
+        int same = 0;
+        return QTest::qWaitFor(
+            [&] {
+                m_last = grab();
+                same = m_last == previous ? same + 1 : 0;
+                previous = m_last;
+                return same >= 2;
+            },
+            timeoutMs);
+    }
+
     // Requests of a service whose raw path starts with `prefix`.
     QList<fakes::RecordedRequest> requests(const QString &name, const QByteArray &prefix) {
         QList<fakes::RecordedRequest> out;
@@ -79,15 +112,64 @@ private:
         return QTest::qWaitFor([&] { return !requests(name, prefix).isEmpty(); }, timeoutMs);
     }
 
+    // Requests of a service whose raw path contains `part`.
+    int requestsContaining(const QString &name, const QByteArray &part) {
+        int n = 0;
+        for (const fakes::RecordedRequest &request : service(name).requests())
+            n += request.path().contains(part) ? 1 : 0;
+        return n;
+    }
+
+    // What the app has written to its output so far.
+    QString appOutput() const {
+        QFile file(QStringLiteral("%1/tavio-output.txt").arg(m_shots));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Waits for the n-th line of the app's output matching `pattern` (n counted from 1); its match.
+    QRegularExpressionMatch waitForOutput(const QRegularExpression &pattern, int n = 1) {
+        QRegularExpressionMatch found;
+        (void)QTest::qWaitFor(
+            [&] {
+                int seen = 0;
+                for (auto it = pattern.globalMatch(appOutput()); it.hasNext();) {
+                    found = it.next();
+                    if (++seen == n)
+                        return true;
+                }
+                found = QRegularExpressionMatch();
+                return false;
+            },
+            kStopTimeoutMs);
+        return found;
+    }
+
     // Saves the last screenshot as the next stop's picture.
     void keep(const char *name) {
-        const QString file = QStringLiteral("%1/%2-%3.png").arg(m_shots).arg(++m_stop, 2, 10, QLatin1Char('0')).arg(
-            QLatin1String(name));
+        const QString file =
+            QStringLiteral("%1/%2-%3.png").arg(m_shots).arg(++m_stop, 2, 10, QLatin1Char('0')).arg(QLatin1String(name));
         QVERIFY2(m_last.save(file), qPrintable(file));
         qInfo("stop %d: %s", m_stop, qPrintable(file));
     }
 
     static bool showsLogin(const QImage &image) { return walk::look::share(image, kLoginButton, kLoginGreen) > 0.08; }
+    // The focused Play button's face; empty when it is not on screen.
+    static QRect playButton(const QImage &image) {
+        const QRect block = walk::look::whiteBlock(image, kPlayArea, 150);
+        return block.width() >= 280 && block.height() >= 60 && block.height() <= 130 ? block : QRect();
+    }
+    static bool showsPlayFocused(const QImage &image) { return !playButton(image).isEmpty(); }
+    // The line under the Play button that says where the title resumes (light grey text).
+    static bool showsResumeLine(const QImage &image) {
+        const QRect button = playButton(image);
+        return !button.isEmpty() &&
+               walk::look::share(image, QRect(button.left() - 60, button.bottom() + 6, button.width() + 120, 44),
+                                 qRgb(191, 191, 191), 50) > 0.008;
+    }
+    // A focused settings row or button, white across the page: its height, 0 when there is none.
+    static int focusedRowHeight(const QImage &image) { return walk::look::whiteBlock(image, kPageArea, 600).height(); }
+    static bool showsStreamSheet(const QImage &image) {
+        return walk::look::share(image, kFirstStream, qRgb(255, 255, 255), 10) > 0.6;
+    }
 
     bool startServices();
     bool writeConfiguration(const QString &path);
@@ -100,6 +182,15 @@ private slots:
 
     void startShowsTheLaunchPictureThenTheLogin();
     void loginWithTheRemoteOpensTheMainScreen();
+    void homeRowsShowArtworkAndAFocusedCard();
+    void aCardOpensItsTitlePage();
+    void playChoosesAStreamAndTheVideoPlays();
+    void rightStepsForward();
+    void menuLeavesThePlayerAndTheTitleShowsWhereItStopped();
+    void playAgainResumesWhereItStopped();
+    void theHomeCardWearsTheWatchMark();
+    void settingsOpenTheWebshareAccount();
+    void logoutReturnsToTheLogin();
 };
 
 bool TestWalk::startServices() {
@@ -117,8 +208,9 @@ bool TestWalk::startServices() {
         if (sample.name == QLatin1String("gitlab")) {
             // No newer release: the update notice would stand in the walk's way.
             fakes::FakeGitLab gitLab(service(sample.name));
-            gitLab.setReleases("[" + fakes::FakeGitLab::release(QStringLiteral("v1.0.0"), QStringLiteral("Tavio 1.0.0"),
-                                                                 QStringLiteral("The first release.")) +
+            gitLab.setReleases("[" +
+                               fakes::FakeGitLab::release(QStringLiteral("v1.0.0"), QStringLiteral("Tavio 1.0.0"),
+                                                          QStringLiteral("The first release.")) +
                                "]");
             continue;
         }
@@ -151,11 +243,14 @@ void TestWalk::initTestCase() {
     const QString clip = m_home.filePath(QStringLiteral("media/walk.mp4"));
     QProcess ffmpeg;
     ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                  "testsrc2=size=480x270:rate=25:duration=120", "-f", "lavfi", "-i",
-                  "sine=frequency=440:sample_rate=22050:duration=120", "-c:v", "libx264", "-preset", "ultrafast",
-                  "-pix_fmt", "yuv420p", "-g", "25", "-b:v", "250k", "-c:a", "aac", "-ac", "1", "-b:a", "32k",
-                  "-shortest", "-movflags", "+faststart", clip});
+                 {"-hide_banner", "-loglevel", "error",      "-y",
+                  "-f",           "lavfi",     "-i",         "testsrc2=size=480x270:rate=25:duration=120",
+                  "-f",           "lavfi",     "-i",         "sine=frequency=440:sample_rate=22050:duration=120",
+                  "-c:v",         "libx264",   "-preset",    "ultrafast",
+                  "-pix_fmt",     "yuv420p",   "-g",         "25",
+                  "-b:v",         "250k",      "-c:a",       "aac",
+                  "-ac",          "1",         "-b:a",       "32k",
+                  "-shortest",    "-movflags", "+faststart", clip});
     QVERIFY(ffmpeg.waitForFinished(120000));
     QCOMPARE(ffmpeg.exitCode(), 0);
 
@@ -227,11 +322,138 @@ void TestWalk::loginWithTheRemoteOpensTheMainScreen() {
     QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/login/"));
     QVERIFY(waitForScreen([](const QImage &image) { return !showsLogin(image); }));
     QCOMPARE(requests(QStringLiteral("webshare"), "/api/login/").size(), 1);
-    // The main screen's first request goes to the catalogue once its rows exist; until then the
-    // screen only has to have replaced the login.
-    QTest::qWait(1000); // let the fade-in finish before the picture is taken
-    m_last = grab();
-    keep("main");
+}
+
+// The movies tab opens: its rows ask the catalogue for pages, the first row's cards show their
+// artwork from the picture host, and one card wears the focus outline.
+void TestWalk::homeRowsShowArtworkAndAFocusedCard() {
+    QVERIFY(waitForRequest(QStringLiteral("catalogue"), "/api/media/filter/"));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
+    }));
+    QVERIFY(!requests(QStringLiteral("images"), "/artworks.thetvdb.com/").isEmpty());
+    QVERIFY(waitForStill());
+    keep("home");
+}
+
+// Select on the focused card opens its title page with the Play button focused.
+void TestWalk::aCardOpensItsTitlePage() {
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return showsPlayFocused(image) && walk::look::outlineColumns(image, kFirstRow) == 0;
+    }));
+    QVERIFY(waitForStill());
+    keep("title");
+}
+
+// Play opens the stream sheet; select on the first stream asks Webshare for its file link and the
+// player shows the clip's moving, many-coloured picture.
+void TestWalk::playChoosesAStreamAndTheVideoPlays() {
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(&TestWalk::showsStreamSheet));
+    QVERIFY(requestsContaining(QStringLiteral("catalogue"), "/streams") > 0);
+    QVERIFY(waitForStill());
+    keep("streams");
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/file_link/"));
+    QVERIFY(waitForRequest(QStringLiteral("webshare"), "/range/"));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    keep("player");
+}
+
+// Right steps a minute forward: the transport bar shows the step's target and the minute beside an
+// arrow, then the player jumps and the bar leaves the picture.
+void TestWalk::rightStepsForward() {
+    QVERIFY(m_remote.press(QStringLiteral("Right")));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, kTransportBand) < 0.2; }));
+    keep("step");
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::lit(image, kTransportBand) > 0.8 && walk::look::hues(image, kPicture) >= 5;
+    }));
+}
+
+// Menu stops the player: the position past the step is handed back, and the title page shows
+// "Continue" with where it resumes, the Play button focused again.
+void TestWalk::menuLeavesThePlayerAndTheTitleShowsWhereItStopped() {
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    const QRegularExpressionMatch finished =
+        waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ([0-9.]+)")));
+    QVERIFY(finished.hasMatch());
+    m_stoppedAt = finished.captured(1).toDouble();
+    // A minute into the two-minute clip at least.
+    QVERIFY2(m_stoppedAt >= 0.45 && m_stoppedAt < 0.95, qPrintable(finished.captured(1)));
+    QVERIFY(waitForScreen(&TestWalk::showsResumeLine));
+    QVERIFY(waitForStill());
+    keep("continue");
+}
+
+// Play again, the same stream: the player starts where the first playback stopped.
+void TestWalk::playAgainResumesWhereItStopped() {
+    QVERIFY(m_stoppedAt > 0);
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(&TestWalk::showsStreamSheet));
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    const QRegularExpressionMatch loaded = waitForOutput(QRegularExpression(QStringLiteral("Load position ([0-9.]+)")));
+    QVERIFY(loaded.hasMatch());
+    QVERIFY2(qAbs(loaded.captured(1).toDouble() - m_stoppedAt) < 0.01, qPrintable(loaded.captured(1)));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    keep("resumed");
+}
+
+// Menu leaves the player, Menu again the title page: the title's card in the home rows wears the
+// mark of a title begun.
+void TestWalk::theHomeCardWearsTheWatchMark() {
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 2).hasMatch());
+    QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::outlineColumns(image, kFirstRow) >= 2 && !showsPlayFocused(image);
+    }));
+    QVERIFY(waitForStill());
+    keep("marked");
+    // The row of titles begun comes first, its card focused, with the badge on the card.
+    QVERIFY(walk::look::share(m_last, kFirstCardBadge, qRgb(255, 255, 255), 20) > 0.25);
+}
+
+// Menu puts the focus on the tab bar; right along it to the settings tab, down into it, down to
+// the Webshare account, which asks Webshare for the account's data.
+void TestWalk::settingsOpenTheWebshareAccount() {
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(m_remote.press(QStringLiteral("Right"), 3));
+    QVERIFY(m_remote.press(QStringLiteral("Down")));
+    // The first row of the settings has the focus.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const int height = focusedRowHeight(image);
+        return height >= 60 && height <= 100;
+    }));
+    QVERIFY(waitForStill());
+    keep("settings");
+    QVERIFY(m_remote.press(QStringList{QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")}));
+    QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/user_data/"));
+    // The logout button, lower than a row, has the focus.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const int height = focusedRowHeight(image);
+        return height >= 40 && height < 60;
+    }));
+    QVERIFY(waitForStill());
+    keep("account");
+}
+
+// Logout asks first; confirmed, Webshare hears of it and the login screen takes the tabs' place.
+void TestWalk::logoutReturnsToTheLogin() {
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    // The alert's first button has the focus; nothing behind it does.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const QRect button = walk::look::whiteBlock(image, kAlertArea, 150);
+        return button.width() < 700 && button.height() >= 40 && button.height() <= 100 && focusedRowHeight(image) == 0;
+    }));
+    QVERIFY(waitForStill());
+    keep("logout");
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/logout/"));
+    QVERIFY(waitForScreen(&TestWalk::showsLogin));
+    keep("login-again");
 }
 
 int main(int argc, char **argv) {

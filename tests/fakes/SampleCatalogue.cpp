@@ -142,7 +142,8 @@ public:
         const QByteArray path = "/artworks.thetvdb.com/" + kind.toLatin1() + '/' + QUrl::toPercentEncoding(name);
         if (!m_placed.contains(path)) {
             m_placed.insert(path);
-            m_artwork.append({path, size, caption});
+            // The app writes the title over a backdrop itself.
+            m_artwork.append({path, size, kind == QLatin1String("fanart") ? QString() : caption});
         }
         return m_base.toString() + QString::fromLatin1(path);
     }

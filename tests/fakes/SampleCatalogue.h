@@ -18,11 +18,12 @@ struct CatalogueRecords {
     QByteArray defaultStreams;              // the stream list of a record without one of its own; empty: "[]"
 };
 
-// A picture the sample artwork host draws: a poster, a backdrop or a face, captioned with its title.
+// A picture the sample artwork host draws: a poster, a backdrop or a face, captioned with its title
+// or name (a backdrop is not: the app writes the title over it).
 struct SampleArtwork {
     QByteArray path;
     QSize size;
-    QString caption;
+    QString caption; // empty: none
 };
 
 // The sample run's catalogue: the test fixtures and a shelf of invented movies, concerts and shows
