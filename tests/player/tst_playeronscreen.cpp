@@ -72,6 +72,21 @@ bool appearInADrawnWindow(playertest::PlayerScene &scene) {
     return true;
 }
 
+// The full player screen's model over a hand-driven player, on virtual time.
+struct FakePlayerScreen {
+    platform::VirtualTimeScheduler scheduler;
+    playertest::FakeMediaPlayer *player = nullptr;
+    std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
+
+    FakePlayerScreen() {
+        auto owned = std::make_unique<playertest::FakeMediaPlayer>();
+        player = owned.get();
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(
+            std::make_unique<VLCMediaPlayerControl>(QUrl("http://127.0.0.1:1/movie.mkv"), std::move(owned), scheduler),
+            std::nullopt, [](float, double) {});
+    }
+};
+
 // A picture for a sink that no player feeds: the reference frame of a clip.
 QVideoFrame frameOf(const QImage &picture) {
     const QImage image = picture.convertToFormat(QImage::Format_RGBX8888);
@@ -147,13 +162,25 @@ private Q_SLOTS:
         QVERIFY(!isWhite(shot.pixel(at(pause, 100, 100)))); // the gap between the bars
     }
 
+    // The screen asks to play as it appears, before its picture joins the window (Qt Multimedia's
+    // sink setup for the window would otherwise come first); the picture's sink follows at once.
+    void playIsAskedBeforeThePictureIsMade() {
+        FakePlayerScreen screen;
+        playertest::FakeMediaPlayer *player = screen.player;
+        VLCPlayerScreenViewModel &viewModel = *screen.viewModel;
+        playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
+        QVERIFY(scene.isLoaded());
+        QVERIFY(player->commands.isEmpty());
+        scene.window().show();
+        QCOMPARE(player->commands, QStringList{QStringLiteral("play")});
+        QVERIFY(!player->drawable());
+        QTRY_VERIFY(player->drawable());
+    }
+
     void bufferingSpinnerOverThePicture() {
-        platform::VirtualTimeScheduler scheduler;
-        auto owned = std::make_unique<playertest::FakeMediaPlayer>();
-        playertest::FakeMediaPlayer *player = owned.get();
-        VLCPlayerScreenViewModel viewModel(
-            std::make_unique<VLCMediaPlayerControl>(QUrl("http://127.0.0.1:1/movie.mkv"), std::move(owned), scheduler),
-            std::nullopt, [](float, double) {});
+        FakePlayerScreen screen;
+        playertest::FakeMediaPlayer *player = screen.player;
+        VLCPlayerScreenViewModel &viewModel = *screen.viewModel;
         playertest::PlayerScene scene(&viewModel, QSize(1920, 1080));
         QVERIFY(showActive(scene));
         QVERIFY(player->drawable());

@@ -121,8 +121,8 @@ private Q_SLOTS:
         VLCPlayerScreenViewModel viewModel(m_media.url("/clip-5s.mp4"), std::nullopt, [](float, double) {});
         playertest::PlayerScene scene(&viewModel, QSize(640, 360));
         QVERIFY(scene.isLoaded());
+        QTRY_VERIFY(viewModel.control()->player()->drawable()); // made on the next turn of the event loop
         QVideoSink *sink = viewModel.control()->player()->drawable();
-        QVERIFY(sink);
         FrameCounter counter(sink);
         viewModel.control()->handleInput(PlayerInput::play());
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 15000);
