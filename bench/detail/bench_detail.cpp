@@ -3,16 +3,18 @@
 // catalogue's own answer time for the stream list (its latency plus a bare loopback GET of the same
 // answer); (2) a stream pressed to its first picture on screen, beside the Webshare link's own
 // answer time (latency plus a bare loopback POST) plus libVLC's own play-to-first-picture on the same
-// link. Aim for both: within 1.2 x the floor plus one frame (16.7 ms).
+// link. Aim for both: within 1.2 x the floor plus one frame (16.7 ms). For (2) it also prints where
+// the time goes: the link asked at the fake, the page turning to the player, the player's screen
+// built, the media asked at the fake, libVLC opening, the first picture in the sink and on screen.
 // TAVIO_BENCH_DETAIL_ROUNDS sets the rounds (default 7), TAVIO_BENCH_DETAIL_LATENCY_MS the latency
 // (default 100).
-#include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
-#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "bench/BenchFigures.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/detail/TitlePageWindow.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
@@ -20,24 +22,24 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTest>
 #include <QVideoSink>
 
 #include <vlc/vlc.h>
 
-#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using bench::envInt;
+using bench::median;
+using detailtest::fixtureTitle;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
 
@@ -45,33 +47,27 @@ namespace {
 
 constexpr double kFrameMs = 1000.0 / 60.0;
 
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-int envInt(const char *name, int fallback) {
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
-
 double ms(const QElapsedTimer &timer) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-MirelKit::VxShow fixtureTitle(const char *id) {
-    const QJsonArray data =
-        QJsonDocument::fromJson(FakeCatalogue::fixture(QStringLiteral("titles.json"))).object()[u"data"].toArray();
-    for (const auto &value : data) {
-        if (value.toObject()[u"_id"].toString() == QLatin1String(id)) {
-            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(value.toObject()).toJson());
-            if (media.ok())
-                return MirelKit::VxShow(media.value());
-        }
-    }
-    qFatal("no fixture title %s", id);
+// A monotonic clock any thread may read: the fake service notes its requests on its own thread.
+qint64 nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
+
+// The first moment something happened in a round, in nanoseconds of nowNs(); -1 while it has not.
+struct Moment {
+    std::atomic<qint64> at{-1};
+    void mark() {
+        qint64 none = -1;
+        at.compare_exchange_strong(none, nowNs());
+    }
+    void clear() { at = -1; }
+    bool seen() const { return at.load() >= 0; }
+    double msAfter(qint64 start) const { return seen() ? double(at.load() - start) / 1e6 : -1; }
+};
 
 // Milliseconds for one loopback request and its whole answer; the body goes to `body` when given.
 double timedRequest(QNetworkAccessManager &network, const QUrl &url, const QByteArray &post = {},
@@ -139,65 +135,49 @@ class BenchDetail : public QObject {
     std::unique_ptr<FakeCatalogue> m_catalogue;
     std::unique_ptr<fakes::FakeWebshare> m_webshare;
     detailtest::AppEnv m_env;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    std::unique_ptr<QQuickItem> m_stack;
+    detailtest::TitlePageWindow m_ui;
+
+    // The road from a stream pressed to its first picture, one round at a time.
+    QByteArray m_mediaPath;
+    Moment m_linkAsked, m_mediaAsked, m_toPlayer, m_screenBuilt, m_opening, m_playing, m_inSink, m_drawn;
 
     bool openTitle(const char *id) {
-        m_stack.reset();
         std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(fixtureTitle(id), m_env.appData));
-        if (!screen)
+        auto *page = screen ? qobject_cast<ShowDetailViewModel *>(screen->viewModel()) : nullptr;
+        if (!page)
             return false;
-        QQmlComponent component(m_engine.get());
-        component.setData("import Tavio\nNavigationStack {}\n", QUrl(QStringLiteral("qrc:/detail-bench/Tab.qml")));
-        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
-        m_stack.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("root"), QVariant::fromValue(screen.release())}})));
-        if (!m_stack)
+        // Before the page's own handler: the moment the link's answer turns the page to the player.
+        connect(page, &ShowDetailViewModel::modalViewStateChanged, this, [this, page] {
+            fprintf(stderr, "TT benchSlot1 %lld\n", (long long)nowNs());
+            if (page->modal() == ShowDetailViewModel::Player)
+                m_toPlayer.mark();
+        });
+        if (!m_ui.open(std::move(screen)))
             return false;
-        m_stack->setParentItem(m_window->contentItem());
-        m_stack->setSize(m_window->size());
-        m_stack->forceActiveFocus();
-        return QTest::qWaitFor([&] { return item("playButton") && item("playButton")->hasActiveFocus(); }, 10000);
+        // After it: the player's screen is built and shown.
+        connect(page, &ShowDetailViewModel::modalViewStateChanged, this, [this, page] {
+            if (page->modal() != ShowDetailViewModel::Player || m_screenBuilt.seen())
+                return;
+            m_screenBuilt.mark();
+            VLCMediaPlayer *player = this->player();
+            if (!player)
+                return;
+            connect(player, &VLCMediaPlayer::stateChanged, this, [this, player] {
+                if (player->state() == VLCMediaPlayer::State::opening)
+                    m_opening.mark();
+                else if (player->state() == VLCMediaPlayer::State::playing)
+                    m_playing.mark();
+            });
+            if (QVideoSink *sink = player->drawable())
+                connect(sink, &QVideoSink::videoFrameChanged, this, [this] { m_inSink.mark(); });
+        });
+        return QTest::qWaitFor([&] { return m_ui.item("playButton") && m_ui.item("playButton")->hasActiveFocus(); },
+                               10000);
     }
-    // Through both the object and the item trees: the sheet and the covers are popups on the overlay.
-    QObject *object(const char *name) const {
-        QList<QObject *> queue{m_stack.get(), m_window->contentItem()};
-        QSet<QObject *> seen;
-        while (!queue.isEmpty()) {
-            QObject *o = queue.takeFirst();
-            if (!o || seen.contains(o))
-                continue;
-            seen.insert(o);
-            if (o->objectName() == QLatin1String(name))
-                return o;
-            queue.append(o->children());
-            if (auto *i = qobject_cast<QQuickItem *>(o)) {
-                for (QQuickItem *child : i->childItems())
-                    queue.append(child);
-            }
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(object(name)); }
-    bool opened(const char *popup) const {
-        const QObject *o = object(popup);
-        return o && o->property("opened").toBool();
-    }
-    QVideoSink *sink() const {
-        QObject *cover = object("playerCover");
-        if (!cover || !cover->property("opened").toBool())
-            return nullptr;
-        auto *model = qobject_cast<VLCPlayerScreenViewModel *>(cover->property("screenModel").value<QObject *>());
-        return model ? model->control()->player()->drawable() : nullptr;
-    }
+    VLCMediaPlayer *player() const { return m_ui.player(); }
     void press(Qt::Key key) {
-        if (!m_window->isActive()) {
-            m_window->requestActivate();
-            if (!QTest::qWaitForWindowActive(m_window.get()))
-                qWarning("the window is not active");
-        }
-        QTest::keyClick(m_window.get(), key);
+        if (!m_ui.press(key))
+            qWarning("the window is not active");
     }
 
 private Q_SLOTS:
@@ -212,26 +192,26 @@ private Q_SLOTS:
         QFile clip(QStringLiteral(TAVIO_BENCH_MEDIA_DIR "/clip-5s.mp4"));
         QVERIFY(clip.open(QIODevice::ReadOnly));
         m_webshare->addFile(QStringLiteral("clip"), QStringLiteral("clip.mp4"), clip.readAll());
+        m_mediaPath = QUrl(m_webshare->linkFor(QStringLiteral("clip"))).path(QUrl::FullyEncoded).toUtf8();
+        // Noted on the service's thread as each request comes in.
+        connect(
+            &service, &fakes::FakeService::requestReceived, this,
+            [this](const fakes::RecordedRequest &request) {
+                if (request.path() == fakes::FakeWebshare::kFileLink)
+                    m_linkAsked.mark();
+                else if (request.path() == m_mediaPath)
+                    m_mediaAsked.mark();
+            },
+            Qt::DirectConnection);
         m_env.start(m_server.baseUrl());
         platform::Config::setForTesting(QStringLiteral("services/webshare"), m_server.baseUrl().toString());
         platform::Config::setForTesting(QStringLiteral("services/csfd"), m_server.baseUrl().toString());
         Recorder<bool> login(m_env.appData->webshare->connect(wstest::kName, wstest::kPassword, true));
         QVERIFY(login.wait(10000));
         QCOMPARE(login.values(), QList<bool>{true});
-
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1920, 1080);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 20000));
-        m_window->requestActivate();
+        QVERIFY(m_ui.show());
     }
-    void cleanupTestCase() {
-        m_stack.reset();
-        m_window.reset();
-        m_engine.reset();
-    }
+    void cleanupTestCase() { m_ui.reset(); }
 
     void playRoad() {
         const int rounds = envInt("TAVIO_BENCH_DETAIL_ROUNDS", 7);
@@ -260,20 +240,26 @@ private Q_SLOTS:
         m_webshare->script(fakes::FakeWebshare::kFileLink, delayedLink.delayed(latency));
         QVERIFY(!bareStreams.contains(-1) && !bareLink.contains(-1));
 
-        // libVLC alone on the same link, its instance made beforehand as the app's is.
-        QList<double> vlcAlone;
+        // libVLC alone on the same link, its instance made beforehand as the app's is; also when it
+        // asks the fake for the media.
+        QList<double> vlcAlone, vlcAsks;
         {
             const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy"};
             libvlc_instance_t *instance = libvlc_new(3, arguments);
             QVERIFY(instance);
             libvlcFirstPicture(instance, QUrl(link)); // warm-up: plugins and caches
-            for (int i = 0; i < rounds; ++i)
+            for (int i = 0; i < rounds; ++i) {
+                m_mediaAsked.clear();
+                const qint64 start = nowNs();
                 vlcAlone.append(libvlcFirstPicture(instance, QUrl(link)));
+                vlcAsks.append(m_mediaAsked.msAfter(start));
+            }
             libvlc_release(instance);
         }
         QVERIFY(!vlcAlone.contains(-1));
 
         QList<double> toSheet, toPicture, toSink;
+        QList<double> linkAsked, toPlayer, screenBuilt, mediaAsked, opening, playing;
         int streamRequests = 0, linkRequests = 0;
         for (int round = -1; round < rounds; ++round) { // round -1 warms up
             m_env.history().deleteAll();                // every round starts without a record: no resume
@@ -283,9 +269,9 @@ private Q_SLOTS:
             const int streamHits = service.hits(streamsPath);
             double sheetAt = -1;
             QElapsedTimer timer;
-            QMetaObject::Connection swapped = connect(m_window.get(), &QQuickWindow::frameSwapped, this, [&] {
-                if (sheetAt < 0 && opened("streamSheet")) {
-                    QQuickItem *first = item("stream0");
+            QMetaObject::Connection swapped = connect(m_ui.window(), &QQuickWindow::frameSwapped, this, [&] {
+                if (sheetAt < 0 && m_ui.opened("streamSheet")) {
+                    QQuickItem *first = m_ui.item("stream0");
                     if (first && first->isVisible() && first->hasActiveFocus())
                         sheetAt = ms(timer);
                 }
@@ -298,33 +284,43 @@ private Q_SLOTS:
             QVERIFY2(sheetAt >= 0, "the stream sheet did not fill");
 
             const int linkHits = service.hits(fakes::FakeWebshare::kFileLink);
-            double setAt = -1;
-            double drawnAt = -1;
-            swapped = connect(m_window.get(), &QQuickWindow::frameSwapped, this, [&] {
-                if (setAt >= 0 && drawnAt < 0)
-                    drawnAt = ms(timer);
+            for (Moment *moment : {&m_linkAsked, &m_mediaAsked, &m_toPlayer, &m_screenBuilt, &m_opening, &m_playing,
+                                   &m_inSink, &m_drawn})
+                moment->clear();
+            swapped = connect(m_ui.window(), &QQuickWindow::frameSwapped, this, [&] {
+                if (m_inSink.seen())
+                    m_drawn.mark();
             });
-            timer.start();
+            const qint64 start = nowNs();
+            fprintf(stderr, "TT press %lld\n", (long long)start);
             press(Qt::Key_Return);
-            while (drawnAt < 0 && timer.elapsed() < 15000) {
-                QTest::qWait(1);
-                if (setAt < 0) {
-                    const QVideoSink *s = sink();
-                    if (s && s->videoFrame().isValid())
-                        setAt = ms(timer);
-                }
-            }
+            (void)QTest::qWaitFor( // the check below says what went wrong
+                [&] {
+                    if (!m_inSink.seen()) { // a sink the player got after its screen was built
+                        const VLCMediaPlayer *p = player();
+                        if (p && p->drawable() && p->drawable()->videoFrame().isValid())
+                            m_inSink.mark();
+                    }
+                    return m_drawn.seen();
+                },
+                15000);
             disconnect(swapped);
-            QVERIFY2(drawnAt >= 0, "no picture");
+            QVERIFY2(m_drawn.seen(), "no picture");
             if (round >= 0) {
                 toSheet.append(sheetAt);
-                toPicture.append(drawnAt);
-                toSink.append(setAt);
+                toPicture.append(m_drawn.msAfter(start));
+                toSink.append(m_inSink.msAfter(start));
+                linkAsked.append(m_linkAsked.msAfter(start));
+                toPlayer.append(m_toPlayer.msAfter(start));
+                screenBuilt.append(m_screenBuilt.msAfter(start));
+                mediaAsked.append(m_mediaAsked.msAfter(start));
+                opening.append(m_opening.msAfter(start));
+                playing.append(m_playing.msAfter(start));
                 streamRequests += service.hits(streamsPath) - streamHits;
                 linkRequests += service.hits(fakes::FakeWebshare::kFileLink) - linkHits;
             }
             press(Qt::Key_Escape); // Menu: stop
-            QVERIFY(QTest::qWaitFor([&] { return !opened("playerCover"); }, 15000));
+            QVERIFY(QTest::qWaitFor([&] { return !m_ui.opened("playerCover"); }, 15000));
         }
 
         const double sheetFloor = latency + median(bareStreams);
@@ -356,6 +352,20 @@ private Q_SLOTS:
                                  .arg(picture / pictureFloor, 0, 'f', 2)
                                  .arg(1.2 * pictureFloor + kFrameMs, 0, 'f', 1)
                                  .arg(picture <= 1.2 * pictureFloor + kFrameMs ? "met" : "missed");
+        qInfo().noquote() << QStringLiteral("stream -> picture, ms after the press (medians): link asked %1, page "
+                                            "turned to the player %2, player screen built %3, media asked %4, "
+                                            "libVLC opening %5, playing %6, picture in the sink %7, on screen %8")
+                                 .arg(median(linkAsked), 0, 'f', 1)
+                                 .arg(median(toPlayer), 0, 'f', 1)
+                                 .arg(median(screenBuilt), 0, 'f', 1)
+                                 .arg(median(mediaAsked), 0, 'f', 1)
+                                 .arg(median(opening), 0, 'f', 1)
+                                 .arg(median(playing), 0, 'f', 1)
+                                 .arg(median(toSink), 0, 'f', 1)
+                                 .arg(picture, 0, 'f', 1);
+        qInfo().noquote() << QStringLiteral("libVLC alone, ms after play (medians): media asked %1, first picture %2")
+                                 .arg(median(vlcAsks), 0, 'f', 1)
+                                 .arg(median(vlcAlone), 0, 'f', 1);
     }
 };
 

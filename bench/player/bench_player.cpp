@@ -3,6 +3,7 @@
 // our frame path beside libVLC decoding into a dummy video output, and CPU time of 60 s of 1080p in
 // a shown window with the transport overlay kept up beside the picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
+#include "bench/BenchFigures.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
@@ -17,7 +18,6 @@
 
 #include <vlc/vlc.h>
 
-#include <algorithm>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -27,6 +27,8 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using bench::envInt;
+using bench::median;
 
 namespace {
 
@@ -35,17 +37,6 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-double median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
-}
-
-int envInt(const char *name, int fallback) {
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
 }
 
 // cvlc refuses to run as root; it then runs as nobody.

@@ -9,8 +9,8 @@
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
-#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "Tavio_tvOS/views/ShowItem.h"
+#include "TitlePageWindow.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCSFD.h"
@@ -20,12 +20,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -36,24 +33,6 @@ using namespace tavio;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
 
-namespace {
-
-// A catalogue title of the fixture page, as the rows hand it over.
-MirelKit::VxShow fixtureTitle(const char *id) {
-    const QJsonArray data =
-        QJsonDocument::fromJson(FakeCatalogue::fixture(QStringLiteral("titles.json"))).object()[u"data"].toArray();
-    for (const auto &value : data) {
-        if (value.toObject()[u"_id"].toString() == QLatin1String(id)) {
-            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(value.toObject()).toJson());
-            if (media.ok())
-                return MirelKit::VxShow(media.value());
-        }
-    }
-    qFatal("no fixture title %s", id);
-}
-
-} // namespace
-
 class TestDetailScreen : public QObject {
     Q_OBJECT
 
@@ -62,87 +41,48 @@ class TestDetailScreen : public QObject {
     std::unique_ptr<fakes::FakeCSFD> m_csfd;
     std::unique_ptr<fakes::FakeWebshare> m_webshare;
     detailtest::AppEnv m_env;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
-    std::unique_ptr<QQuickItem> m_stack;
+    detailtest::TitlePageWindow m_ui;
     QPointer<ShowDetailViewModel> m_page;
+
+    QQuickWindow *window() const { return m_ui.window(); }
+    QObject *object(const char *name) const { return m_ui.object(name); }
+    QQuickItem *item(const char *name) const { return m_ui.item(name); }
+    bool opened(const char *popup) const { return m_ui.opened(popup); }
+    int depth() const { return m_ui.stack()->property("depth").toInt(); }
 
     // A tab's navigation stack whose root is the title page of `id`.
     void openTitle(const char *id) {
-        m_stack.reset();
-        std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(fixtureTitle(id), m_env.appData));
+        m_ui.close();
+        std::unique_ptr<RoutedScreen> screen =
+            RouteFactory::view(Route::movieDetail(detailtest::fixtureTitle(id), m_env.appData));
         QVERIFY(screen);
         QCOMPARE(screen->source(), RouteFactory::page(QStringLiteral("ShowDetailScreenView")));
         m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
         QVERIFY(m_page);
-        QQmlComponent component(m_engine.get());
-        component.setData("import Tavio\nNavigationStack {}\n", QUrl(QStringLiteral("qrc:/detail-test/Tab.qml")));
-        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
-        m_stack.reset(qobject_cast<QQuickItem *>(
-            component.createWithInitialProperties({{QStringLiteral("root"), QVariant::fromValue(screen.release())}})));
-        QVERIFY(m_stack);
-        m_stack->setParentItem(m_window->contentItem());
-        m_stack->setSize(m_window->size());
-        m_stack->forceActiveFocus();
+        QVERIFY(m_ui.open(std::move(screen)));
         QTRY_VERIFY(item("playButton"));
         QTRY_VERIFY(item("playButton")->hasActiveFocus());
-    }
-    // The page's object of that name, through both the object and the item trees: the sheet and
-    // the covers are popups whose content lives on the window's overlay.
-    QObject *object(const char *name) const {
-        QList<QObject *> queue{m_stack.get(), m_window->contentItem()};
-        QSet<QObject *> seen;
-        while (!queue.isEmpty()) {
-            QObject *o = queue.takeFirst();
-            if (!o || seen.contains(o))
-                continue;
-            seen.insert(o);
-            if (o->objectName() == QLatin1String(name))
-                return o;
-            queue.append(o->children());
-            if (auto *i = qobject_cast<QQuickItem *>(o)) {
-                for (QQuickItem *child : i->childItems())
-                    queue.append(child);
-            }
-        }
-        return nullptr;
-    }
-    QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(object(name)); }
-    bool opened(const char *popup) const {
-        const QObject *o = object(popup);
-        return o && o->property("opened").toBool();
     }
     // The focus is on something inside the named part of the page.
     bool focusIn(const char *name) const {
         const QQuickItem *scope = item(name);
-        for (const QQuickItem *i = m_window->activeFocusItem(); scope && i; i = i->parentItem()) {
+        for (const QQuickItem *i = window()->activeFocusItem(); scope && i; i = i->parentItem()) {
             if (i == scope)
                 return true;
         }
         return false;
     }
     void press(Qt::Key key) {
-        if (!m_window->isActive()) { // keys go to the active window only
-            m_window->requestActivate();
-            QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-        }
-        QTest::keyClick(m_window.get(), key);
-        QVERIFY2(m_window->activeFocusItem(), "the focus was lost");
+        QVERIFY2(m_ui.press(key), "the window did not become active");
+        QVERIFY2(window()->activeFocusItem(), "the focus was lost");
     }
     void shot(const QString &name) {
         const QString dir = QStringLiteral(TAVIO_BINARY_DIR "/test-output/detail");
         QDir().mkpath(dir);
         QTest::qWait(400); // scroll and fade animations
-        QVERIFY(m_window->grabWindow().save(dir + QLatin1Char('/') + name));
+        QVERIFY(window()->grabWindow().save(dir + QLatin1Char('/') + name));
     }
-    VLCMediaPlayer *player() const {
-        QObject *cover = object("playerCover");
-        if (!cover || !cover->property("opened").toBool())
-            return nullptr;
-        auto *model = qobject_cast<VLCPlayerScreenViewModel *>(cover->property("screenModel").value<QObject *>());
-        return model ? model->control()->player() : nullptr;
-    }
+    VLCMediaPlayer *player() const { return m_ui.player(); }
     // Play on the header, the first stream of the sheet, and the player until it plays.
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
@@ -179,21 +119,11 @@ private slots:
         QVERIFY(login.wait(10000));
         QCOMPARE(login.values(), QList<bool>{true});
 
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(QStringLiteral("qrc:/"));
-        m_window = std::make_unique<QQuickWindow>();
-        m_window->resize(1920, 1080);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 20000));
-        m_window->requestActivate();
+        QVERIFY(m_ui.show());
     }
     void init() { m_env.openHistory(); }
-    void cleanup() { m_stack.reset(); }
-    void cleanupTestCase() {
-        m_stack.reset();
-        m_window.reset();
-        m_engine.reset();
-    }
+    void cleanup() { m_ui.close(); }
+    void cleanupTestCase() { m_ui.reset(); }
 
     // A movie: Play and trailer in the header, then cast and related rows; Up/Down walk the rows
     // and each row remembers its card; the trailer plays over everything and Menu closes it.
@@ -209,14 +139,14 @@ private slots:
         QVERIFY(focusIn("casts"));
         press(Qt::Key_Right);
         press(Qt::Key_Right);
-        const QQuickItem *cast = m_window->activeFocusItem();
+        const QQuickItem *cast = window()->activeFocusItem();
         press(Qt::Key_Down);
         QVERIFY(focusIn("related"));
         shot(QStringLiteral("detail-movie-related.png"));
         press(Qt::Key_Down); // the last row: the focus stays
         QVERIFY(focusIn("related"));
         press(Qt::Key_Up);
-        QCOMPARE(m_window->activeFocusItem(), cast);
+        QCOMPARE(window()->activeFocusItem(), cast);
         press(Qt::Key_Up);
         QVERIFY(focusIn("header"));
         QTRY_COMPARE(item("detailPage")->property("contentY").toReal(), 0.0);
@@ -241,29 +171,29 @@ private slots:
             press(Qt::Key_Down);
         QVERIFY(focusIn("related"));
         press(Qt::Key_Right); // the second card, where there is one
-        QQuickItem *card = m_window->activeFocusItem();
+        QQuickItem *card = window()->activeFocusItem();
         const int index = item("relatedStrip")->property("currentIndex").toInt();
         QVERIFY(index >= 0);
         const QString related = m_page->relatedShowItems().at(index).value<ShowItem>().id();
-        QCOMPARE(m_stack->property("depth").toInt(), 1);
+        QCOMPARE(depth(), 1);
 
         press(Qt::Key_Return);
         // The focus moves onto the new page, whose model is the related title's.
         auto focusedTitle = [this]() -> QString {
-            for (QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem()) {
+            for (QQuickItem *i = window()->activeFocusItem(); i; i = i->parentItem()) {
                 if (auto *page = qobject_cast<ShowDetailViewModel *>(i->property("viewModel").value<QObject *>()))
                     return page->showId();
             }
             return {};
         };
         QTRY_COMPARE(focusedTitle(), related);
-        QCOMPARE(m_stack->property("depth").toInt(), 2);
+        QCOMPARE(depth(), 2);
         shot(QStringLiteral("detail-related-opened.png"));
-        QCOMPARE(m_stack->property("depth").toInt(), 2); // not opened twice
+        QCOMPARE(depth(), 2); // not opened twice
 
         press(Qt::Key_Escape);
-        QCOMPARE(m_stack->property("depth").toInt(), 1);
-        QTRY_COMPARE(m_window->activeFocusItem(), card);
+        QCOMPARE(depth(), 1);
+        QTRY_COMPARE(window()->activeFocusItem(), card);
     }
 
     // A TV show: the episodes of the chosen season above the seasons; the episode menu marks an
@@ -278,15 +208,15 @@ private slots:
         shot(QStringLiteral("detail-tvshow.png"));
 
         press(Qt::Key_Right);
-        QQuickItem *card = m_window->activeFocusItem();
-        QQuickItem *episode = card->parentItem();        // the card's EpisodeView
-        QTest::keyPress(m_window.get(), Qt::Key_Return); // held: the menu
+        QQuickItem *card = window()->activeFocusItem();
+        QQuickItem *episode = card->parentItem();  // the card's EpisodeView
+        QTest::keyPress(window(), Qt::Key_Return); // held: the menu
         QTRY_VERIFY(episode->property("menuOpen").toBool());
-        QTest::keyRelease(m_window.get(), Qt::Key_Return);
-        QVERIFY(m_window->activeFocusItem() != card);
+        QTest::keyRelease(window(), Qt::Key_Return);
+        QVERIFY(window()->activeFocusItem() != card);
         shot(QStringLiteral("detail-episode-menu.png"));
         press(Qt::Key_Return); // "Select as watched", the first entry without a record
-        QTRY_COMPARE(m_window->activeFocusItem(), card);
+        QTRY_COMPARE(window()->activeFocusItem(), card);
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kArabela)).value();
         QVERIFY(record);
         QCOMPARE(record->seasons().size(), 1);

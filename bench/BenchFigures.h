@@ -1,0 +1,24 @@
+#pragma once
+
+// What several benchmarks share: the median of a run's figures, and a positive whole number from
+// the environment (rounds, seconds, latencies) with its default.
+
+#include <QList>
+#include <QtGlobal>
+
+#include <algorithm>
+
+namespace bench {
+
+inline double median(QList<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+inline int envInt(const char *name, int fallback) {
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+} // namespace bench

@@ -1,0 +1,143 @@
+#pragma once
+
+// A title page on a tab's navigation stack in a window of its own, for the test and the benchmark
+// that drive the page by keys: the fake catalogue's fixture titles, the page opened from its routed
+// screen, its parts found by object name, the player of its cover, and keys sent to the window.
+
+#include "Tavio_tvOS/core/Route.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "platform/Json.h"
+#include "tests/fakes/FakeCatalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSet>
+#include <QTest>
+
+#include <memory>
+
+namespace detailtest {
+
+// A title of the fake catalogue's fixture page, as the rows hand it over.
+inline MirelKit::VxShow fixtureTitle(const char *id) {
+    const QJsonArray data = QJsonDocument::fromJson(fakes::FakeCatalogue::fixture(QStringLiteral("titles.json")))
+                                .object()[u"data"]
+                                .toArray();
+    for (const auto &value : data) {
+        if (value.toObject()[u"_id"].toString() == QLatin1String(id)) {
+            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(value.toObject()).toJson());
+            if (media.ok())
+                return MirelKit::VxShow(media.value());
+        }
+    }
+    qFatal("no fixture title %s", id);
+}
+
+class TitlePageWindow {
+public:
+    // A 1920 x 1080 window, shown and asked to be active, and an engine that finds the app's module.
+    bool show() {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+        m_window = std::make_unique<QQuickWindow>();
+        m_window->resize(1920, 1080);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window.get(), 20000))
+            return false;
+        m_window->requestActivate();
+        return true;
+    }
+    // Stack, window and engine, in that order.
+    void reset() {
+        m_stack.reset();
+        m_window.reset();
+        m_engine.reset();
+    }
+
+    // A new navigation stack filling the window, with `screen` as its root page and the focus; the
+    // last one goes.
+    bool open(std::unique_ptr<tavio::RoutedScreen> screen) {
+        m_stack.reset();
+        if (!screen)
+            return false;
+        QQmlComponent component(m_engine.get());
+        component.setData("import Tavio\nNavigationStack {}\n", QUrl(QStringLiteral("qrc:/detail-test/Tab.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
+        m_stack.reset(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{QStringLiteral("root"), QVariant::fromValue(screen.release())}})));
+        if (!m_stack)
+            return false;
+        m_stack->setParentItem(m_window->contentItem());
+        m_stack->setSize(m_window->size());
+        m_stack->forceActiveFocus();
+        return true;
+    }
+    void close() { m_stack.reset(); }
+
+    QQuickWindow *window() const { return m_window.get(); }
+    QQuickItem *stack() const { return m_stack.get(); }
+
+    // The object of that name, through both the object and the item trees: the sheet and the covers
+    // are popups whose content lives on the window's overlay.
+    QObject *object(const char *name) const {
+        QList<QObject *> queue{m_stack.get(), m_window->contentItem()};
+        QSet<QObject *> seen;
+        while (!queue.isEmpty()) {
+            QObject *o = queue.takeFirst();
+            if (!o || seen.contains(o))
+                continue;
+            seen.insert(o);
+            if (o->objectName() == QLatin1String(name))
+                return o;
+            queue.append(o->children());
+            if (auto *i = qobject_cast<QQuickItem *>(o)) {
+                for (QQuickItem *child : i->childItems())
+                    queue.append(child);
+            }
+        }
+        return nullptr;
+    }
+    QQuickItem *item(const char *name) const { return qobject_cast<QQuickItem *>(object(name)); }
+    bool opened(const char *popup) const {
+        const QObject *o = object(popup);
+        return o && o->property("opened").toBool();
+    }
+    // The player of the open player cover; none while it is closed.
+    tavio::VLCMediaPlayer *player() const {
+        QObject *cover = object("playerCover");
+        if (!cover || !cover->property("opened").toBool())
+            return nullptr;
+        auto *model =
+            qobject_cast<tavio::VLCPlayerScreenViewModel *>(cover->property("screenModel").value<QObject *>());
+        return model ? model->control()->player() : nullptr;
+    }
+
+    // A key clicked in the window, made active first (keys go to the active window only); false
+    // when it did not become active.
+    bool press(Qt::Key key) {
+        if (!m_window->isActive()) {
+            m_window->requestActivate();
+            if (!QTest::qWaitForWindowActive(m_window.get()))
+                return false;
+        }
+        QTest::keyClick(m_window.get(), key);
+        return true;
+    }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<QQuickItem> m_stack;
+};
+
+} // namespace detailtest
