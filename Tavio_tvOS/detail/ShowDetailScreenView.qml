@@ -88,6 +88,9 @@ FocusScope {
             FanArtSectionView {
                 id: header
                 objectName: "header"
+                // The whole visible page, so the info panel at its foot shows below a tab bar too.
+                width: page.width
+                height: page.height
                 focus: true
                 model: root.viewModel.infoPanel
                 playItem: root.viewModel.playItem

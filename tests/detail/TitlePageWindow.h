@@ -41,6 +41,8 @@ inline MirelKit::VxShow fixtureTitle(const char *id) {
 
 class TitlePageWindow {
 public:
+    static constexpr int kTabBarHeight = 100;
+
     // A 1920 x 1080 window, shown and asked to be active, and an engine that finds the app's module.
     bool show() {
         m_engine = std::make_unique<QQmlEngine>();
@@ -60,8 +62,8 @@ public:
         m_engine.reset();
     }
 
-    // A new navigation stack filling the window, with `screen` as its root page and the focus; the
-    // last one goes.
+    // A new navigation stack below a tab bar's room, as the tab shells place their pages, with
+    // `screen` as its root page and the focus; the last one goes.
     bool open(std::unique_ptr<tavio::RoutedScreen> screen) {
         m_stack.reset();
         if (!screen)
@@ -78,7 +80,8 @@ public:
         if (!m_stack)
             return false;
         m_stack->setParentItem(m_window->contentItem());
-        m_stack->setSize(m_window->size());
+        m_stack->setY(kTabBarHeight);
+        m_stack->setSize(QSizeF(m_window->width(), m_window->height() - kTabBarHeight));
         m_stack->forceActiveFocus();
         return true;
     }

@@ -132,6 +132,10 @@ private slots:
         QTRY_VERIFY(m_page->hasPlayItem());
         QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
         shot(QStringLiteral("detail-movie.png"));
+        // The info panel's last line is on screen, above the window's foot.
+        const QQuickItem *genres = item("genres");
+        QVERIFY(genres && genres->isVisible());
+        QVERIFY(genres->mapToScene(QPointF(0, genres->height())).y() <= window()->height());
 
         press(Qt::Key_Right);
         QVERIFY(item("trailerButton")->hasActiveFocus());
