@@ -1,0 +1,324 @@
+// The whole app against the sample services, on a private X server, driven by key presses:
+//  - start-up: process start to the first home row painted with its pictures, beside a minimal Qt
+//    Quick window that makes one loopback GET and then paints (aim <= 1.5x);
+//  - resident memory at home once three tabs' rows are loaded, beside the minimal window (aim <= 1.3x);
+//  - resident memory over 20 round trips card -> title page -> back (aim: no growth after the first).
+// Both programs are measured the same way: the screen is polled until the row area shows pictures.
+// Runs itself inside a private keyring (the login is kept there between the app's starts).
+#include "tests/app/WalkDisplay.h"
+#include "tests/fakes/FakeGitLab.h"
+#include "tests/fakes/SampleServices.h"
+#include "tests/fakes/ServerThread.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kStarts = 5;
+constexpr int kRoundTrips = 20;
+// The first home row's cards (below the tab bar and the row title).
+const QRect kFirstRow(0, 220, 1920, 330);
+const QRect kLoginButton(720, 560, 480, 380);
+const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
+
+bool showsPictures(const QImage &image) {
+    return walk::look::hues(image, kFirstRow) >= 4;
+}
+
+// The title page's Play button, white while focused, in the lower left.
+bool showsPlayFocused(const QImage &image) {
+    const QRect block = walk::look::whiteBlock(image, QRect(0, 640, 700, 440), 150);
+    return block.width() >= 280 && block.height() >= 60 && block.height() <= 130;
+}
+
+qint64 residentKiB(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+qint64 median(QList<qint64> values) {
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? -1 : values.at(values.size() / 2);
+}
+
+// The floor: a window that asks the catalogue for one page and then paints a many-coloured band
+// where the app's first row is.
+int minimalWindow(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData(R"(import QtQuick
+Window {
+    property bool answered: false
+    width: 1920; height: 1080; visible: true; color: "black"
+    Rectangle {
+        visible: answered; x: 0; y: 220; width: 1920; height: 330
+        gradient: Gradient { orientation: Gradient.Horizontal
+            GradientStop { position: 0.0; color: "red" } GradientStop { position: 0.2; color: "yellow" }
+            GradientStop { position: 0.4; color: "lime" } GradientStop { position: 0.6; color: "cyan" }
+            GradientStop { position: 0.8; color: "blue" } GradientStop { position: 1.0; color: "magenta" } }
+    }
+})",
+                    QUrl(QStringLiteral("qrc:/bench-inline/Minimal.qml")));
+    if (engine.rootObjects().isEmpty())
+        return 1;
+    QObject *window = engine.rootObjects().constFirst();
+    QNetworkAccessManager network;
+    QNetworkReply *reply = network.get(QNetworkRequest(QUrl(QString::fromLocal8Bit(argv[2]))));
+    QObject::connect(reply, &QNetworkReply::finished, window, [window, reply] {
+        reply->readAll();
+        window->setProperty("answered", true);
+    });
+    if (auto *quick = qobject_cast<QQuickWindow *>(window))
+        quick->showFullScreen();
+    return QGuiApplication::exec();
+}
+
+} // namespace
+
+class BenchApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit BenchApp(QString display) : m_remote(display), m_display(std::move(display)) {}
+
+private:
+    walk::Remote m_remote;
+    QString m_display;
+    QTemporaryDir m_home;
+    std::vector<std::unique_ptr<fakes::ServerThread>> m_servers;
+    QHash<QString, fakes::FakeService *> m_services;
+    QProcessEnvironment m_environment;
+
+    static QImage grab() {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static bool waitForScreen(const std::function<bool(const QImage &)> &shows, int timeoutMs = 60000) {
+        return QTest::qWaitFor([&] { return shows(grab()); }, timeoutMs);
+    }
+    int requestsTo(const QString &service, const QByteArray &prefix) const {
+        int n = 0;
+        for (const auto &request : m_services.value(service)->requests())
+            n += request.path().startsWith(prefix) ? 1 : 0;
+        return n;
+    }
+
+    std::unique_ptr<QProcess> start(const QString &program, const QStringList &arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(m_environment);
+        process->setStandardOutputFile(QProcess::nullDevice());
+        process->setStandardErrorFile(QProcess::nullDevice());
+        process->start(program, arguments);
+        process->waitForStarted();
+        return process;
+    }
+    static void stop(QProcess &process) {
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    // Milliseconds from start to the row area showing pictures, and the process left running.
+    qint64 timeToPictures(QProcess &process, const QString &program, const QStringList &arguments) {
+        QElapsedTimer timer;
+        timer.start();
+        process.setProcessEnvironment(m_environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(program, arguments);
+        if (!waitForScreen(&showsPictures))
+            return -1;
+        return timer.elapsed();
+    }
+    QString app() const { return QStringLiteral(TAVIO_BINARY_DIR "/Tavio_tvOS/tavio"); }
+    QString catalogueUrl() const {
+        return m_services.value(QStringLiteral("catalogue"))->baseUrl().toString() +
+               QStringLiteral("/api/media/filter/all?type=movie&sort=playCount&order=desc&limit=20&page=1");
+    }
+
+private slots:
+    void initTestCase();
+    void startUpToTheFirstHomeRowBesideAMinimalWindow();
+    void memoryAtHomeWithThreeTabsBesideAMinimalWindow();
+    void memoryOverRoundTripsToTheTitlePage();
+};
+
+void BenchApp::initTestCase() {
+    QVERIFY(m_home.isValid());
+    fakes::SampleOptions options;
+    for (const fakes::SampleService &sample : fakes::sampleServices()) {
+        auto server = std::make_unique<fakes::ServerThread>();
+        QVERIFY(server->isListening());
+        m_services.insert(sample.name, &server->service());
+        options.baseUrls.insert(sample.name, server->baseUrl());
+        m_servers.push_back(std::move(server));
+    }
+    for (const fakes::SampleService &sample : fakes::sampleServices()) {
+        if (sample.name == QLatin1String("gitlab"))
+            fakes::FakeGitLab(*m_services.value(sample.name)).setReleases("[]");
+        else
+            sample.setup(*m_services.value(sample.name), options);
+    }
+    QFile config(m_home.filePath(QStringLiteral("tavio.ini")));
+    QVERIFY(config.open(QIODevice::WriteOnly));
+    config.write("[services]\n");
+    for (auto it = m_services.cbegin(); it != m_services.cend(); ++it)
+        config.write(it.key().toUtf8() + '=' + it.value()->baseUrl().toString().toUtf8() + '\n');
+    config.close();
+
+    m_environment = QProcessEnvironment::systemEnvironment();
+    m_environment.insert(QStringLiteral("DISPLAY"), m_display);
+    m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    m_environment.insert(QStringLiteral("TAVIO_CONFIG"), config.fileName());
+    m_environment.insert(QStringLiteral("TAVIO_FULLSCREEN"), QStringLiteral("1"));
+    m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+    m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+    m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+
+    // One login by remote; later starts find it in the keyring and open at home.
+    auto first = start(app(), {});
+    QVERIFY(
+        waitForScreen([](const QImage &image) { return walk::look::share(image, kLoginButton, kLoginGreen) > 0.08; }));
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(first->processId()); }, 10000));
+    QVERIFY(m_remote.type(QStringLiteral("demo")) && m_remote.press(QStringLiteral("Return")) &&
+            m_remote.type(QStringLiteral("demo")) &&
+            m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
+    QVERIFY(waitForScreen(&showsPictures));
+    stop(*first);
+}
+
+void BenchApp::startUpToTheFirstHomeRowBesideAMinimalWindow() {
+    const QString self = QCoreApplication::applicationFilePath();
+    const QStringList minimalArguments{QStringLiteral("--minimal-window"), catalogueUrl()};
+    QList<qint64> appTimes;
+    QList<qint64> minimalTimes;
+    for (int i = 0; i <= kStarts; ++i) {
+        QProcess app;
+        const qint64 a = timeToPictures(app, this->app(), {});
+        stop(app);
+        QProcess minimal;
+        const qint64 m = timeToPictures(minimal, self, minimalArguments);
+        stop(minimal);
+        QVERIFY2(a > 0 && m > 0, "a program showed no pictures");
+        if (i > 0) { // the first pair warms the file cache
+            appTimes.append(a);
+            minimalTimes.append(m);
+        }
+    }
+    const qint64 a = median(appTimes);
+    const qint64 m = median(minimalTimes);
+    std::printf("start-up to the first home row painted: app %lld ms, minimal window + one GET %lld ms "
+                "(medians of %d), ratio %.2f (aim <= 1.5)\n",
+                static_cast<long long>(a), static_cast<long long>(m), kStarts, double(a) / double(m));
+    std::fflush(stdout);
+}
+
+void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
+    QProcess minimal;
+    QVERIFY(timeToPictures(minimal, QCoreApplication::applicationFilePath(),
+                           {QStringLiteral("--minimal-window"), catalogueUrl()}) > 0);
+    QTest::qWait(2000);
+    const qint64 floor = residentKiB(minimal.processId());
+    stop(minimal);
+
+    QProcess app;
+    QVERIFY(timeToPictures(app, this->app(), {}) > 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
+    // Up to the tab bar, then along it: the TV shows' and the concerts' rows load in turn.
+    for (const char *tab : {"tvshow", "concert"}) {
+        const int before = requestsTo(QStringLiteral("catalogue"), "/api/media/filter/");
+        QVERIFY(m_remote.press(QStringList{QStringLiteral("Up"), QStringLiteral("Right")}));
+        QVERIFY2(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("catalogue"), "/api/media/filter/") > before; },
+                                 30000),
+                 tab);
+        QVERIFY2(waitForScreen(&showsPictures), tab);
+    }
+    QTest::qWait(2000);
+    const qint64 home = residentKiB(app.processId());
+    stop(app);
+    std::printf("resident memory at home with three tabs' rows: app %lld KiB, minimal window %lld KiB, ratio %.2f "
+                "(aim <= 1.3)\n",
+                static_cast<long long>(home), static_cast<long long>(floor), double(home) / double(floor));
+    std::fflush(stdout);
+}
+
+void BenchApp::memoryOverRoundTripsToTheTitlePage() {
+    QProcess app;
+    QVERIFY(timeToPictures(app, this->app(), {}) > 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
+    QList<qint64> resident;
+    for (int i = 0; i < kRoundTrips; ++i) {
+        // Select opens the focused card's title page (its Play button focused); Menu comes back.
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(waitForScreen([](const QImage &image) { return showsPlayFocused(image); }));
+        QVERIFY(m_remote.press(QStringLiteral("Escape")));
+        QVERIFY(waitForScreen([](const QImage &image) { return !showsPlayFocused(image) && showsPictures(image); }));
+        QTest::qWait(500); // let the page's teardown run
+        resident.append(residentKiB(app.processId()));
+    }
+    stop(app);
+    const qint64 afterFirst = resident.first();
+    const qint64 afterLast = resident.last();
+    std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
+                "last %lld KiB, growth %lld KiB (%.1f %%; aim: none)\n",
+                kRoundTrips, static_cast<long long>(afterFirst), static_cast<long long>(afterLast),
+                static_cast<long long>(afterLast - afterFirst),
+                100.0 * double(afterLast - afterFirst) / double(afterFirst));
+    std::fflush(stdout);
+}
+
+int main(int argc, char *argv[]) {
+    if (argc > 2 && qstrcmp(argv[1], "--minimal-window") == 0)
+        return minimalWindow(argc, argv);
+    // The app keeps its login in the Secret Service: run inside a private one.
+    if (qEnvironmentVariableIsEmpty("TAVIO_BENCH_IN_KEYRING")) {
+        qputenv("TAVIO_BENCH_IN_KEYRING", "1");
+        const QByteArray wrapper = TAVIO_SOURCE_DIR "/tests/tools/run-with-keyring.sh";
+        QByteArray self(4096, '\0');
+        const ssize_t length = ::readlink("/proc/self/exe", self.data(), std::size_t(self.size() - 1));
+        self.truncate(length > 0 ? length : 0);
+        std::vector<char *> arguments{const_cast<char *>(wrapper.constData()), self.data()};
+        for (int i = 1; i < argc; ++i)
+            arguments.push_back(argv[i]);
+        arguments.push_back(nullptr);
+        ::execv(wrapper.constData(), arguments.data());
+        std::perror("run-with-keyring.sh");
+        return 1;
+    }
+    walk::XServer server;
+    if (!server.start()) {
+        std::fputs("the benchmark needs Xvfb: could not start it\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    BenchApp bench(server.display());
+    return QTest::qExec(&bench, argc, argv);
+}
+
+#include "bench_app.moc"
