@@ -54,8 +54,9 @@ FocusScope {
         rows.currentItem.focusNearest(x)
         return true
     }
-    // Until the viewer moves between rows the focus row is the first row with titles (rows answer in
-    // any order); after that only a focus row that lost its titles moves.
+    // Until the viewer moves between rows or leaves them (a title page, a wall, the tab bar) the focus
+    // row is the first row with titles (rows answer in any order); after that only a focus row that
+    // lost its titles moves, so a watched row appearing meanwhile does not take the focus.
     property bool rowChosen: false
     function settleFocusRow() {
         const current = rows.currentItem
@@ -82,6 +83,8 @@ FocusScope {
         keyNavigationEnabled: false
         highlightMoveDuration: 0
         boundsBehavior: Flickable.StopAtBounds
+        // Leaving the rows with the focus on a card (a title page, a wall, the tab bar) is a choice.
+        onActiveFocusChanged: if (!activeFocus && screen.rowHasTitles(currentIndex)) screen.rowChosen = true
         model: screen.viewModel.sections
         header: Item { width: rows.width; height: 100 }
         footer: Item { width: rows.width; height: 60 }

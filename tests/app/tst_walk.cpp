@@ -32,6 +32,8 @@ const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
 const QRect kLoginButton(720, 560, 480, 380);
 // The first home row's cards, under the tab bar and the row's title.
 const QRect kFirstRow(0, 220, 1920, 340);
+// The second row of the home rows, one row (361 px) lower.
+const QRect kSecondRow(0, 581, 1920, 340);
 // The lower left of the title page, where the Play button is, white while it has the focus.
 const QRect kPlayArea(0, 640, 700, 440);
 // The stream sheet's first row, white while it has the focus.
@@ -400,19 +402,20 @@ void TestWalk::playAgainResumesWhereItStopped() {
     keep("resumed");
 }
 
-// Menu leaves the player, Menu again the title page: the title's card in the home rows wears the
-// mark of a title begun.
+// Menu leaves the player, Menu again the title page: the row of titles begun now comes first, its
+// card wearing the mark of a title begun, and the focus is still on the card that was left, one row
+// lower.
 void TestWalk::theHomeCardWearsTheWatchMark() {
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 2).hasMatch());
     QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::outlineColumns(image, kFirstRow) >= 2 && !showsPlayFocused(image);
+        return walk::look::outlineColumns(image, kSecondRow) >= 2 && !showsPlayFocused(image);
     }));
     QVERIFY(waitForStill());
     keep("marked");
-    // The row of titles begun comes first, its card focused, with the badge on the card.
+    QCOMPARE(walk::look::outlineColumns(m_last, kFirstRow), 0);
     QVERIFY(walk::look::share(m_last, kFirstCardBadge, qRgb(255, 255, 255), 20) > 0.25);
 }
 

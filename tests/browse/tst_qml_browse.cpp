@@ -5,6 +5,7 @@
 #include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
 #include "Tavio_tvOS/browse/TabPageFactory.h"
 #include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 
@@ -86,6 +87,19 @@ public:
         env.appState->interfaceConfiguration()->setTabBarVariantText(variant);
     }
     Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
+    // A movie begun: its record in the watch history (saved), and the catalogue answering its id.
+    Q_INVOKABLE void recordBegun(const QString &id) {
+        env.script("ids", [](const fakes::RecordedRequest &request) {
+            QStringList ids;
+            for (const auto &[key, value] : request.queryItems()) {
+                if (key == u"id"_s)
+                    ids.append(value);
+            }
+            return fakes::Reply::withBody(browse_test::pageOfIds(ids));
+        });
+        env.appData->coreDataService->createShow(id, MirelKit::VxMediaType::movie, {}, 0.5f, 60);
+        env.appData->coreDataService->save();
+    }
 };
 
 class Setup : public QObject {

@@ -166,6 +166,20 @@ Item {
             compare(stack.depth, 2)
         }
 
+        // A title begun while its page is open adds the watched row above the others; coming back
+        // keeps the focus on the card that was left.
+        function test_comingBackKeepsTheCardLeft() {
+            const screen = make()
+            homeRows(screen) // the first card of the first row, as after start-up
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
+            browse.recordBegun("begun-1")
+            const watched = findChild(screen, "row_7")
+            tryVerify(() => watched.hasTitles && watched.visible, 5000)
+            compare(press(Qt.Key_Escape), "card_trending-1-0")
+            verify(within(findChild(screen, "row_1")))
+        }
+
         function test_searchByRemote() {
             const screen = make()
             homeRows(screen)
