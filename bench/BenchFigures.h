@@ -10,9 +10,10 @@
 
 namespace bench {
 
-inline double median(QList<double> values) {
+// The median of a run's figures; `none` when there are none.
+template <class T> T median(QList<T> values, T none = T()) {
     std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+    return values.isEmpty() ? none : values.at(values.size() / 2);
 }
 
 inline int envInt(const char *name, int fallback) {

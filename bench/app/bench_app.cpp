@@ -5,6 +5,7 @@
 //  - resident memory over 20 round trips card -> title page -> back (aim: no growth after the first).
 // Both programs are measured the same way: the screen is polled until the row area shows pictures.
 // Runs itself inside a private keyring (the login is kept there between the app's starts).
+#include "bench/BenchFigures.h"
 #include "tests/app/WalkDisplay.h"
 #include "tests/fakes/FakeGitLab.h"
 #include "tests/fakes/SampleServices.h"
@@ -24,7 +25,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -59,11 +59,6 @@ qint64 residentKiB(qint64 pid) {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
-}
-
-qint64 median(QList<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 // The floor: a window that asks the catalogue for one page and then paints a many-coloured band
@@ -229,8 +224,8 @@ void BenchApp::startUpToTheFirstHomeRowBesideAMinimalWindow() {
             minimalTimes.append(m);
         }
     }
-    const qint64 a = median(appTimes);
-    const qint64 m = median(minimalTimes);
+    const qint64 a = bench::median(appTimes, qint64(-1));
+    const qint64 m = bench::median(minimalTimes, qint64(-1));
     std::printf("start-up to the first home row painted: app %lld ms, minimal window + one GET %lld ms "
                 "(medians of %d), ratio %.2f (aim <= 1.5)\n",
                 static_cast<long long>(a), static_cast<long long>(m), kStarts, double(a) / double(m));

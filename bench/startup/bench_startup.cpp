@@ -1,6 +1,8 @@
 // Start-up time: from starting the process to its first frame on screen, for the app's root screen
 // and for a minimal Qt Quick window started the same way (this program with --minimal-window), in
 // one run, alternating, median of several starts each.
+#include "bench/BenchFigures.h"
+
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QProcess>
@@ -9,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -36,11 +37,6 @@ qint64 timeToFirstFrame(const QString &program, const QStringList &arguments, co
         process.waitForFinished();
     }
     return elapsed;
-}
-
-qint64 median(QList<qint64> values) {
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? -1 : values.at(values.size() / 2);
 }
 
 int minimalWindow(int argc, char *argv[]) {
@@ -91,8 +87,8 @@ private slots:
             appTimes.append(a);
             minimalTimes.append(m);
         }
-        const qint64 appMedian = median(appTimes);
-        const qint64 minimalMedian = median(minimalTimes);
+        const qint64 appMedian = bench::median(appTimes, qint64(-1));
+        const qint64 minimalMedian = bench::median(minimalTimes, qint64(-1));
         const double ratio = double(appMedian) / double(minimalMedian);
         std::printf("startup: root screen %lld ms, minimal Qt Quick window %lld ms (medians of %d), ratio %.2f "
                     "(aim <= 1.5)\n",
