@@ -175,7 +175,7 @@ Item {
             tryVerify(() => focusedTitle() === "trending-1-0", 5000)
             browse.recordBegun("begun-1")
             const watched = findChild(screen, "row_7")
-            tryVerify(() => watched.hasTitles && watched.visible, 5000)
+            tryVerify(() => watched.present && watched.hasTitles, 5000) // shown once the page is back
             compare(press(Qt.Key_Escape), "card_trending-1-0")
             verify(within(findChild(screen, "row_1")))
         }
