@@ -30,7 +30,7 @@ FocusScope {
     Behavior on scale { NumberAnimation { duration: 120 } }
 
     Keys.onPressed: (event) => {
-        if (Remote.intent(event.key) === Remote.Select && !event.isAutoRepeat) {
+        if (Remote.intent(event.key) === Remote.Select) {
             event.accepted = true
             link.triggered()
         }

@@ -69,7 +69,7 @@ FocusScope {
     }
 
     Keys.onPressed: (event) => {
-        if (Remote.intent(event.key) === Remote.Select && !event.isAutoRepeat) {
+        if (Remote.intent(event.key) === Remote.Select) {
             event.accepted = true
             button.tapped()
         }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
 class QKeyEvent;
+class QQmlEngine;
+class QJSEngine;
 
 namespace tavio {
 
@@ -16,6 +19,17 @@ namespace tavio {
 //   Space, Play, Pause,
 //   Play/Pause        → PlayPause
 //   the Menu key of a keyboard → ContextMenu
+//
+// It also decides, for the whole application, what a held Select is: one press, one release.
+// Screens therefore see a Select press only when it begins a new press; the key repeat of a held
+// key never reaches them, whether or not the window system flagged it (under load the X server's
+// repeat often comes unflagged):
+//   - a press of a key that is already down (no release seen since its press) is a repeat;
+//   - a release followed by a press of the same key with the same window-system timestamp is the
+//     X server's repeat (it sends that pair for a held key), not a let-go and a new press;
+//   - a release or press flagged as a repeat is one.
+// On release, endsLongPress() tells whether the press lasted the long-press time, by the events'
+// own timestamps, so a busy event loop that runs a screen's hold timer late still sees a long press.
 class Remote final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,8 +40,6 @@ public:
     enum Intent { None, Up, Down, Left, Right, Select, Menu, PlayPause, ContextMenu };
     Q_ENUM(Intent)
 
-    using QObject::QObject;
-
     static Intent intentOf(int key);
     // QML: Keys.onPressed: (event) => { switch (Remote.intent(event.key)) { ... } }
     Q_INVOKABLE static tavio::Remote::Intent intent(int key) { return intentOf(key); }
@@ -35,6 +47,31 @@ public:
     // How long Select must be held before it counts as a long press (the context-menu gesture).
     static constexpr int kLongPressInterval = 500;
     int longPressInterval() const { return kLongPressInterval; }
+
+    // The one instance, watching the application's key events from its start.
+    static Remote *instance();
+    static Remote *create(QQmlEngine *, QJSEngine *);
+
+    // In a release handler: the press this release ends was held for the long-press time.
+    Q_INVOKABLE bool endsLongPress(int key) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit Remote(QObject *parent = nullptr);
+    // True when the event is part of a held key and must not reach the screens.
+    bool isRepeat(const QKeyEvent &event);
+
+    struct Stroke {
+        bool down = false;
+        quint64 pressedAt = 0;  // the press that began the hold
+        quint64 releasedAt = 0; // the last release let through
+        bool releaseFromWindowSystem = false;
+        bool lastWasRelease = false;
+        quint64 heldFor = 0; // of the last press that ended
+    };
+    QHash<int, Stroke> m_strokes;
 };
 
 } // namespace tavio

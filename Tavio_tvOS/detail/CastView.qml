@@ -85,8 +85,7 @@ FocusScope {
                 if (Remote.intent(event.key) !== Remote.Select)
                     return
                 event.accepted = true
-                if (!event.isAutoRepeat)
-                    root.pressed()
+                root.pressed()
             }
         }
         Text {

@@ -76,8 +76,7 @@ FocusScope {
                         if (Remote.intent(event.key) !== Remote.Select)
                             return
                         event.accepted = true
-                        if (!event.isAutoRepeat)
-                            root.trailer.playTrailer()
+                        root.trailer.playTrailer()
                     }
                 }
             }

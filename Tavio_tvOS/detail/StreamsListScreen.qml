@@ -79,8 +79,7 @@ FocusScope {
                 if (Remote.intent(event.key) !== Remote.Select)
                     return
                 event.accepted = true
-                if (!event.isAutoRepeat)
-                    root.viewModel.selectAt(row.index)
+                root.viewModel.selectAt(row.index)
             }
         }
     }

@@ -35,8 +35,7 @@ Rectangle {
     Keys.onPressed: (event) => {
         if (Remote.intent(event.key) === Remote.Select) {
             event.accepted = true
-            if (!event.isAutoRepeat)
-                button.pressed()
+            button.pressed()
         }
     }
     TapHandler { onTapped: { button.forceActiveFocus(); button.pressed() } }

@@ -75,8 +75,7 @@ Rectangle {
     Keys.onPressed: (event) => {
         if (Remote.intent(event.key) === Remote.Select) {
             event.accepted = true
-            if (!event.isAutoRepeat)
-                row.pressed()
+            row.pressed()
         }
     }
     TapHandler { onTapped: { row.forceActiveFocus(); row.pressed() } }

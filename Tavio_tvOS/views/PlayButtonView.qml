@@ -68,7 +68,7 @@ FocusScope {
             Keys.onPressed: (event) => {
                 if (Remote.intent(event.key) === Remote.Select) {
                     event.accepted = true
-                    if (!event.isAutoRepeat && model.enabled)
+                    if (model.enabled)
                         root.tapped()
                 }
             }

@@ -82,31 +82,19 @@ FocusScope {
             visible: card.activeFocus
         }
 
-        Timer {
-            id: hold
-            interval: Remote.longPressInterval
-            onTriggered: root.openMenu()
+        SelectHold {
+            id: selectHold
+            onClicked: root.openTitle()
+            onLongPressed: root.openMenu()
         }
+        onActiveFocusChanged: if (!activeFocus) selectHold.stop()
         Keys.onPressed: (event) => {
-            const intent = Remote.intent(event.key)
-            if (intent === Remote.Select) {
-                event.accepted = true
-                if (!event.isAutoRepeat)
-                    hold.restart()
-            } else if (intent === Remote.ContextMenu) {
+            if (!selectHold.press(event) && Remote.intent(event.key) === Remote.ContextMenu) {
                 event.accepted = true
                 root.openMenu()
             }
         }
-        Keys.onReleased: (event) => {
-            if (Remote.intent(event.key) !== Remote.Select || event.isAutoRepeat)
-                return
-            event.accepted = true
-            if (hold.running) {
-                hold.stop()
-                root.openTitle()
-            }
-        }
+        Keys.onReleased: (event) => selectHold.release(event)
     }
 
     // Built only while open: a row holds many cells and few menus are ever opened.

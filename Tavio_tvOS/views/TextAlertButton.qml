@@ -31,8 +31,7 @@ Rectangle {
         const intent = Remote.intent(event.key)
         if (intent === Remote.Select) {
             event.accepted = true
-            if (!event.isAutoRepeat)
-                root.picked()
+            root.picked()
         } else if (intent === Remote.Menu) {
             event.accepted = true
             root.back()

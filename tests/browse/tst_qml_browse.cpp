@@ -87,6 +87,9 @@ public:
         env.appState->interfaceConfiguration()->setTabBarVariantText(variant);
     }
     Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
+    Q_INVOKABLE bool hasRecord(const QString &id) const {
+        return env.appData->coreDataService->fetchShow(id).value() != nullptr;
+    }
     // A movie begun: its record in the watch history (saved), and the catalogue answering its id.
     Q_INVOKABLE void recordBegun(const QString &id) {
         env.script("ids", [](const fakes::RecordedRequest &request) {

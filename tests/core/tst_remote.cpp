@@ -1,9 +1,31 @@
-// The remote's keys and the intents screens act on.
+// The remote's keys and the intents screens act on, and what a held Select is: the events a window
+// receives go through the application's one judge, and only a press that begins a new press, and
+// its release, reach the screens.
 #include "Tavio_tvOS/core/Remote.h"
 
+#include <QKeyEvent>
 #include <QTest>
+#include <QWindow>
 
 using tavio::Remote;
+
+namespace {
+
+// What reaches the window after the judge: "p<ms>" and "r<ms>" ("r<ms>L" when the release ends a
+// long press).
+class KeyLog : public QWindow {
+public:
+    QStringList delivered;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { delivered.append(QStringLiteral("p%1").arg(event->timestamp())); }
+    void keyReleaseEvent(QKeyEvent *event) override {
+        const bool longPress = Remote::instance()->endsLongPress(event->key());
+        delivered.append(QStringLiteral("r%1%2").arg(event->timestamp()).arg(longPress ? "L" : ""));
+    }
+};
+
+} // namespace
 
 class TestRemote : public QObject {
     Q_OBJECT
@@ -33,7 +55,63 @@ private Q_SLOTS:
         QFETCH(Remote::Intent, intent);
         QCOMPARE(Remote::intentOf(key), intent);
     }
+
+    // Events as the window receives them: "p" press, "r" release, then the timestamp in ms; "x" after
+    // it: from the X server (with a scan code), "+": flagged as a repeat; "f": the window lost the
+    // keyboard focus.
+    void heldSelectIsOnePress_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("delivered");
+        const int ret = Qt::Key_Return;
+        QTest::newRow("a click") << ret << "p0 r120"
+                                 << "p0 r120";
+        QTest::newRow("two clicks") << ret << "p0x r90x p180x r260x"
+                                    << "p0 r90 p180 r260";
+        QTest::newRow("presses with no repeat flag, then the release") << ret << "p0 p40 p80 p520 p560 r700"
+                                                                       << "p0 r700L";
+        QTest::newRow("flagged repeat") << ret << "p0x r660x+ p660x+ r700x+ p700x+ r900x"
+                                        << "p0 r900L";
+        // The X server's pair for a held key, unflagged: the release cannot be told from a let-go until
+        // its press comes, but it ends a long press and the press never reaches a screen.
+        QTest::newRow("unflagged repeat pairs of the X server")
+            << ret << "p0x r660x p660x r700x p700x r900x p1500x r1560x"
+            << "p0 r660L r700L r900L p1500 r1560";
+        QTest::newRow("a held key let go before the long-press time") << ret << "p0x r300x p300x r420x"
+                                                                      << "p0 r300 r420";
+        // Events made in the process carry Qt's clock: two quick clicks may share a millisecond.
+        QTest::newRow("clicks made in the process in one millisecond") << ret << "p5 r5 p5 r5"
+                                                                       << "p5 r5 p5 r5";
+        QTest::newRow("enter on its own") << int(Qt::Key_Enter) << "p0 p40 r600"
+                                          << "p0 r600L";
+        QTest::newRow("a held key whose release went to another window") << ret << "p0 p40 f p3000 r3100"
+                                                                         << "p0 p3000 r3100";
+        QTest::newRow("arrows still repeat") << int(Qt::Key_Down) << "p0 p40 p80+ r120"
+                                             << "p0 p40 p80 r120";
+    }
+    void heldSelectIsOnePress() {
+        QFETCH(int, key);
+        QFETCH(QString, events);
+        QFETCH(QString, delivered);
+        KeyLog window;
+        for (const QString &token : events.split(u' ')) {
+            if (token == u"f") {
+                QFocusEvent focusOut(QEvent::FocusOut);
+                QCoreApplication::sendEvent(&window, &focusOut);
+                continue;
+            }
+            const bool fromX = token.contains(u'x');
+            const bool flagged = token.endsWith(u'+');
+            QString digits = token.mid(1);
+            digits.remove(u'x').remove(u'+');
+            QKeyEvent event(token.startsWith(u'p') ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
+                            fromX ? 36 : 0, 0, 0, QString(), flagged);
+            event.setTimestamp(digits.toULong());
+            QCoreApplication::sendEvent(&window, &event);
+        }
+        QCOMPARE(window.delivered.join(u' '), delivered);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestRemote)
+QTEST_MAIN(TestRemote)
 #include "tst_remote.moc"

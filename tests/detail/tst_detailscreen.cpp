@@ -249,6 +249,28 @@ private slots:
         QVERIFY(focusIn("header"));
     }
 
+    // Select held on Play: its press opens the stream sheet; the key's repeats (presses with no
+    // repeat flag, as a busy X server sends them) and its release choose no stream.
+    void heldSelectOnPlayChoosesNoStream() {
+        openTitle(FakeCatalogue::kKolja);
+        QTRY_VERIFY(m_page->hasPlayItem());
+        QTest::keyPress(window(), Qt::Key_Return);
+        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
+        for (int i = 0; i < 5; ++i) {
+            QTest::qWait(40);
+            QTest::keyPress(window(), Qt::Key_Return);
+        }
+        QTest::keyRelease(window(), Qt::Key_Return);
+        QTest::qWait(500);
+        QVERIFY(opened("streamSheet"));
+        QVERIFY(!opened("playerCover"));
+        QVERIFY(item("stream0")->hasActiveFocus());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!opened("streamSheet"));
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+    }
+
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the
     // progress is written once, the Play button resumes, and a second playback starts there.
     void playRoadSavesAndResumes() {

@@ -166,6 +166,34 @@ Item {
             compare(stack.depth, 2)
         }
 
+        // Select held on a home card, with the repeats of a busy X server (presses with no repeat
+        // flag): the watched menu opens and nothing else; letting go opens no title; the menu then
+        // waits for a new press.
+        function test_aHeldSelectOnAHomeCardOnlyOpensTheMenu() {
+            const screen = make()
+            homeRows(screen)
+            const stack = focusedStack()
+            const cell = findChild(screen, "card_trending-1-0")
+            keyPress(Qt.Key_Return)
+            for (let i = 0; !cell.menuOpen; ++i) {
+                verify(i < 250, "the long press did nothing")
+                wait(40)
+                keyPress(Qt.Key_Return)
+            }
+            for (let i = 0; i < 8; ++i) {
+                wait(40)
+                keyPress(Qt.Key_Return)
+            }
+            keyRelease(Qt.Key_Return)
+            wait(Remote.longPressInterval)
+            verify(cell.menuOpen)
+            verify(!browse.hasRecord("trending-1-0"))
+            compare(stack.depth, 1)
+            compare(press(Qt.Key_Escape), "card_trending-1-0")
+            verify(!cell.menuOpen)
+            compare(stack.depth, 1)
+        }
+
         // A title begun while its page is open adds the watched row above the others; coming back
         // keeps the focus on the card that was left.
         function test_comingBackKeepsTheCardLeft() {

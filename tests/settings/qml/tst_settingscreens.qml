@@ -127,8 +127,18 @@ Item {
         function test_clearWatchedHistory() {
             settings.addWatched()
             focusRow("resetWatchedButton")
-            press(Qt.Key_Return)
+            // Held Select: the press opens the alert on "Delete"; the key's repeats (presses with no
+            // repeat flag, as a busy X server sends them) and its release press nothing.
+            keyPress(Qt.Key_Return)
             const alert = openPopup("clearWatchedAlert")
+            for (let i = 0; i < 5; ++i) {
+                wait(40)
+                keyPress(Qt.Key_Return)
+            }
+            keyRelease(Qt.Key_Return)
+            wait(100)
+            verify(alert.opened)
+            verify(settings.hasWatched())
             shot("settings-clear-alert.png")
             press(Qt.Key_Escape) // Menu cancels
             tryVerify(() => !alert.opened)

@@ -1,0 +1,153 @@
+import QtQuick
+import QtTest
+import Tavio
+
+// Select on a title's card and on an episode card, with the key events a busy X server delivers: a
+// held key's repeats come as presses with no repeat flag. A click opens once; a long press opens the
+// watched menu and nothing else (the menu ignores the held key); a new press picks in the menu.
+Item {
+    id: root
+    width: 1920
+    height: 1080
+
+    // Each card below answers: menuOpen(), acted() (titles opened, episodes played), history() (what
+    // the watch history holds for it) and cardHasFocus().
+    Component {
+        id: titleCard
+        FocusScope {
+            anchors.fill: parent
+            focus: true
+            ShowNavigationCell {
+                id: cell
+                x: 200
+                y: 200
+                focus: true
+                show: views.show("held")
+                history: views.history
+            }
+            SignalSpy { id: opened; target: cell; signalName: "selected" }
+            function menuOpen() { return cell.menuOpen }
+            function acted() { return opened.count }
+            function history() { return views.progress("held") }
+            function cardHasFocus() { return cell.activeFocus }
+        }
+    }
+    Component {
+        id: episodeCard
+        FocusScope {
+            anchors.fill: parent
+            focus: true
+            EpisodeView {
+                id: episode
+                x: 200
+                y: 200
+                focus: true
+                index: 0
+                title: "Pilot"
+                numberLabel: "Episode 1"
+                plot: ""
+                dateText: ""
+                fanartUrl: ""
+                posterUrl: ""
+                record: null
+                hasRecord: false
+                canMarkWatched: true
+            }
+            SignalSpy { id: played; target: episode; signalName: "pressed" }
+            SignalSpy { id: watched; target: episode; signalName: "watchedRequested" }
+            SignalSpy { id: removed; target: episode; signalName: "removeRequested" }
+            function menuOpen() { return episode.menuOpen }
+            function acted() { return played.count }
+            function history() { return watched.count + "/" + removed.count }
+            function cardHasFocus() { return episode.activeFocus }
+        }
+    }
+
+    TestCase {
+        name: "LongPress"
+        when: windowShown
+
+        function init() { views.clear() }
+
+        function make(data) {
+            if (data.progress !== undefined)
+                views.record("held", data.progress)
+            const card = createTemporaryObject(data.component, root)
+            card.forceActiveFocus()
+            verify(card.cardHasFocus())
+            return card
+        }
+        function cards() {
+            return [{tag: "title card", component: titleCard, after: 1},
+                    {tag: "title card with a record", component: titleCard, progress: 0.4, after: -1},
+                    {tag: "episode card", component: episodeCard, after: "1/0"}]
+        }
+        // Holds Select: the first press, then repeats with no flag until `until()` and `extra` more.
+        function hold(until, extra) {
+            keyPress(Qt.Key_Return)
+            for (let i = 0; !until(); ++i) {
+                verify(i < 250, "the long press did nothing")
+                wait(40)
+                keyPress(Qt.Key_Return)
+            }
+            for (let i = 0; i < extra; ++i) {
+                wait(40)
+                keyPress(Qt.Key_Return)
+            }
+        }
+
+        function test_heldSelectOnlyOpensTheMenu_data() { return cards() }
+        function test_heldSelectOnlyOpensTheMenu(data) {
+            const card = make(data)
+            const before = card.history()
+            hold(() => card.menuOpen(), 8)
+            keyRelease(Qt.Key_Return)
+            wait(Remote.longPressInterval)
+            verify(card.menuOpen())
+            compare(card.history(), before)
+            compare(card.acted(), 0)
+            // A press that begins after the release picks the focused entry: "Remove the watch
+            // history" with a record, else "Select as watched".
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !card.menuOpen())
+            compare(card.history(), data.after)
+            compare(card.acted(), 0)
+            tryVerify(() => card.cardHasFocus())
+        }
+
+        // The machine was too busy to run the hold timer before the key came up: the times of the
+        // press and the release still make it a long press.
+        function test_aLongPressWhoseTimerRunsLate_data() { return cards() }
+        function test_aLongPressWhoseTimerRunsLate(data) {
+            const card = make(data)
+            const before = card.history()
+            keyPress(Qt.Key_Return)
+            const until = Date.now() + Remote.longPressInterval + 200
+            while (Date.now() < until) {} // no event is handled meanwhile
+            keyRelease(Qt.Key_Return)
+            verify(card.menuOpen())
+            wait(Remote.longPressInterval)
+            compare(card.acted(), 0)
+            compare(card.history(), before)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => !card.menuOpen())
+            tryVerify(() => card.cardHasFocus())
+            compare(card.history(), before)
+        }
+
+        function test_aClickActsOnce_data() { return cards() }
+        function test_aClickActsOnce(data) {
+            const card = make(data)
+            const before = card.history()
+            keyClick(Qt.Key_Return)
+            compare(card.acted(), 1)
+            keyPress(Qt.Key_Return)
+            wait(Remote.longPressInterval / 3)
+            keyRelease(Qt.Key_Return)
+            compare(card.acted(), 2)
+            wait(Remote.longPressInterval)
+            verify(!card.menuOpen())
+            compare(card.history(), before)
+        }
+    }
+}

@@ -1,0 +1,71 @@
+// The shared views by remote, as Quick Tests: the QML files in qml/ run against the module "Tavio"
+// as the app ships it. `views` gives them titles and a real watch-history file.
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/views/ShowItem.h"
+#include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "tests/views/ShowFixtures.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QTemporaryDir>
+#include <QtQuickTest>
+
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+using namespace Qt::StringLiterals;
+
+class ViewsHelper : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(tavio::WatchedDataService *history READ history CONSTANT)
+
+public:
+    explicit ViewsHelper(const QString &folder)
+        : m_history(std::make_unique<tavio::WatchedDataService>(folder + u"/Watched.sqlite"_s)) {}
+
+    tavio::WatchedDataService *history() const { return m_history.get(); }
+
+    // A movie without artwork.
+    Q_INVOKABLE QVariant show(const QString &id) const {
+        return QVariant::fromValue(
+            tavio::ShowItem(testing_views::show(id, u"movie"_s, u"Title "_s + id, std::nullopt, std::nullopt)));
+    }
+    // The title's progress in the history; -1 without a record.
+    Q_INVOKABLE double progress(const QString &id) const {
+        const auto record = m_history->fetchShow(id).value();
+        return record ? record->progress() : -1;
+    }
+    // A record of the title at `progress`, saved.
+    Q_INVOKABLE void record(const QString &id, double progress) {
+        m_history->createShow(id, MirelKit::VxMediaType::movie, {}, float(progress), 60);
+        m_history->save();
+    }
+    Q_INVOKABLE void clear() {
+        m_history->deleteAll();
+        m_history->save();
+    }
+
+private:
+    std::unique_ptr<tavio::WatchedDataService> m_history;
+};
+
+class Setup : public QObject {
+    Q_OBJECT
+public slots:
+    void applicationAvailable() { tavio::StringTable::setLocalization(u"en"_s); }
+    void qmlEngineAvailable(QQmlEngine *engine) {
+        engine->addImportPath(u"qrc:/"_s);
+        m_helper = std::make_unique<ViewsHelper>(m_dir.path());
+        engine->rootContext()->setContextProperty(u"views"_s, m_helper.get());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<ViewsHelper> m_helper;
+};
+
+QUICK_TEST_MAIN_WITH_SETUP(tst_qml_views, Setup)
+
+#include "tst_qml_views.moc"
