@@ -32,8 +32,11 @@ if [ ! -s "$media/sample.mp4" ]; then
   mv "$media/sample.tmp.mp4" "$media/sample.mp4"
 fi
 
+# What the sample services keep between runs, as real hosts do: the Webshare's issued tokens, so a
+# login kept in a real keyring stays valid after a restart.
+state=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-state
 services="$build/tests/fakes/tavio-sample-services"
-"$services" --media-dir "$media" >"$work/services.txt" &
+"$services" --media-dir "$media" --state-dir "$state" >"$work/services.txt" &
 pids+=($!)
 # The list is whole once the services print "ready" after the last address.
 for _ in $(seq 200); do

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QSaveFile>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QXmlStreamWriter>
@@ -18,6 +21,7 @@ struct FakeWebshare::State {
     QHash<QString, QString> links;       // ident -> link
     QHash<QString, QString> tokenOwners; // token -> username
     QHash<QByteArray, Reply> scripts;    // path -> scripted answer
+    QString tokenFile;                   // where the tokens are kept; empty: in memory only
 
     std::optional<Account> account(const QString &nameOrEmail) const {
         for (const Account &a : accounts) {
@@ -25,6 +29,21 @@ struct FakeWebshare::State {
                 return a;
         }
         return std::nullopt;
+    }
+
+    // Rewrites the token file (owner-only, replaced whole); call with the mutex held.
+    bool saveTokens() const {
+        if (tokenFile.isEmpty())
+            return true;
+        QJsonObject owners;
+        for (auto it = tokenOwners.cbegin(); it != tokenOwners.cend(); ++it)
+            owners.insert(it.key(), it.value());
+        QSaveFile file(tokenFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(QJsonDocument(owners).toJson());
+        return file.commit();
     }
 };
 
@@ -72,6 +91,7 @@ FakeWebshare::FakeWebshare(FakeService &service) : m_service(service), m_state(s
             return fatal(QStringLiteral("LOGIN_FATAL_1"), QStringLiteral("Wrong username or password."));
         const QString token = QUuid::createUuid().toString(QUuid::Id128);
         state->tokenOwners.insert(token, account->username);
+        state->saveTokens();
         return xmlReply({{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("token"), token}});
     });
 
@@ -118,7 +138,23 @@ FakeWebshare::FakeWebshare(FakeService &service) : m_service(service), m_state(s
         QMutexLocker lock(&state->mutex);
         if (!state->tokenOwners.remove(field(request, QStringLiteral("wst"))))
             return fatal(QStringLiteral("LOGOUT_FATAL_1"), QStringLiteral("Access denied."));
+        state->saveTokens();
         return xmlReply({{QStringLiteral("status"), QStringLiteral("OK")}});
+    });
+
+    // Not part of the real API: lets a test or the viewer of the sample run expire a login.
+    install(kExpireToken, [state](const RecordedRequest &request) {
+        QMutexLocker lock(&state->mutex);
+        qsizetype count = 0;
+        if (hasField(request, QStringLiteral("wst"))) {
+            count = state->tokenOwners.remove(field(request, QStringLiteral("wst")));
+        } else {
+            count = state->tokenOwners.size();
+            state->tokenOwners.clear();
+        }
+        state->saveTokens();
+        return xmlReply(
+            {{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("count"), QString::number(count)}});
     });
 }
 
@@ -158,6 +194,29 @@ QStringList FakeWebshare::activeTokens() const {
 void FakeWebshare::revokeToken(const QString &token) {
     QMutexLocker lock(&m_state->mutex);
     m_state->tokenOwners.remove(token);
+    m_state->saveTokens();
+}
+
+bool FakeWebshare::keepTokensIn(const QString &path) {
+    QMutexLocker lock(&m_state->mutex);
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return false;
+        const QJsonObject owners = document.object();
+        for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
+            if (it.value().isString())
+                m_state->tokenOwners.insert(it.key(), it.value().toString());
+        }
+    } else if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    m_state->tokenFile = path;
+    return m_state->saveTokens();
 }
 
 QByteArray FakeWebshare::xml(const QList<QPair<QString, QString>> &elements) {
@@ -187,6 +246,9 @@ void setupWebshareService(FakeService &service, const SampleOptions &options) {
     // The hash of "demo" with this salt, computed once with OpenSSL.
     webshare.addAccount({QStringLiteral("demo"), QStringLiteral("demo@example.com"), QStringLiteral("Dm3xQ9aZ"),
                          QStringLiteral("be10602aed89888c0e614ffb02f1e5a94b16c35e")});
+    if (!options.stateDir.isEmpty() &&
+        !webshare.keepTokensIn(QDir(options.stateDir).filePath(QStringLiteral("webshare-tokens.json"))))
+        qWarning("sample webshare: cannot keep its tokens in %s", qPrintable(options.stateDir));
     // The public file the speed test downloads: 8 MiB.
     webshare.addFile(QStringLiteral("Pv0gnYZvo6"), QStringLiteral("speedtest.bin"), QByteArray(8 << 20, 'x'),
                      "application/octet-stream");

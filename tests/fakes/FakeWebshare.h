@@ -19,6 +19,8 @@ namespace fakes {
 // host does: status "OK" with the asked elements, or status "FATAL" with a code and a message.
 // Logins are checked against the accounts' password hashes, tokens are issued and revoked, and a
 // file link points back at this service's own media route ("/range/<name>", with HTTP Range).
+// A token can be expired over HTTP: a POST to "/sample/expire_token/" with "wst" expires that token,
+// without it every token; the answer gives the number expired as "count".
 // Any endpoint can be scripted to answer something else (no status, missing elements, non-XML,
 // invalid UTF-8). Requests are recorded by the FakeService. Thread-safe.
 class FakeWebshare {
@@ -28,6 +30,7 @@ public:
     static constexpr char kFileLink[] = "/api/file_link/";
     static constexpr char kUserData[] = "/api/user_data/";
     static constexpr char kLogout[] = "/api/logout/";
+    static constexpr char kExpireToken[] = "/sample/expire_token/";
 
     struct Account {
         QString username;
@@ -59,6 +62,10 @@ public:
     QStringList activeTokens() const;
     // Makes a token unknown to the host, as an expired login would be.
     void revokeToken(const QString &token);
+    // Keeps the issued tokens in `path`, as the real host keeps them between its restarts: the
+    // tokens stored there are known from now on, and every login, logout and expiry rewrites it.
+    // false (and nothing kept) when the file cannot be read or written.
+    bool keepTokensIn(const QString &path);
 
     // An answer document: <response> with one child element per pair, text escaped.
     static QByteArray xml(const QList<QPair<QString, QString>> &elements);
@@ -72,7 +79,8 @@ private:
 };
 
 // The sample run's Webshare: the account "demo" with the password "demo", and every file of the
-// media folder as a file whose ident is its base name.
+// media folder as a file whose ident is its base name. With a state folder, the tokens it issued are
+// kept there ("webshare-tokens.json"), so a login stays valid across runs.
 void setupWebshareService(FakeService &service, const SampleOptions &options);
 
 } // namespace fakes

@@ -15,6 +15,7 @@ namespace fakes {
 struct SampleOptions {
     QString mediaDir;              // files served by the media service under /range/<name> and /plain/<name>
     QHash<QString, QUrl> baseUrls; // every sample service's base URL by name, for links between them
+    QString stateDir;              // where services keep what outlives a run (issued tokens); empty: nothing
 };
 
 // One fake service of the local sample run: its name (also the key the app's configuration uses for

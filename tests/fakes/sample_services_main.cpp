@@ -1,7 +1,11 @@
 // Starts the fake outside services for the local sample run and prints their base URLs.
 //
-//   tavio-sample-services [--port NAME=PORT]... [--media-dir DIR]
+//   tavio-sample-services [--port NAME=PORT]... [--media-dir DIR] [--state-dir DIR]
 //
+// With --state-dir, what a real host would keep between its runs is kept in DIR: the sample
+// Webshare's issued login tokens, so a login the app kept stays valid after a restart of both.
+// A login is expired with a POST to the Webshare's "/sample/expire_token/" (form field "wst" = the
+// token; without it, every token).
 // PORT 0 takes an ephemeral port. Each line of output is "NAME URL", then one "setting KEY VALUE"
 // line for each further setting the app needs (KEY is "group/name"); a last line "ready" follows
 // once every service listens, so a reader knows the list is whole.
@@ -29,8 +33,12 @@ int main(int argc, char **argv) {
     const QCommandLineOption mediaOption(QStringLiteral("media-dir"),
                                          QStringLiteral("Directory whose files the media service serves."),
                                          QStringLiteral("dir"));
+    const QCommandLineOption stateOption(QStringLiteral("state-dir"),
+                                         QStringLiteral("Directory where the services keep state across runs."),
+                                         QStringLiteral("dir"));
     parser.addOption(portOption);
     parser.addOption(mediaOption);
+    parser.addOption(stateOption);
     parser.process(app);
 
     const QList<fakes::SampleService> services = fakes::sampleServices();
@@ -50,6 +58,7 @@ int main(int argc, char **argv) {
 
     fakes::SampleOptions options;
     options.mediaDir = parser.value(mediaOption);
+    options.stateDir = parser.value(stateOption);
     // All listen first, so each setup can link to the others (the catalogue to the artwork host).
     std::vector<std::unique_ptr<fakes::FakeService>> running;
     for (const auto &service : services) {

@@ -97,7 +97,7 @@ private slots:
         QFile clip(media.filePath(QStringLiteral("sample.mp4")));
         QVERIFY(clip.open(QIODevice::WriteOnly));
         clip.close();
-        fakes::setupCatalogueService(m_service, {media.path(), {}});
+        fakes::setupCatalogueService(m_service, {media.path(), {}, {}});
         for (const char *id : {FakeCatalogue::kPelisky, FakeCatalogue::kKolja}) {
             const Answer answer = get(m_nam, url(QByteArray("/api/media/") + id + "/streams"));
             QCOMPARE(answer.status, 200);

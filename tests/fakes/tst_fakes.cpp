@@ -65,6 +65,36 @@ QByteArray exchangeRaw(quint16 port, const QByteArray &bytes) {
     return answer;
 }
 
+// Starts the sample services with every port ephemeral and `extra` arguments; the base URL of each
+// service by name once "ready" arrived, empty when it did not.
+QHash<QString, QUrl> startSampleServices(QProcess &process, const QStringList &extra = {}) {
+    QStringList arguments = extra;
+    for (const fakes::SampleService &service : fakes::sampleServices())
+        arguments << QStringLiteral("--port") << service.name + QStringLiteral("=0");
+    process.start(qEnvironmentVariable("TAVIO_SAMPLE_SERVICES"), arguments);
+    QHash<QString, QUrl> urls;
+    if (!process.waitForStarted())
+        return urls;
+    QStringList lines;
+    while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(10000)) {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+    }
+    if (!lines.contains(QStringLiteral("ready")))
+        return urls;
+    for (const QString &line : std::as_const(lines)) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 2)
+            urls.insert(parts[0], QUrl(parts[1]));
+    }
+    return urls;
+}
+
+void stop(QProcess &process) {
+    process.kill();
+    process.waitForFinished();
+}
+
 } // namespace
 
 class TestFakes : public QObject {
@@ -85,6 +115,7 @@ private Q_SLOTS:
     void mediaSampleServesDirectory();
     void serverThreadAnswersOffTheCallingThread();
     void sampleRunListsEveryServiceBeforeReady();
+    void sampleWebshareKeepsItsTokensAcrossRuns();
 
 private:
     QNetworkAccessManager m_nam;
@@ -273,7 +304,7 @@ void TestFakes::mediaSampleServesDirectory() {
     file.close();
     FakeService service;
     QVERIFY(service.listen());
-    fakes::setupMediaService(service, {dir.path(), {}});
+    fakes::setupMediaService(service, {dir.path(), {}, {}});
     const Result ranged = send(m_nam, "GET", service.url("/range/my%20clip.mp4"), {}, {{"Range", "bytes=40-"}});
     QCOMPARE(ranged.status, 206);
     QCOMPARE(ranged.body, QByteArray(10, 'v'));
@@ -329,6 +360,56 @@ void TestFakes::sampleRunListsEveryServiceBeforeReady() {
         QVERIFY(url.port() > 0);
     }
     for (int i = 0; i < settings.size(); ++i)
-        QCOMPARE(lines[names.size() + i],
-                 QStringLiteral("setting %1 %2").arg(settings[i].first, settings[i].second));
+        QCOMPARE(lines[names.size() + i], QStringLiteral("setting %1 %2").arg(settings[i].first, settings[i].second));
+}
+
+// A login kept in a real keyring must outlive a restart of the sample run, as it does with the real
+// host; an expired token stays refused after a restart too.
+void TestFakes::sampleWebshareKeepsItsTokensAcrossRuns() {
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const QStringList withState{QStringLiteral("--state-dir"), state.filePath(QStringLiteral("kept"))};
+    QNetworkAccessManager nam;
+    const auto post = [&nam](const QUrl &base, const char *path, const QByteArray &form) {
+        return send(nam, "POST", base.resolved(QUrl(QString::fromLatin1(path))), form,
+                    {{"Content-Type", "application/x-www-form-urlencoded"}})
+            .body;
+    };
+    const auto accountOf = [&post](const QUrl &base, const QByteArray &token) {
+        return post(base, "/api/user_data/", "device_uuid=D&wst=" + token);
+    };
+
+    QProcess first;
+    QUrl webshare = startSampleServices(first, withState).value(QStringLiteral("webshare"));
+    QVERIFY(webshare.isValid());
+    // The sample account "demo" with the hash of its password "demo".
+    const QByteArray login = post(webshare, "/api/login/",
+                                  "keep_logged_in=1&password=be10602aed89888c0e614ffb02f1e5a94b16c35e"
+                                  "&username_or_email=demo");
+    const qsizetype at = login.indexOf("<token>") + 7;
+    const QByteArray token = login.mid(at, login.indexOf("</token>") - at);
+    QVERIFY2(!token.isEmpty(), login.constData());
+    const QByteArray secondLogin = post(webshare, "/api/login/",
+                                        "keep_logged_in=1&password=be10602aed89888c0e614ffb02f1e5a94b16c35e"
+                                        "&username_or_email=demo");
+    QVERIFY(secondLogin.contains("<token>"));
+    QVERIFY(accountOf(webshare, token).contains("<vip_days>"));
+    stop(first);
+    const QFile kept(state.filePath(QStringLiteral("kept/webshare-tokens.json")));
+    QCOMPARE(kept.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+
+    QProcess second;
+    webshare = startSampleServices(second, withState).value(QStringLiteral("webshare"));
+    QVERIFY(webshare.isValid());
+    QVERIFY(accountOf(webshare, token).contains("<vip_days>"));
+    QVERIFY(post(webshare, "/sample/expire_token/", "wst=" + token).contains("<count>1</count>"));
+    QVERIFY(accountOf(webshare, token).contains("<status>FATAL</status>"));
+    stop(second);
+
+    // Only the expired one is gone; without "wst" every token goes.
+    QProcess third;
+    webshare = startSampleServices(third, withState).value(QStringLiteral("webshare"));
+    QVERIFY(accountOf(webshare, token).contains("<status>FATAL</status>"));
+    QVERIFY(post(webshare, "/sample/expire_token/", {}).contains("<count>1</count>"));
+    stop(third);
 }
