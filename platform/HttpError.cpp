@@ -6,6 +6,11 @@ QString ParameterEncodingError::description() const {
     return QStringLiteral("Parameter \"%1\" cannot be encoded: %2").arg(key, reason);
 }
 
+QString RedirectRefusedError::description() const {
+    return QStringLiteral("The answer redirects to %1, where this request may not go: %2.")
+        .arg(location.toString(), reason);
+}
+
 HttpError HttpError::underlying(Error error, std::optional<Response> response) {
     return {Kind::underlying, std::move(error), std::move(response), {}};
 }

@@ -15,6 +15,16 @@ struct TransportError {
     bool operator==(const TransportError &) const = default;
 };
 
+// An answer redirecting where the request may not follow it (see redirectRefusal()), or one more
+// redirect than a request follows.
+struct RedirectRefusedError {
+    QUrl location;  // where the answer pointed, without its query, user info and fragment
+    QString reason; // why it is not followed
+    // "The answer redirects to https://other.example/x, where this request may not go: <reason>."
+    QString description() const;
+    bool operator==(const RedirectRefusedError &) const = default;
+};
+
 // A parameter value the chosen encoding cannot write.
 struct ParameterEncodingError {
     QString key;
@@ -27,7 +37,8 @@ struct ParameterEncodingError {
 // The HTTP client's own failure. Callers ask the kind and read its payload.
 struct HttpError {
     enum class Kind {
-        underlying,        // the request failed below HTTP; `error` holds why, `response` what came if anything
+        underlying,        // the exchange failed: below HTTP (TransportError) or at a redirect the request may
+                           // not follow (RedirectRefusedError); `error` holds why, `response` what came if anything
         objectMapping,     // the body did not decode; `error` is the decoder's, `response` the answer
         parameterEncoding, // the target's parameters could not be encoded; `error` says which and why
         statusCode,        // the status is outside the target's validation; `response` the answer

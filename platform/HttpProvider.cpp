@@ -1,6 +1,7 @@
 #include "platform/HttpProvider.h"
 
 #include "platform/HttpEncoding.h"
+#include "platform/HttpExchange.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -96,39 +97,8 @@ QString withoutQuery(QString message, const QUrl &url) {
     return message;
 }
 
-QNetworkRequest toNetworkRequest(const HttpRequest &request) {
-    QNetworkRequest out(request.url);
-    for (const auto &[name, value] : request.headers)
-        out.setRawHeader(name, value);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                     request.cachePolicy == CachePolicy::ReloadIgnoringLocalCacheData ? QNetworkRequest::AlwaysNetwork
-                                                                                      : QNetworkRequest::PreferNetwork);
-    out.setTransferTimeout(transferTimeoutMs.load());
-    return out;
-}
-
-QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &request) {
-    QNetworkRequest networkRequest = toNetworkRequest(request);
-    if (request.body.isEmpty()) {
-        switch (request.method) {
-        case HttpMethod::Get:
-            return manager->get(networkRequest);
-        case HttpMethod::Head:
-            return manager->head(networkRequest);
-        case HttpMethod::Delete:
-            return manager->deleteResource(networkRequest);
-        case HttpMethod::Post:
-        case HttpMethod::Put:
-        case HttpMethod::Patch:
-            // A body-less POST still says so, as servers may insist on a length.
-            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-            return manager->sendCustomRequest(networkRequest, httpMethodName(request.method));
-        }
-    }
-    return manager->sendCustomRequest(networkRequest, httpMethodName(request.method), request.body);
-}
-
-Result<Response> outcome(QNetworkReply *reply, const HttpRequest &request) {
+Result<Response> outcome(const HttpExchange &exchange, const HttpRequest &request) {
+    QNetworkReply *reply = exchange.reply();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     Response response;
     response.statusCode = status.toInt();
@@ -136,36 +106,40 @@ Result<Response> outcome(QNetworkReply *reply, const HttpRequest &request) {
     response.request = request;
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
+    if (exchange.refusal())
+        return Error(HttpError::underlying(*exchange.refusal(), response));
     const QNetworkReply::NetworkError error = reply->error();
-    if (request.method != HttpMethod::Head && error == QNetworkReply::NoError &&
+    if (exchange.request().method != HttpMethod::Head && error == QNetworkReply::NoError &&
         answerCutShort(*reply, response.data.size()))
         return Error(HttpError::underlying(TransportError{int(QNetworkReply::RemoteHostClosedError),
                                                           QStringLiteral("The connection closed before the whole "
                                                                          "answer arrived")}));
     if (error == QNetworkReply::NoError || (status.isValid() && error == errorForStatus(response.statusCode)))
         return response;
-    const TransportError transport{int(error), withoutQuery(reply->errorString(), request.url)};
+    const TransportError transport{int(error), withoutQuery(reply->errorString(), exchange.request().url)};
     return Error(HttpError::underlying(transport, status.isValid() ? std::optional(response) : std::nullopt));
 }
 
 // Sends on the network thread and calls `done` there once, unless the subscription is cancelled.
-void send(HttpRequest request, SubscriptionPtr subscription, std::function<void(Result<Response>)> done) {
-    auto start = [request, subscription, done] {
+void send(HttpRequest request, HttpExchange::Options options, SubscriptionPtr subscription,
+          std::function<void(Result<Response>)> done) {
+    auto start = [request, options, subscription, done] {
         if (subscription->isCancelled())
             return;
-        QNetworkReply *reply = dispatch(networkManager(), request);
-        QPointer<QNetworkReply> guard(reply);
+        auto *exchange = new HttpExchange(networkManager(), request, options, networkManager());
+        QPointer<HttpExchange> guard(exchange);
         subscription->onCancel([guard] {
             onNetworkThread([guard] {
                 if (guard)
                     guard->abort();
             });
         });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [reply, request, subscription, done] {
-            reply->deleteLater();
+        QObject::connect(exchange, &HttpExchange::finished, exchange, [exchange, request, subscription, done] {
+            exchange->deleteLater();
             if (!subscription->isCancelled())
-                done(outcome(reply, request));
+                done(outcome(*exchange, request));
         });
+        exchange->start();
     };
     if (!onNetworkThread(std::move(start))) {
         done(Error(HttpError::underlying(
@@ -217,7 +191,8 @@ Publisher<Response> HttpClient::requestPublisher(std::shared_ptr<const HttpTarge
             request = plugin->prepare(std::move(request), *target);
         for (const auto &plugin : plugins)
             plugin->willSend(request, *target);
-        send(std::move(request), subscriber.subscription(),
+        const HttpExchange::Options options{target->carriesCredentials(), transferTimeoutMs.load()};
+        send(std::move(request), options, subscriber.subscription(),
              [finish, validation = target->validation()](Result<Response> result) {
                  if (result.ok() && !accepts(validation, result.value().statusCode))
                      result = Error(HttpError::statusCode(result.value()));

@@ -43,8 +43,10 @@ private:
 // plugins and sends it through the process's one QNetworkAccessManager, which lives on the main
 // thread (requests from other threads are handed to it). It delivers one Response and finishes, or
 // fails with an HttpError, on `callbackQueue` (default: the main thread). Cancelling aborts the
-// request. TLS certificates are always verified; only http and https are spoken; redirects are
-// followed unless they go from https to http.
+// request. TLS certificates are always verified; only http and https are spoken. Redirects are
+// followed by redirectRefusal()'s rule (HttpRedirect.h): never to another scheme or from https down
+// to http, and, for a target that carries credentials, never off its origin; a refused one fails
+// with a RedirectRefusedError, and the address it pointed to gets no request.
 template <class Target>
 requires std::derived_from<Target, HttpTarget> && std::copy_constructible<Target>
 class HttpProvider {

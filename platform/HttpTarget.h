@@ -76,7 +76,8 @@ public:
     // Whether the requests carry a credential (a token, an API key, a password or its hash, the app's
     // own credential) in the URL, a header or the body. Such a request is built only for an https
     // origin or a loopback host (127.0.0.0/8, ::1, localhost), so that one typo in the configuration
-    // cannot send it in clear; the refusal names baseURLSetting().
+    // cannot send it in clear; the refusal names baseURLSetting(). Its redirects never leave its
+    // origin (see redirectRefusal()), so what it carries reaches no other host.
     virtual bool carriesCredentials() const { return false; }
     // The setting the base URL is read from ("services/catalogue"), named in errors about it.
     virtual QString baseURLSetting() const { return {}; }

@@ -5,8 +5,10 @@ namespace platform {
 Publisher<Response> sendWithOneRepeat(const Publisher<Response> &send) {
     return send
         .catchError([send](const Error &error) {
+            // An answer the client will not take comes the same the second time.
             const auto *http = error.as<HttpError>();
-            if (http && http->kind == HttpError::Kind::statusCode)
+            if (http &&
+                (http->kind == HttpError::Kind::statusCode || (http->error && http->error->is<RedirectRefusedError>())))
                 return Fail<Response>(error);
             return send;
         })

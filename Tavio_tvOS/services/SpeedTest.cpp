@@ -5,6 +5,7 @@
 #include "platform/CommonErrorTexts.h"
 #include "platform/HttpError.h"
 #include "platform/HttpProvider.h"
+#include "platform/HttpRedirect.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -43,10 +44,6 @@ void onMainThread(std::function<void()> work) {
         QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
-bool isWebScheme(const QUrl &url) {
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
 // One download of `url` in a session of its own (no cache, no stored cookies or credentials),
 // counted as it arrives. The limit covers everything from the start to the last byte.
 platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Clock &clock,
@@ -59,7 +56,7 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
                 return;
             auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
             QNetworkRequest request(url);
-            // Redirects are followed only to http or https, and never from https down to http.
+            // Redirects are followed by the rule of every request (the download carries no credentials).
             request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
             const double start = clock();
             QNetworkReply *reply = manager->get(request);
@@ -76,12 +73,10 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
                     *bytes += n;
             };
             QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl &to) {
-                const QUrl target = url.resolved(to);
-                if (isWebScheme(target) &&
-                    !(url.scheme() == QLatin1String("https") && target.scheme() == QLatin1String("http")))
-                    Q_EMIT reply->redirectAllowed();
-                else
+                if (platform::redirectRefusal(url, url.resolved(to), false))
                     reply->abort();
+                else
+                    Q_EMIT reply->redirectAllowed();
             });
             QObject::connect(reply, &QIODevice::readyRead, reply, drain);
             QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {

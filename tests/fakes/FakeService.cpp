@@ -555,10 +555,16 @@ Reply FakeService::answer(const RecordedRequest &request) {
         }
     }
     Fault fault;
+    QUrl elsewhere;
+    int redirectStatus = 302;
     {
         QMutexLocker lock(&m_mutex);
         fault = m_faults.value(request.path(), m_fault);
+        elsewhere = m_elsewhere;
+        redirectStatus = m_redirectStatus;
     }
+    if (fault == Fault::RedirectElsewhere)
+        return Reply::withStatus(redirectStatus).header("Location", elsewhere.toEncoded() + request.target);
     if (handler)
         return withFault(handler(request), fault);
     return Reply::withStatus(pathKnown ? 405 : 404);
@@ -574,6 +580,15 @@ void FakeService::injectFault(Fault fault, const QByteArray &path) {
     m_faults.clear();
 }
 
+void FakeService::redirectElsewhere(const QUrl &elsewhere, int status, const QByteArray &path) {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_elsewhere = elsewhere;
+        m_redirectStatus = status;
+    }
+    injectFault(Fault::RedirectElsewhere, path);
+}
+
 Reply withFault(Reply reply, Fault fault) {
     static constexpr qsizetype kHuge = 10 * 1024 * 1024;
     if (fault == Fault::None)
@@ -583,6 +598,7 @@ Reply withFault(Reply reply, Fault fault) {
     const qsizetype half = reply.body.size() / 2;
     switch (fault) {
     case Fault::None:
+    case Fault::RedirectElsewhere: // answered by the service itself
         return reply;
     case Fault::DroppedMidAnswer:
         if (reply.body.isEmpty())

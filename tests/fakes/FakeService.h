@@ -63,12 +63,13 @@ using Handler = std::function<Reply(const RecordedRequest &)>;
 // A fault laid over the answers a service's routes give (FakeService::injectFault).
 enum class Fault {
     None,
-    DroppedMidAnswer, // the status line, headers and half the body, then the connection closes
-    ServerErrorHtml,  // 500 with an HTML error page instead of the answer
-    TruncatedBody,    // the answer's status with the first half of its body (a matching Content-Length)
-    NeverFinishes,    // the status line, headers and half the body, then nothing: the client must time out
-    InvalidUtf8,      // the answer with two bytes that are no UTF-8 put into its first text
-    HugeBody,         // 200 with a 10 MB body of the answer's format (JSON, XML, HTML or bytes) that is no answer
+    DroppedMidAnswer,  // the status line, headers and half the body, then the connection closes
+    ServerErrorHtml,   // 500 with an HTML error page instead of the answer
+    TruncatedBody,     // the answer's status with the first half of its body (a matching Content-Length)
+    NeverFinishes,     // the status line, headers and half the body, then nothing: the client must time out
+    InvalidUtf8,       // the answer with two bytes that are no UTF-8 put into its first text
+    HugeBody,          // 200 with a 10 MB body of the answer's format (JSON, XML, HTML or bytes) that is no answer
+    RedirectElsewhere, // a redirect to the same target on another service (FakeService::redirectElsewhere)
 };
 // The answer `reply` becomes under `fault`.
 Reply withFault(Reply reply, Fault fault);
@@ -118,6 +119,9 @@ public:
     // Every later answer for the raw path (every path when empty) comes with `fault`, until the fault
     // is set back to Fault::None (for the same path, or with an empty path for all).
     void injectFault(Fault fault, const QByteArray &path = {});
+    // Fault::RedirectElsewhere: every later answer for the raw path (every path when empty) redirects
+    // with `status` to the same target under `elsewhere`, another service's base URL.
+    void redirectElsewhere(const QUrl &elsewhere, int status, const QByteArray &path = {});
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QByteArray &path) const; // by raw path
@@ -149,6 +153,8 @@ private:
     int m_dropsLeft = 0;
     Fault m_fault = Fault::None;       // on every path
     QHash<QByteArray, Fault> m_faults; // on one path each
+    QUrl m_elsewhere;                  // where Fault::RedirectElsewhere points
+    int m_redirectStatus = 302;
     quint16 m_port = 0;
     HttpFrontend *m_frontend = nullptr;
 };

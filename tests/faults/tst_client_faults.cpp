@@ -211,6 +211,29 @@ class ClientFaults : public QObject {
         QCOMPARE(seen, attempts == kNotCounted ? 0 : attempts);
     }
 
+    // What the Fanart client's completion gave for one movie, each time it came: "ok" or the reason.
+    static QStringList fanartMovieOutcomes() {
+        FanArtKit::FanartClient::shared().setApiKey(QStringLiteral("k3y"));
+        struct Calls {
+            QMutex mutex;
+            QStringList reasons;
+        };
+        auto calls = std::make_shared<Calls>();
+        FanArtKit::FanartClient::shared().movie(QByteArray(fakes::FakeFanart::kMovieTmdb).toLongLong(),
+                                                [calls](FanArtKit::FanartResult<FanArtKit::FanArtMovie> result) {
+                                                    QMutexLocker lock(&calls->mutex);
+                                                    calls->reasons.append(result.isSuccess() ? QStringLiteral("ok")
+                                                                                             : result.reason());
+                                                });
+        const auto reasons = [calls] {
+            QMutexLocker lock(&calls->mutex);
+            return calls->reasons;
+        };
+        if (!QTest::qWaitFor([&] { return !reasons().isEmpty(); }, 20000))
+            return {};
+        return reasons();
+    }
+
 private slots:
     void initTestCase() {
         platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_SOURCE_DIR "/tests/services/data/Info.plist"));
@@ -352,24 +375,7 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(int, attempts);
         inject(m_fanartService, "fanart", injected);
-        FanArtKit::FanartClient::shared().setApiKey(QStringLiteral("k3y"));
-        struct Calls {
-            QMutex mutex;
-            QStringList reasons;
-        };
-        auto calls = std::make_shared<Calls>();
-        FanArtKit::FanartClient::shared().movie(QByteArray(fakes::FakeFanart::kMovieTmdb).toLongLong(),
-                                                [calls](FanArtKit::FanartResult<FanArtKit::FanArtMovie> result) {
-                                                    QMutexLocker lock(&calls->mutex);
-                                                    calls->reasons.append(result.isSuccess() ? QStringLiteral("ok")
-                                                                                             : result.reason());
-                                                });
-        const auto reasons = [calls] {
-            QMutexLocker lock(&calls->mutex);
-            return calls->reasons;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(!reasons().isEmpty(), 20000);
-        QCOMPARE(reasons(), QStringList{expected});
+        QCOMPARE(fanartMovieOutcomes(), QStringList{expected});
         checkAttempts(m_fanartService, {}, attempts);
     }
 
@@ -481,6 +487,83 @@ private slots:
         QCOMPARE(m_os->storage().username(), std::optional<QString>(QStringLiteral("petr")));
         QCOMPARE(m_os->storage().password(), std::optional<QString>(QStringLiteral("tajné heslo")));
         QCOMPARE(m_os->storage().token(), token);
+    }
+
+    // A service that redirects to another host: every client whose requests carry a credential
+    // (the catalogue's access token, Webshare's app credential and wst, the GitLab token, the
+    // OpenSubtitles key, password and token, the Fanart key) refuses it, after one request, and the
+    // other host hears nothing. ČSFD's page carries none, so its redirect is followed.
+    void redirectsOffTheOrigin_data() {
+        QTest::addColumn<QString>("client");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("elsewhere"); // requests the other host saw
+        for (const char *client :
+             {"catalogue", "webshare", "gitlab", "opensubtitles login", "opensubtitles search", "fanart", "csfd"}) {
+            for (const int status : {302, 307}) {
+                const QByteArray name = QByteArray(client) + ", " + QByteArray::number(status);
+                QTest::newRow(name.constData())
+                    << QString::fromLatin1(client) << status << (qstrcmp(client, "csfd") == 0 ? 1 : 0);
+            }
+        }
+    }
+    void redirectsOffTheOrigin() {
+        QFETCH(QString, client);
+        QFETCH(int, status);
+        QFETCH(int, elsewhere);
+        fakes::FakeService other;
+        QVERIFY(other.listen());
+        const auto redirect = [&](fakes::FakeService &service, const char *setting, const QByteArray &path) {
+            platform::HttpClient::setTransferTimeoutForTesting(0ms);
+            heal(service, setting);
+            service.clearRequests();
+            service.redirectElsewhere(other.baseUrl(), status, path);
+            return &service;
+        };
+        fakes::FakeService *origin = nullptr;
+        QString outcome;
+        if (client == QLatin1String("catalogue")) {
+            origin = redirect(m_catalogueService, "catalogue", {});
+            MirelKit::Vx2Service service;
+            outcome =
+                deliveredBy(service.getShows(MirelKit::VxFilterType::movie, MirelKit::VxCategoryItem::popular, 1, {}))
+                    .outcome;
+        } else if (client == QLatin1String("webshare")) {
+            origin = redirect(m_webshareService, "webshare", fakes::FakeWebshare::kFileLink);
+            outcome = deliveredBy(m_ws->getStream(QStringLiteral("clip"))).outcome;
+            QVERIFY(m_ws->isLoggedIn());
+        } else if (client == QLatin1String("gitlab")) {
+            platform::Config::setForTesting(QStringLiteral("gitlab/project"),
+                                            QString::fromLatin1(fakes::FakeGitLab::kProject));
+            platform::Config::setForTesting(QStringLiteral("secrets/gitlabToken"),
+                                            QString::fromLatin1(fakes::FakeGitLab::kToken));
+            origin = redirect(m_gitlabService, "gitlab", {});
+            outcome = deliveredBy(tavio::ServiceGitLab().getLatestRelease()).outcome;
+        } else if (client.startsWith(QLatin1String("opensubtitles"))) {
+            const bool search = client.endsWith(QLatin1String("search"));
+            const std::optional<QString> token = m_os->storage().token();
+            origin = redirect(m_openSubtitlesService, "opensubtitles",
+                              search ? fakes::FakeOpenSubtitles::kSearch : fakes::FakeOpenSubtitles::kLogin);
+            outcome = search ? deliveredBy(m_os->api().find(QStringLiteral("tt0111161"), {QStringLiteral("cs")},
+                                                            token.value_or(QString())))
+                                   .outcome
+                             : deliveredBy(m_os->login(QStringLiteral("petr"), QStringLiteral("tajné heslo"))).outcome;
+            QCOMPARE(m_os->storage().token(), token);
+        } else if (client == QLatin1String("fanart")) {
+            origin = redirect(m_fanartService, "fanart", {});
+            outcome = fanartMovieOutcomes().value(0, QStringLiteral("no completion"));
+        } else {
+            origin = redirect(m_csfdService, "csfd", {});
+            const auto delivered =
+                deliveredBy(tavio::CSFDService().fetchRelated(QString::fromLatin1(fakes::FakeCSFD::kMovie), false));
+            QCOMPARE(delivered.values.size(), 1);
+            outcome = delivered.values.constFirst() ? QStringLiteral("ok") : QStringLiteral("failed");
+        }
+        const auto cleanup = qScopeGuard([origin] { origin->injectFault(Fault::None); });
+        QTest::qWait(100); // nothing goes out late either
+        QCOMPARE(other.requestCount(), elsewhere);
+        QCOMPARE(origin->requestCount(), 1);
+        if (elsewhere == 0)
+            QVERIFY2(outcome != QLatin1String("ok"), qPrintable(outcome));
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include "platform/HttpEncoding.h"
 #include "platform/HttpProvider.h"
+#include "platform/HttpRedirect.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeService.h"
 #include "tests/platform/HttpTestTarget.h"
@@ -106,6 +107,11 @@ private Q_SLOTS:
     void cachePolicyPluginAppliesTargetPolicy();
     void deliveryThreads();
     void cancelStopsDelivery();
+    void redirectRule_data();
+    void redirectRule();
+    void redirectsFollowTheRule_data();
+    void redirectsFollowTheRule();
+    void redirectLoopEnds();
 
 private:
     TestTarget target(const QByteArray &path) const {
@@ -447,6 +453,118 @@ void TestHttpProvider::cancelStopsDelivery() {
     early.cancel();
     QTest::qWait(200);
     QCOMPARE(m_service->requestCount(), 0);
+}
+
+// The rule alone, for the cases no local server can stand for (https, default ports, schemes).
+void TestHttpProvider::redirectRule_data() {
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<bool>("followed");
+    QTest::newRow("same origin, other path") << "https://api.example/a"
+                                             << "https://api.example/b?x=1" << true << true;
+    QTest::newRow("default port written out") << "https://api.example/a"
+                                              << "https://api.example:443/b" << true << true;
+    QTest::newRow("host case") << "https://api.example/a"
+                               << "https://API.example/b" << true << true;
+    QTest::newRow("other host, credentials") << "https://api.example/a"
+                                             << "https://cdn.example/a" << true << false;
+    QTest::newRow("other port, credentials") << "https://api.example/a"
+                                             << "https://api.example:8443/a" << true << false;
+    QTest::newRow("http up to https, credentials") << "http://127.0.0.1:8/a"
+                                                   << "https://127.0.0.1:8/a" << true << false;
+    QTest::newRow("other host, no credentials") << "https://api.example/a"
+                                                << "https://cdn.example/a" << false << true;
+    QTest::newRow("http up to https") << "http://api.example/a"
+                                      << "https://cdn.example/a" << false << true;
+    QTest::newRow("https down to http") << "https://api.example/a"
+                                        << "http://api.example/a" << false << false;
+    QTest::newRow("to a file") << "https://api.example/a"
+                               << "file:///etc/passwd" << false << false;
+    QTest::newRow("to another protocol") << "http://api.example/a"
+                                         << "rtsp://api.example/a" << false << false;
+    QTest::newRow("to no host") << "http://api.example/a"
+                                << "http:///a" << false << false;
+}
+
+void TestHttpProvider::redirectRule() {
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, credentials);
+    QFETCH(bool, followed);
+    const std::optional<QString> refusal = redirectRefusal(QUrl(from), QUrl(to), credentials);
+    QCOMPARE(!refusal.has_value(), followed);
+    if (refusal) // the reason never repeats a query, which may hold a key
+        QVERIFY(!refusal->contains(QLatin1String("x=1")));
+}
+
+// Over real HTTP: a redirect the rule refuses fails with RedirectRefusedError and the other origin
+// hears nothing; one it allows is followed with the method, body and headers the status keeps.
+void TestHttpProvider::redirectsFollowTheRule_data() {
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("elsewhere"); // to another origin (another port), or to another path here
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QByteArray>("arrives"); // the method that reaches the new address; empty: none
+    QTest::newRow("credentials, 302 elsewhere") << true << 302 << true << false << QByteArray();
+    QTest::newRow("credentials, 307 elsewhere with a body") << true << 307 << true << true << QByteArray();
+    QTest::newRow("credentials, 308 elsewhere with a body") << true << 308 << true << true << QByteArray();
+    QTest::newRow("credentials, 302 here") << true << 302 << false << false << QByteArray("GET");
+    QTest::newRow("credentials, 307 here with a body") << true << 307 << false << true << QByteArray("POST");
+    QTest::newRow("no credentials, 302 elsewhere") << false << 302 << true << false << QByteArray("GET");
+    QTest::newRow("no credentials, 303 elsewhere after a POST") << false << 303 << true << true << QByteArray("GET");
+    QTest::newRow("no credentials, 307 elsewhere with a body") << false << 307 << true << true << QByteArray("POST");
+}
+
+void TestHttpProvider::redirectsFollowTheRule() {
+    QFETCH(bool, credentials);
+    QFETCH(int, status);
+    QFETCH(bool, elsewhere);
+    QFETCH(bool, post);
+    QFETCH(QByteArray, arrives);
+    fakes::FakeService other;
+    QVERIFY(other.listen());
+    fakes::FakeService &destination = elsewhere ? other : *m_service;
+    destination.route("/moved", Reply::withBody("here"));
+    const QUrl to = destination.url("/moved?wst=secret");
+    m_service->route("/start", Reply::withStatus(status).header("Location", to.toEncoded()));
+
+    TestTarget start = target("/start");
+    start.credentials = credentials;
+    start.fields = {{"Authorization", "Basic a2V5"}};
+    if (post)
+        start.with(HttpMethod::Post, Task::withParameters({{"wst", "token"}}, ParameterEncoding::FormBody));
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(start));
+    QVERIFY(recorder.wait());
+    QCOMPARE(m_service->hits("/start"), 1);
+    if (arrives.isEmpty()) {
+        const HttpError error = httpError(recorder);
+        QCOMPARE(error.kind, HttpError::Kind::underlying);
+        const auto *refused = error.error->as<RedirectRefusedError>();
+        QVERIFY(refused);
+        QCOMPARE(refused->location, to.adjusted(QUrl::RemoveQuery));
+        QVERIFY(!error.description().contains(QLatin1String("secret")));
+        QCOMPARE(error.response->statusCode, status);
+        QTest::qWait(100); // nothing goes out late either
+        QCOMPARE(other.requestCount(), 0);
+        return;
+    }
+    QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
+    QCOMPARE(recorder.lastValue()->data, QByteArray("here"));
+    QCOMPARE(recorder.lastValue()->url, to);
+    const fakes::RecordedRequest moved = destination.lastRequest();
+    QCOMPARE(moved.target, QByteArray("/moved?wst=secret"));
+    QCOMPARE(moved.method, arrives);
+    QCOMPARE(moved.body, arrives == "POST" ? QByteArray("wst=token") : QByteArray());
+    QCOMPARE(moved.header("Authorization"), QByteArray("Basic a2V5"));
+}
+
+void TestHttpProvider::redirectLoopEnds() {
+    m_service->route("/loop", Reply::withStatus(302).header("Location", "/loop"));
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/loop")));
+    QVERIFY(recorder.wait(10000));
+    QVERIFY(httpError(recorder).error->is<RedirectRefusedError>());
+    QCOMPARE(m_service->hits("/loop"), kMaximumRedirects + 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/HttpRequest.h"
+
+#include <optional>
+
+namespace platform {
+
+// The redirects every request of the app follows. Whoever else follows a redirect for the app (a
+// stream link before the player is given it) asks the same rule, hop by hop:
+// - only to an absolute http or https URL with a host;
+// - never from https down to http;
+// - a request that carries credentials (a token, key or password in its URL, headers or body) stays
+//   on its origin, the same scheme, host and port, so that nothing it carries reaches another host.
+// nullopt when the redirect from `from` to `to` may be followed; else why not, as a sentence for an
+// error (it never names the query of either URL).
+std::optional<QString> redirectRefusal(const QUrl &from, const QUrl &to, bool carriesCredentials);
+
+// The most redirects one request follows before it fails.
+inline constexpr int kMaximumRedirects = 20;
+
+// Whether an answer with this status sends the request on to its Location: 301, 302, 303, 307, 308.
+bool isFollowedRedirect(int status);
+
+// Where an answer's Location header sends a request to `from`: resolved against it, as the server
+// wrote it (percent-encoded). An empty or unreadable header gives an invalid URL.
+QUrl redirectTarget(const QUrl &from, const QByteArray &location);
+
+// The request that follows `request` to `to` after an answer with `status`, as browsers make it:
+// 307 and 308 keep the method and body; 303 makes a body-less GET of everything but HEAD, and 301
+// and 302 make one of a POST. The headers stay, but for those that described a dropped body.
+HttpRequest redirectedRequest(const HttpRequest &request, int status, const QUrl &to);
+
+} // namespace platform
