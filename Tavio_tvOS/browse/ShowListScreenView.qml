@@ -54,6 +54,10 @@ FocusScope {
         rows.currentItem.focusNearest(x)
         return true
     }
+    function focusCurrentRow() {
+        if (rowHasTitles(rows.currentIndex))
+            rows.currentItem.cards.forceActiveFocus()
+    }
     // Until the viewer moves between rows or leaves them (a title page, a wall, the tab bar) the focus
     // row is the first row with titles (rows answer in any order); after that only a focus row that
     // lost its titles moves, so a watched row appearing meanwhile does not take the focus.
@@ -102,6 +106,9 @@ FocusScope {
             height: present && hasTitles ? implicitHeight : 0
             visible: present && hasTitles
             focus: ListView.isCurrentItem
+            // A row without titles never keeps the focus: given back to one (by an alert that opened
+            // before the rows came), it passes it on to the focus row's card.
+            onActiveFocusChanged: if (activeFocus && !visible) screen.focusCurrentRow()
             onOpenWall: {
                 const stack = screen.navigationStack()
                 if (stack)

@@ -13,6 +13,14 @@ Item {
     height: 1080
 
     Component {
+        id: noticeComponent
+        AlertDialog {
+            title: "New version"
+            message: "2.2 is out."
+            buttonTitles: ["Continue"]
+        }
+    }
+    Component {
         id: screenComponent
         TabBarScreenView {
             viewModel: browse.tabScreenModel()
@@ -192,6 +200,25 @@ Item {
             compare(press(Qt.Key_Escape), "card_trending-1-0")
             verify(!cell.menuOpen)
             compare(stack.depth, 1)
+        }
+
+        // The release notice comes while the rows are still on their way (the watched row absent,
+        // the focus on its place): once it is dismissed a card of the first row has the focus,
+        // Select opens it, and Down goes to the second row.
+        function test_aNoticeOverLoadingRowsGivesTheFocusToACard() {
+            browse.reset(20, 400)
+            const screen = make()
+            const notice = createTemporaryObject(noticeComponent, root)
+            notice.show()
+            tryVerify(() => notice.opened)
+            tryVerify(() => findChild(screen, "row_2") && findChild(screen, "row_2").hasTitles, 5000)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !notice.opened)
+            tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0")
+            compare(press(Qt.Key_Down), "card_popularity-1-0")
+            compare(press(Qt.Key_Up), "card_trending-1-0")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
         }
 
         // A title begun while its page is open adds the watched row above the others; coming back
