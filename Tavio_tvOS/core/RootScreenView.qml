@@ -51,14 +51,28 @@ FocusScope {
             onTriggered: (index) => root.model.alerts.trigger(index)
         }
     }
+    // An alert waits while the viewer types in a text field, which would lose the keys to it, and
+    // comes up once the field has lost the focus (or gone with its screen).
+    property var heldAlert: null
+    readonly property bool viewerTyping: root.Window.activeFocusItem instanceof TextInput
+    onViewerTypingChanged: if (!viewerTyping) Qt.callLater(root.showHeldAlert)
+    function showHeldAlert() {
+        const alert = root.heldAlert
+        if (!alert)
+            return
+        root.heldAlert = null
+        notice.active = true
+        notice.item.title = alert.title
+        notice.item.message = alert.message
+        notice.item.buttonTitles = alert.buttonTitles
+        notice.item.show()
+    }
     Connections {
         target: root.model.alerts
         function onPresented(title, message, buttonTitles) {
-            notice.active = true
-            notice.item.title = title
-            notice.item.message = message
-            notice.item.buttonTitles = buttonTitles
-            notice.item.show()
+            root.heldAlert = {title: title, message: message, buttonTitles: buttonTitles}
+            if (!root.viewerTyping)
+                root.showHeldAlert()
         }
     }
 }

@@ -1,11 +1,13 @@
 // The first window: the root screen with its login gate against the fake Webshare and a real
 // keychain, the activity and launch overlays, and screenshots of each under a real display.
+#include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/Device.h"
+#include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 
 #include <QDir>
@@ -49,6 +51,9 @@ class TestStartup : public QObject {
 
     fakes::FakeService m_service;
     std::unique_ptr<fakes::FakeWebshare> m_webshare;
+    // The home rows' titles, on a host of their own: the main screen shows no error alert.
+    fakes::FakeService m_catalogueService;
+    std::unique_ptr<fakes::FakeCatalogue> m_catalogue;
     QTemporaryDir m_dir;
     std::shared_ptr<AppData> m_appData;
     std::unique_ptr<RootScreenViewModel> m_root;
@@ -121,6 +126,46 @@ class TestStartup : public QObject {
         QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
         return focus ? focus->objectName() : QString();
     }
+    // The focus is on the item of that name or inside it.
+    bool focusWithin(const QString &name) const {
+        const QQuickItem *scope = item(name);
+        for (const QQuickItem *i = m_window->activeFocusItem(); scope && i; i = i->parentItem()) {
+            if (i == scope)
+                return true;
+        }
+        return false;
+    }
+    // The update notice, as the release check presents it.
+    void presentNotice() {
+        m_root->alerts()->presentAlert(u"New version"_s, u"2.2 is out."_s,
+                                       {{u"Continue"_s, AlertPresenter::ActionStyle::Cancel, {}}});
+    }
+    bool noticeOpen() const {
+        const QObject *notice = m_window->findChild<QObject *>(u"alertFromCpp"_s);
+        return notice && notice->property("opened").toBool();
+    }
+    // The focus is on a button of the notice (not of another alert).
+    bool noticeHasTheFocus() const {
+        for (const QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem()) {
+            if (i->inherits("QQuickPopupItem"))
+                return i->parent() && i->parent()->objectName() == u"alertFromCpp"_s;
+        }
+        return false;
+    }
+    // Fills the form by keys and presses the login button; the salt answer comes after `delayMs`.
+    void startSlowLogin(int delayMs) {
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, kName);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(focused(), u"passwordField"_s);
+        type(m_window, kPassword);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(focused(), u"loginButton"_s);
+        m_webshare->script(
+            fakes::FakeWebshare::kSalt,
+            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"salt"_s, u"Dm3xQ9aZ"_s}}, 200).delayed(delayMs));
+        QTest::keyClick(m_window, Qt::Key_Return);
+    }
     QString routeName() const { return m_root->content() ? m_root->content()->routeName() : QString(); }
     void shoot(const QString &name) {
         QTest::qWait(400); // let fades settle
@@ -137,6 +182,9 @@ private slots:
         m_webshare = std::make_unique<fakes::FakeWebshare>(m_service);
         m_webshare->addAccount({kName, u"demo@example.com"_s, u"Dm3xQ9aZ"_s, kHash});
         platform::Config::setForTesting(u"services/webshare"_s, m_service.baseUrl().toString());
+        QVERIFY(m_catalogueService.listen());
+        m_catalogue = std::make_unique<fakes::FakeCatalogue>(m_catalogueService);
+        platform::Config::setForTesting(u"services/catalogue"_s, m_catalogueService.baseUrl().toString());
         platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_TEST_DATA_DIR "/Info.plist"));
         platform::Device::setIdentifierForVendorForTesting(u"5B0C7E1A-3F9D-4C2B-8E6A-1D2F3A4B5C6D"_s);
         m_appData = std::make_shared<AppData>(TraktManager::shared(), m_dir.filePath(u"Watched.sqlite"_s));
@@ -176,17 +224,7 @@ private slots:
     void loginSwapsInTheMainScreen() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(focused(), u"usernameField"_s);
-        type(m_window, kName);
-        QTest::keyClick(m_window, Qt::Key_Return);
-        QCOMPARE(focused(), u"passwordField"_s);
-        type(m_window, kPassword);
-        QTest::keyClick(m_window, Qt::Key_Return);
-        QCOMPARE(focused(), u"loginButton"_s);
-        m_webshare->script(
-            fakes::FakeWebshare::kSalt,
-            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"salt"_s, u"Dm3xQ9aZ"_s}}, 200).delayed(6000));
-        QTest::keyClick(m_window, Qt::Key_Return);
+        startSlowLogin(6000);
         // The overlay shows while the login runs; a second press meanwhile sends nothing.
         QVERIFY(m_root->appState()->activityOverlayLoading());
         QCOMPARE(m_root->appState()->activityOverlayText(), u"Trying to login.."_s);
@@ -198,10 +236,71 @@ private slots:
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QTRY_COMPARE(routeName(), u"tabBar"_s);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(m_window->activeFocusItem() != nullptr);
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kSalt), 1);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
         QVERIFY(m_appData->webshare->isLoggedIn());
+    }
+
+    // The update notice comes while the login runs, and stays in charge of the keys when the main
+    // screen replaces the login under it; once dismissed, the main screen has the focus.
+    void noticeKeepsTheKeysWhileALoginSwapsInTheMainScreen() {
+        storeLogin(false);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        startSlowLogin(1500);
+        presentNotice();
+        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTest::qWait(400); // the new screen's loading and fade
+        QVERIFY(noticeHasTheFocus());
+        QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
+        QTRY_VERIFY(!noticeOpen());
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        m_webshare->clearScripts();
+    }
+
+    // At logout the login screen replaces the main screen under an open notice: typing does not
+    // reach the hidden field, Menu still closes the notice, and then the field has the focus.
+    void noticeKeepsTheKeysWhileALogoutSwapsInTheLogin() {
+        storeLogin(true);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        presentNotice();
+        QTRY_VERIFY(noticeHasTheFocus());
+        m_root->appState()->setIsLoggedIn(false);
+        QCOMPARE(routeName(), u"login"_s);
+        QTRY_VERIFY(item(u"usernameField"_s));
+        QTest::qWait(400);
+        QVERIFY(noticeHasTheFocus());
+        type(m_window, u"typed"_s);
+        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());
+        QTest::keyClick(m_window, Qt::Key_Escape); // Menu
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QVERIFY(!noticeOpen());
+    }
+
+    // The notice that comes while the viewer types waits: every character reaches the field, and
+    // the notice shows once the focus leaves the fields.
+    void noticeWaitsWhileTheViewerTypes() {
+        storeLogin(false);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, u"demo"_s);
+        presentNotice();
+        type(m_window, u"12345"_s);
+        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"passwordField"_s);
+        type(m_window, u"pw"_s);
+        QCOMPARE(item(u"passwordField"_s)->property("text").toString(), u"pw"_s);
+        QVERIFY(!noticeOpen());
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTRY_VERIFY(noticeHasTheFocus());
+        shoot(u"login-held-notice"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(focused(), u"loginButton"_s);
+        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);
     }
 
     void refusedLoginShowsTheAlertAndKeepsTheForm() {
