@@ -3,8 +3,9 @@ import Tavio
 
 // One home row: the category's title with a "Show all" link to its wall, and below it the row's
 // cards in a lazy horizontal list (a card is made as it comes on screen, which may ask for the next
-// page). A row without titles shows nothing. Up from a card under the link goes to the link; the
-// home screen moves between rows (see ShowListScreenView).
+// page). A row without titles shows nothing. Up from any card, or Right from the last one, goes to
+// the link, however short the row; Down or Left from the link goes back to the row's card. The home
+// screen moves between rows (see ShowListScreenView).
 //   ShowListSectionView { viewModel: model; section: 2; onOpenWall: ... }   (a card opens its own title)
 FocusScope {
     id: row
@@ -40,10 +41,6 @@ FocusScope {
         cards.currentIndex = Math.max(0, Math.min(shows.count - 1, index))
         cards.forceActiveFocus()
     }
-    function overlapsShowAll(item) {
-        const left = item.mapToItem(showAll, 0, 0).x
-        return left < showAll.width && left + item.width > 0
-    }
 
     VideoMediaSectionView {
         anchors.fill: parent
@@ -71,9 +68,15 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     onTriggered: row.openWall()
                     Keys.onPressed: (event) => {
-                        if (Remote.intent(event.key) === Remote.Down) {
+                        switch (Remote.intent(event.key)) {
+                        case Remote.Down:
+                        case Remote.Left:
                             event.accepted = true
-                            row.focusNearest(row.focusCenterX())
+                            cards.forceActiveFocus() // the card it came from
+                            break
+                        case Remote.Right:
+                            event.accepted = true // the row's end
+                            break
                         }
                     }
                 }
@@ -121,7 +124,8 @@ FocusScope {
                 }
 
                 Keys.onPressed: (event) => {
-                    if (Remote.intent(event.key) === Remote.Up && currentItem && row.overlapsShowAll(currentItem)) {
+                    const intent = Remote.intent(event.key)
+                    if (intent === Remote.Up || (intent === Remote.Right && currentIndex === count - 1)) {
                         event.accepted = true
                         showAll.forceActiveFocus()
                     }

@@ -86,6 +86,7 @@ public:
     Q_INVOKABLE void setVariant(const QString &variant) {
         env.appState->interfaceConfiguration()->setTabBarVariantText(variant);
     }
+    Q_INVOKABLE void setLayout(const QString &layout) { env.appState->interfaceConfiguration()->setLayoutText(layout); }
     Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
     Q_INVOKABLE bool hasRecord(const QString &id) const {
         return env.appData->coreDataService->fetchShow(id).value() != nullptr;

@@ -73,18 +73,58 @@ Item {
             const first = homeRows(screen)
             compare(press(Qt.Key_Right), "card_trending-1-1")
             compare(press(Qt.Key_Right), "card_trending-1-2")
-            // Down lands on the nearest card of the next row, Up comes back to the card it left.
-            const second = findChild(screen, "row_2") // popular
+            // Down lands on the nearest card of the next row; Up goes to that row's "Show all", and on
+            // to the nearest card of the row above, which Down leaves for the card it came from.
+            const second = findChild(screen, "row_0") // popular
             tryVerify(() => second.hasTitles)
             compare(press(Qt.Key_Down), "card_popularity-1-2")
-            compare(press(Qt.Key_Up), "card_trending-1-2")
-            // Up from the top row reaches the tab bar on the selected tab; Down goes back to the card.
+            compare(press(Qt.Key_Up), "showAll")
+            verify(within(second))
+            compare(press(Qt.Key_Down), "card_popularity-1-2")
+            compare(press(Qt.Key_Up), "showAll")
+            compare(press(Qt.Key_Up).startsWith("card_trending-1-"), true)
+            compare(press(Qt.Key_Left).startsWith("card_trending-1-"), true)
+            // Up from the top row's link reaches the tab bar on the selected tab; Down comes back to the
+            // link.
+            compare(press(Qt.Key_Up), "showAll")
+            verify(within(first))
             compare(press(Qt.Key_Up), "nativeTab1")
-            compare(press(Qt.Key_Down), "card_trending-1-2")
+            compare(press(Qt.Key_Down), "showAll")
+            compare(press(Qt.Key_Left).startsWith("card_trending-1-"), true)
             shoot("home-rows-native.png")
             // Menu at the root of the tab's stack moves the focus to the tab bar.
+            const card = focused()
             compare(press(Qt.Key_Escape), "nativeTab1")
-            compare(press(Qt.Key_Down), "card_trending-1-2")
+            compare(press(Qt.Key_Down), card)
+        }
+
+        // A short row's "Show all" (the watched row is short most of the time): Right from the last
+        // card and Up from the first reach it; Select on it opens the wall.
+        function test_aShortRowsShowAllIsReachable_data() {
+            return [{tag: "three fanart cards", layout: "fanart", count: 3},
+                    {tag: "five posters", layout: "poster", count: 5}]
+        }
+        function test_aShortRowsShowAllIsReachable(data) {
+            browse.reset(data.count)
+            browse.setLayout(data.layout)
+            const screen = make()
+            const first = homeRows(screen)
+            compare(first.shows.count, data.count)
+            for (let i = 1; i < data.count; ++i)
+                compare(press(Qt.Key_Right), "card_trending-1-" + i)
+            compare(press(Qt.Key_Right), "showAll")
+            verify(within(first))
+            shoot("home-short-row-" + data.layout + ".png")
+            compare(press(Qt.Key_Right), "showAll") // the end of the row
+            compare(press(Qt.Key_Left), "card_trending-1-" + (data.count - 1))
+            for (let i = data.count - 2; i >= 0; --i)
+                compare(press(Qt.Key_Left), "card_trending-1-" + i)
+            compare(press(Qt.Key_Up), "showAll")
+            compare(press(Qt.Key_Down), "card_trending-1-0")
+            compare(press(Qt.Key_Up), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
+            compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
         }
 
         function test_theThresholdCardAsksOnce() {
@@ -114,9 +154,7 @@ Item {
 
         function test_aRowsWallOpensAndMenuComesBack() {
             const screen = make()
-            const first = homeRows(screen)
-            while (!first.overlapsShowAll(first.cards.currentItem))
-                press(Qt.Key_Right)
+            homeRows(screen)
             compare(press(Qt.Key_Up), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
@@ -158,9 +196,6 @@ Item {
             compare(stack.depth, 1)
 
             // A card of a wall.
-            const first = findChild(screen, "row_1")
-            while (!first.overlapsShowAll(first.cards.currentItem))
-                press(Qt.Key_Right)
             compare(press(Qt.Key_Up), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => focused().startsWith("card_"), 5000)
@@ -215,10 +250,10 @@ Item {
             keyClick(Qt.Key_Return)
             tryVerify(() => !notice.opened)
             tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0")
-            compare(press(Qt.Key_Down), "card_popularity-1-0")
-            compare(press(Qt.Key_Up), "card_trending-1-0")
             keyClick(Qt.Key_Return)
             tryVerify(() => focusedTitle() === "trending-1-0", 5000)
+            compare(press(Qt.Key_Escape), "card_trending-1-0")
+            compare(press(Qt.Key_Down), "card_popularity-1-0")
         }
 
         // A title begun while its page is open adds the watched row above the others; coming back
@@ -238,6 +273,7 @@ Item {
         function test_searchByRemote() {
             const screen = make()
             homeRows(screen)
+            compare(press(Qt.Key_Up), "showAll")
             compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Left), "nativeTab0") // the native bar selects as the focus moves
             compare(screen.viewModel.selectedTab, 0)
