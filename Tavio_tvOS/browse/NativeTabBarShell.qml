@@ -14,6 +14,42 @@ FocusScope {
     readonly property alias bar: bar
     readonly property Item currentPage: pages.count > 0 ? pages.itemAt(layout.currentIndex) : null
 
+    // Pages and buttons are keyed by tab: a change of the list of tabs (Trakt signing in or out)
+    // adds or removes that tab's page and button only, and every other stack keeps what is open on it.
+    ListModel { id: pageTabs }
+    function syncPages() {
+        const tabs = shell.screenModel.nativeTabs
+        for (let i = pageTabs.count - 1; i >= 0; --i) {
+            if (tabs.indexOf(pageTabs.get(i).tab) < 0)
+                pageTabs.remove(i)
+        }
+        for (let i = 0; i < tabs.length; ++i) {
+            let at = i
+            while (at < pageTabs.count && pageTabs.get(at).tab !== tabs[i])
+                ++at
+            if (at === pageTabs.count)
+                pageTabs.insert(i, {tab: tabs[i]})
+            else if (at !== i)
+                pageTabs.move(at, i, 1)
+        }
+        showSelectedPage()
+    }
+    function showSelectedPage() {
+        for (let i = 0; i < pageTabs.count; ++i) {
+            if (pageTabs.get(i).tab === shell.screenModel.selectedTab) {
+                layout.currentIndex = i
+                return
+            }
+        }
+        layout.currentIndex = 0
+    }
+    Connections {
+        target: shell.screenModel
+        function onNativeTabsChanged() { shell.syncPages() }
+        function onSelectedTabChanged() { shell.showSelectedPage() }
+    }
+    Component.onCompleted: syncPages()
+
     function focusBar() {
         for (let i = 0; i < tabs.count; ++i) {
             const tab = tabs.itemAt(i)
@@ -33,16 +69,14 @@ FocusScope {
         id: layout
         anchors.fill: parent
         anchors.topMargin: 100
-        currentIndex: Math.max(0, shell.screenModel.nativeTabs.indexOf(shell.screenModel.selectedTab))
 
         Repeater {
             id: pages
-            model: shell.screenModel.nativeTabs
+            model: pageTabs
             FocusScope {
                 id: page
-                required property int modelData
-                required property int index
-                readonly property bool isCurrent: index === layout.currentIndex
+                required property int tab
+                readonly property bool isCurrent: tab === shell.screenModel.selectedTab
                 property bool shown: isCurrent
                 onIsCurrentChanged: if (isCurrent) shown = true
                 focus: isCurrent
@@ -52,7 +86,7 @@ FocusScope {
                     focus: true
                     sourceComponent: NavigationStack {
                         focus: true
-                        root: shell.screenModel.tabContent(page.modelData)
+                        root: shell.screenModel.tabContent(page.tab)
                     }
                 }
             }
@@ -85,18 +119,17 @@ FocusScope {
             spacing: 4
             Repeater {
                 id: tabs
-                model: shell.screenModel.nativeTabs
+                model: pageTabs
                 FocusScope {
                     id: tabItem
-                    required property int modelData
+                    required property int tab
                     required property int index
-                    readonly property int tab: modelData
-                    readonly property bool selected: modelData === shell.screenModel.selectedTab
-                    objectName: "nativeTab" + modelData
+                    readonly property bool selected: tab === shell.screenModel.selectedTab
+                    objectName: "nativeTab" + tab
                     width: label.implicitWidth + 56
                     height: 60
                     // Moving along the bar chooses the tab, as the platform's bar does.
-                    onActiveFocusChanged: if (activeFocus) shell.screenModel.selectedTab = modelData
+                    onActiveFocusChanged: if (activeFocus) shell.screenModel.selectedTab = tab
                     KeyNavigation.left: index > 0 ? tabs.itemAt(index - 1) : null
                     KeyNavigation.right: index < tabs.count - 1 ? tabs.itemAt(index + 1) : null
 
@@ -108,7 +141,7 @@ FocusScope {
                     Text {
                         id: label
                         anchors.centerIn: parent
-                        text: Texts.tabBarItemTitle(tabItem.modelData)
+                        text: Texts.tabBarItemTitle(tabItem.tab)
                         textFormat: Text.PlainText
                         color: tabItem.activeFocus ? "black" : (tabItem.selected ? "white" : "#b8bec8")
                         font.pixelSize: 28

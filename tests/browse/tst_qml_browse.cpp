@@ -86,6 +86,13 @@ public:
     Q_INVOKABLE void setVariant(const QString &variant) {
         env.appState->interfaceConfiguration()->setTabBarVariantText(variant);
     }
+    // A Trakt sign-in or sign-out; the tab screen reads its tabs again at the next change of the
+    // shared state, here the activity overlay of the sign-in coming and going.
+    Q_INVOKABLE void setTraktSignedIn(bool signedIn) {
+        env.trakt->signedIn = signedIn;
+        env.appState->setActivityOverlayState(tavio::ActivityOverlayView::OverlayState::loading(u"Trakt"_s));
+        env.appState->setActivityOverlayState(tavio::ActivityOverlayView::OverlayState::hide());
+    }
     Q_INVOKABLE void setLayout(const QString &layout) { env.appState->interfaceConfiguration()->setLayoutText(layout); }
     Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
     Q_INVOKABLE bool hasRecord(const QString &id) const {

@@ -292,6 +292,34 @@ Item {
             compare(press(Qt.Key_Up), "searchField")
         }
 
+        // A change of the list of tabs (Trakt signing in, then out) keeps every page that is open:
+        // the title page on the movies tab stays, with the focus, and Menu still comes back home.
+        function test_aChangeOfTheTabsKeepsTheOpenPages() {
+            const screen = make()
+            homeRows(screen)
+            const stack = focusedStack()
+            stack.open(Routes.movieDetail(findChild(screen, "card_trending-1-0").show)) // as the card does
+            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
+            const page = stack.currentItem
+            compare(stack.depth, 2)
+            browse.setTraktSignedIn(true)
+            tryVerify(() => findChild(screen, "nativeTab4") !== null)
+            compare(focusedStack(), stack)
+            compare(stack.currentItem, page)
+            compare(focusedTitle(), "trending-1-0")
+            browse.setTraktSignedIn(false)
+            tryVerify(() => findChild(screen, "nativeTab4") === null)
+            compare(stack.currentItem, page)
+            compare(focusedTitle(), "trending-1-0")
+            // The bar still runs in order, settings last.
+            compare(press(Qt.Key_Escape), "card_trending-1-0")
+            press(Qt.Key_Up)
+            compare(press(Qt.Key_Up), "nativeTab1")
+            compare(press(Qt.Key_Right), "nativeTab2")
+            compare(press(Qt.Key_Right), "nativeTab3")
+            compare(press(Qt.Key_Right), "nativeTab5")
+        }
+
         function test_bothShellsSwitchLiveKeepingTheTab() {
             const screen = make()
             homeRows(screen)
