@@ -7,13 +7,16 @@ import Tavio
 // that held it before. Left/Right (Up/Down when stacked) move between the buttons, Return presses one,
 // Menu presses the last (the cancel button), Up/Down scroll a message too long for the screen (when
 // stacked: Up at the first button and Down at the last). Open it with show(); a press closes it and
-// emits triggered(index).
+// emits triggered(index). A list of choices marks its current one (`checkedIndex`) and opens with the
+// focus on it. Menu presses `menuIndex`, or only closes with triggered(-1) when it is -1.
 Popup {
     id: alert
 
     property string title: ""
     property string message: ""
     property var buttonTitles: []
+    property int checkedIndex: -1
+    property int menuIndex: buttonTitles.length - 1
     signal triggered(int index)
 
     property Item returnFocusTo: null
@@ -37,7 +40,7 @@ Popup {
         const current = alert.parent ? alert.parent.Window.activeFocusItem : null
         if (current)
             alert.returnFocusTo = current
-        buttons.currentIndex = 0
+        buttons.currentIndex = alert.checkedIndex >= 0 && alert.checkedIndex < alert.buttonTitles.length ? alert.checkedIndex : 0
         messageView.contentY = 0
         buttons.forceActiveFocus()
     }
@@ -134,7 +137,7 @@ Popup {
                     width: parent.width - 24
                     horizontalAlignment: Text.AlignHCenter
                     elide: Text.ElideRight
-                    text: button.modelData
+                    text: (button.index === alert.checkedIndex ? "\u2713  " : "") + button.modelData
                     textFormat: Text.PlainText
                     color: button.activeFocus ? "black" : "white"
                     font.pixelSize: 30
@@ -149,7 +152,7 @@ Popup {
                     alert.press(buttons.currentIndex)
                     break
                 case Remote.Menu:
-                    alert.press(alert.buttonTitles.length - 1)
+                    alert.press(alert.menuIndex)
                     break
                 case Remote.Left:
                     if (!alert.stacked)

@@ -40,6 +40,11 @@ QStringList StringTable::localizations() {
     return {u"en"_s, u"cs"_s, u"sk"_s};
 }
 
+QStringList StringTable::screenKeys() {
+    return {u"clear_watch_history_title"_s, u"clear_watch_history_message"_s, u"logout_confirmation_title"_s,
+            u"logout_confirmation_message"_s};
+}
+
 StringTable::StringTable(const QString &localization) : m_localization(localization) {
     QFile file(kTablesRoot + localization + u".json"_s);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -15,6 +15,9 @@ class StringTable {
 public:
     // The languages the app has tables for.
     static QStringList localizations();
+    // The keys of the app's own texts beside Resource::Text's, which the screens name directly: what
+    // the settings' confirmations say. Every table holds them.
+    static QStringList screenKeys();
     // The table of the device language: the viewer's first preferred language when it is cs, en or
     // sk, else en.
     static const StringTable &shared();

@@ -144,6 +144,8 @@ FocusScope {
         active: screen.viewModel.isPresentedClearWatchedHistory || item !== null
         sourceComponent: ConfirmationAlert {
             objectName: "clearWatchedAlert"
+            title: Texts.text("clear_watch_history_title")
+            message: Texts.text("clear_watch_history_message")
             isPresented: screen.viewModel.isPresentedClearWatchedHistory
             onDismissed: screen.viewModel.isPresentedClearWatchedHistory = false
             onConfirmed: screen.viewModel.clearWatchedHistory()

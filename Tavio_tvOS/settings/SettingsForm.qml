@@ -3,7 +3,8 @@ import Tavio
 
 // The scrolling body of a settings screen: rows and sections top to bottom. Up and Down move the
 // focus to the previous or next focusable row (rows mark themselves with activeFocusOnTab), and the
-// focused row is kept in view. At the top and bottom edges the keys go on to whatever holds the form
+// focused row is kept in view; the last row brings whatever follows it (a footnote, the version
+// line) into view with it. At the top and bottom edges the keys go on to whatever holds the form
 // (the tab bar takes Up from the settings tab), so the focus stays on a row or leaves it on purpose.
 //   SettingsForm { anchors.fill: parent; SettingsRow { focus: true; text: "..." } SettingsSection { ... } }
 FocusScope {
@@ -13,6 +14,8 @@ FocusScope {
     property alias spacing: column.spacing
     property alias topPadding: column.topPadding
     property alias bottomPadding: column.bottomPadding
+    // Room beside the rows inside the clip, so a focused row's lift keeps its rounded corners.
+    readonly property int bleed: 60
 
     // The focusable rows in the order they are drawn.
     function rows() {
@@ -44,20 +47,33 @@ FocusScope {
         list[next].forceActiveFocus()
         return true
     }
+    function isWithin(item, ancestor) {
+        for (let i = item; i; i = i.parent) {
+            if (i === ancestor)
+                return true
+        }
+        return false
+    }
     function keepInView(item) {
         if (!item || flick.height <= 0)
             return
         const top = item.mapToItem(column, 0, 0).y
+        const list = rows()
+        const last = list.length > 0 && isWithin(item, list[list.length - 1])
         const margin = 60
+        const bottom = last ? column.height : top + item.height + margin
+        const maxY = Math.max(0, column.height - flick.height)
         if (top - margin < flick.contentY)
             flick.contentY = Math.max(0, top - margin)
-        else if (top + item.height + margin > flick.contentY + flick.height)
-            flick.contentY = Math.min(Math.max(0, column.height - flick.height), top + item.height + margin - flick.height)
+        else if (bottom > flick.contentY + flick.height)
+            flick.contentY = Math.min(maxY, Math.max(0, top - margin), bottom - flick.height)
     }
 
     Flickable {
         id: flick
-        anchors.fill: parent
+        x: -form.bleed
+        width: form.width + 2 * form.bleed
+        height: form.height
         contentWidth: width
         contentHeight: column.height
         interactive: false
@@ -66,7 +82,8 @@ FocusScope {
 
         Column {
             id: column
-            width: flick.width
+            x: form.bleed
+            width: form.width
             spacing: 12
         }
     }

@@ -30,14 +30,20 @@ Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         spacing: 20
 
-        Image {
+        Rectangle { // a dark plate, so a white logo stays seen on the focused row's white
             visible: row.icon.toString().length > 0
             anchors.verticalCenter: parent.verticalCenter
             width: 50
             height: 50
-            source: row.icon
-            sourceSize: Qt.size(100, 100)
-            fillMode: Image.Stretch
+            radius: 8
+            color: row.activeFocus ? "#1c1c1e" : "transparent"
+            Image {
+                objectName: "rowIcon"
+                anchors.fill: parent
+                source: row.icon
+                sourceSize: Qt.size(100, 100)
+                fillMode: Image.Stretch
+            }
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -1,15 +1,23 @@
 import QtQuick
 import Tavio
 
-// The subtitle preferences: a font size and a colour, each chosen in an alert. The choices are
-// offered and not kept: every button only closes its alert. Focus starts on the font size button
-// and comes back to the button that opened an alert.
+// The subtitle preferences: a font size and a colour, each a row showing its current choice that
+// opens its list of choices, focused on that choice. A choice shows on its row while the screen
+// lives and is kept nowhere else: nothing in the app reads a subtitle preference yet. Menu closes a
+// list without choosing. Focus starts on the font size and comes back to the row that opened a list.
 FocusScope {
     id: screen
 
     required property SubtitlesSettingScreenViewModel viewModel
     property bool isPresentedFontSizeAlert: false
     property bool isPresentedFontColor: false
+    // The choices shown, as the lists name them: a size key, a SubtitleColor raw text.
+    property string fontSize: "subtitles-font-size-normal"
+    property string fontColor: SettingOptions.subtitleColors[0].value
+    readonly property var fontSizes: ["subtitles-font-size-small", "subtitles-font-size-normal",
+        "subtitles-font-size-large"]
+    readonly property var fontColors: SettingOptions.subtitleColors
+    function colorIndex(value) { return fontColors.findIndex((color) => color.value === value) }
 
     implicitWidth: 1920
     implicitHeight: 1080
@@ -49,12 +57,14 @@ FocusScope {
         SettingsRow {
             objectName: "fontSizeButton"
             text: Texts.localized("subtitles-font-size")
+            value: Texts.localized(screen.fontSize)
             focus: true
             onPressed: screen.isPresentedFontSizeAlert = true
         }
         SettingsRow {
             objectName: "fontColorButton"
             text: Texts.localized("subtitles_font_color")
+            value: screen.fontColors[screen.colorIndex(screen.fontColor)].title
             onPressed: screen.isPresentedFontColor = true
         }
     }
@@ -65,10 +75,15 @@ FocusScope {
             id: sizeAlert
             objectName: "fontSizeAlert"
             title: Texts.localized("subtitles-font-size")
-            buttonTitles: [Texts.localized("subtitles-font-size-small"), Texts.localized("subtitles-font-size-normal"),
-                Texts.localized("subtitles-font-size-large")]
+            buttonTitles: screen.fontSizes.map((key) => Texts.localized(key))
+            checkedIndex: screen.fontSizes.indexOf(screen.fontSize)
+            menuIndex: -1
             Component.onCompleted: show()
-            onTriggered: screen.isPresentedFontSizeAlert = false
+            onTriggered: (index) => {
+                if (index >= 0)
+                    screen.fontSize = screen.fontSizes[index]
+                screen.isPresentedFontSizeAlert = false
+            }
             Connections {
                 target: screen
                 function onIsPresentedFontSizeAlertChanged() {
@@ -83,9 +98,15 @@ FocusScope {
             id: colorAlert
             objectName: "fontColorAlert"
             title: Texts.localized("subtitles_font_color")
-            buttonTitles: SettingOptions.subtitleColors.map((color) => color.title)
+            buttonTitles: screen.fontColors.map((color) => color.title)
+            checkedIndex: screen.colorIndex(screen.fontColor)
+            menuIndex: -1
             Component.onCompleted: show()
-            onTriggered: screen.isPresentedFontColor = false
+            onTriggered: (index) => {
+                if (index >= 0)
+                    screen.fontColor = screen.fontColors[index].value
+                screen.isPresentedFontColor = false
+            }
             Connections {
                 target: screen
                 function onIsPresentedFontColorChanged() {

@@ -103,6 +103,9 @@ FocusScope {
         active: screen.isPresentedClearAppDataAlert || item !== null
         sourceComponent: ConfirmationAlert {
             objectName: "logoutAlert"
+            title: Texts.text("logout_confirmation_title")
+            message: Texts.text("logout_confirmation_message")
+            confirmTitle: Texts.localized("button_logout")
             isPresented: screen.isPresentedClearAppDataAlert
             onDismissed: screen.isPresentedClearAppDataAlert = false
             onConfirmed: screen.viewModel.logout()

@@ -107,8 +107,13 @@ private slots:
         // The update notice formats its message with two arguments.
         const QString message = *table.text(u"new_version_message"_s);
         QVERIFY(message.contains(u"%1"_s) && message.contains(u"%2"_s));
-        // A table holds nothing beyond the keys and the alert title.
+        // A table holds nothing beyond the keys, the alert title and the app's own texts.
         keys.insert(u"Error Occured"_s);
+        for (const QString &key : StringTable::screenKeys()) {
+            QVERIFY2(table.text(key).has_value() && !table.text(key)->trimmed().isEmpty(),
+                     qPrintable(language + u": no text for "_s + key));
+            keys.insert(key);
+        }
         for (const QString &key : table.keys())
             QVERIFY2(keys.contains(key), qPrintable(language + u": stray key "_s + key));
     }

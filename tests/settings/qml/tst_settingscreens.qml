@@ -75,6 +75,24 @@ Item {
             wait(350) // transitions and the alerts' fade
             grabImage(root.Window.contentItem).save(settings.shotPath(name))
         }
+        // The item's box as drawn (scaled), in the window.
+        function drawnRect(item) {
+            const a = item.mapToItem(root, 0, 0)
+            const b = item.mapToItem(root, item.width, item.height)
+            return Qt.rect(a.x, a.y, b.x - a.x, b.y - a.y)
+        }
+        function inside(inner, outer) {
+            return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width
+                   && inner.y + inner.height <= outer.y + outer.height
+        }
+        // Shown whole: visible, inside the window and inside the form that clips it.
+        function wholeOnScreen(item, form) {
+            return item.visible && inside(drawnRect(item), Qt.rect(0, 0, root.width, root.height))
+                   && inside(drawnRect(item), drawnRect(form))
+        }
+        function isDark(image, x, y) {
+            return image.red(x, y) < 90 && image.green(x, y) < 90 && image.blue(x, y) < 90
+        }
         // Walks down from the first row to `name`.
         function focusRow(name) {
             for (let i = 0; i < 12 && focusedName() !== name; ++i)
@@ -100,6 +118,13 @@ Item {
             }
             press(Qt.Key_Down) // the last row keeps the focus
             compare(focusedName(), "speedTestButton")
+            // The version line under the last row comes into view with it, the row staying whole.
+            const form = find("settingsForm")
+            const version = find("versionLine")
+            compare(version.text, "App version 2.1_45")
+            tryVerify(() => wholeOnScreen(version, form), 2000, "the version line is on screen")
+            verify(wholeOnScreen(focused(), form))
+            shot("settings-tab-end.png")
             for (let i = order.length - 2; i >= 0; --i) {
                 press(Qt.Key_Up)
                 compare(focusedName(), order[i])
@@ -107,7 +132,6 @@ Item {
             press(Qt.Key_Up)
             compare(focusedName(), "interfaceLink")
             shot("settings-tab.png")
-            compare(find("versionLine").text, "App version 2.1_45")
 
             // Each link opens its page on the stack; Menu comes back to the link.
             const links = [["interfaceLink", "layoutRow"], ["subtitlesLink", "fontSizeButton"],
@@ -122,6 +146,65 @@ Item {
                 tryCompare(stack, "depth", 1)
                 tryVerify(() => focusedName() === link)
             }
+        }
+
+        // A focused row keeps its rounded corners (nothing clips its lift) and a white logo on it
+        // stays seen (it sits on a dark plate).
+        function test_focusedRowsLook() {
+            const link = find("interfaceLink")
+            tryCompare(link, "scale", 1.02)
+            let box = drawnRect(link)
+            let image = grabImage(root)
+            const midY = Math.round(box.y + box.height / 2)
+            verify(!isDark(image, Math.ceil(box.x) + 2, midY), "the focused row is cut at its side")
+            verify(isDark(image, Math.ceil(box.x) + 1, Math.ceil(box.y) + 1), "the focused row has square corners")
+
+            focusRow("serviceLink_webshare")
+            const icon = find("rowIcon", find("serviceLink_webshare"))
+            tryCompare(find("serviceLink_webshare"), "scale", 1.02)
+            box = drawnRect(icon)
+            image = grabImage(root)
+            let dark = 0, all = 0
+            for (let x = Math.ceil(box.x) + 4; x < box.x + box.width - 4; x += 2) {
+                for (let y = Math.ceil(box.y) + 4; y < box.y + box.height - 4; y += 2) {
+                    dark += isDark(image, x, y) ? 1 : 0
+                    ++all
+                }
+            }
+            verify(dark > all / 3, "the white logo is lost on the focused row: " + dark + " of " + all)
+            shot("settings-focused-logo.png")
+        }
+
+        // Each confirmation says what its own action does, and its first button names it.
+        function test_confirmationsSayWhatTheyDo_data() {
+            return [
+                {tag: "clear watch history", row: "resetWatchedButton", alert: "clearWatchedAlert",
+                 title: "clear_watch_history_title", message: "clear_watch_history_message", button: "button_delete"},
+                {tag: "reset", row: "resetButton", alert: "clearAppDataAlert",
+                 title: "settings_delete_app_data_title", message: "settings_delete_app_data_message",
+                 button: "button_delete"},
+                {tag: "log out", link: "serviceLink_webshare", row: "logoutButton", alert: "logoutAlert",
+                 title: "logout_confirmation_title", message: "logout_confirmation_message", button: "button_logout"},
+            ]
+        }
+        function test_confirmationsSayWhatTheyDo(data) {
+            if (data.link) {
+                focusRow(data.link)
+                press(Qt.Key_Return)
+                tryVerify(() => focusedName() === data.row, 5000)
+            } else {
+                focusRow(data.row)
+            }
+            press(Qt.Key_Return)
+            const alert = openPopup(data.alert)
+            compare(find("alertTitle", alert.contentItem).text, Texts.text(data.title))
+            compare(find("alertMessage", alert.contentItem).text, Texts.text(data.message))
+            compare(find("alertButtons", alert.contentItem).model[0], Texts.text(data.button))
+            verify(Texts.text(data.message) !== data.message, "no text for " + data.message)
+            shot("settings-confirm-" + data.row + ".png")
+            press(Qt.Key_Escape)
+            tryVerify(() => !alert.opened)
+            compare(focusedName(), data.row)
         }
 
         function test_clearWatchedHistory() {
@@ -219,31 +302,61 @@ Item {
             compare(configuration.tabBarVariant, "native")
         }
 
+        // A choice row shows its current choice; its list opens focused on it; a choice shows on
+        // the row and Menu leaves it; nothing is kept past the screen.
         function test_subtitleSettings() {
             focusRow("subtitlesLink")
             press(Qt.Key_Return)
             tryVerify(() => focusedName() === "fontSizeButton", 5000)
+            const size = find("fontSizeButton")
+            const color = find("fontColorButton")
+            compare(size.value, Texts.localized("subtitles-font-size-normal"))
+            compare(color.value, "white")
             shot("settings-subtitles.png")
+
             press(Qt.Key_Return)
-            const sizes = openPopup("fontSizeAlert")
-            compare(find("alertButtons", sizes.contentItem).count, 3)
-            pressAll([Qt.Key_Down, Qt.Key_Down, Qt.Key_Return])
+            let sizes = openPopup("fontSizeAlert")
+            let buttons = find("alertButtons", sizes.contentItem)
+            compare(buttons.count, 3)
+            compare(buttons.currentIndex, 1) // "Normal"
+            verify(buttons.currentItem.activeFocus)
+            pressAll([Qt.Key_Down, Qt.Key_Return])
             tryVerify(() => !sizes.opened)
             compare(focusedName(), "fontSizeButton")
             compare(page().isPresentedFontSizeAlert, false)
+            compare(size.value, Texts.localized("subtitles-font-size-large"))
+
+            press(Qt.Key_Return)
+            sizes = openPopup("fontSizeAlert")
+            buttons = find("alertButtons", sizes.contentItem)
+            compare(buttons.currentIndex, 2)
+            pressAll([Qt.Key_Up, Qt.Key_Up, Qt.Key_Escape]) // Menu chooses nothing
+            tryVerify(() => !sizes.opened)
+            compare(size.value, Texts.localized("subtitles-font-size-large"))
 
             press(Qt.Key_Down)
             press(Qt.Key_Return)
             const colors = openPopup("fontColorAlert")
-            const buttons = find("alertButtons", colors.contentItem)
+            buttons = find("alertButtons", colors.contentItem)
             compare(buttons.count, 4)
             compare(buttons.model[0], "white")
             compare(buttons.model[3], "red")
+            compare(buttons.currentIndex, 0)
+            pressAll([Qt.Key_Down, Qt.Key_Down])
             shot("settings-subtitle-colours.png")
-            press(Qt.Key_Escape)
+            press(Qt.Key_Return)
             tryVerify(() => !colors.opened)
             compare(focusedName(), "fontColorButton")
+            compare(color.value, "black")
             compare(settings.storedDefault("layout"), "")
+
+            // Leaving and coming back: the screen as it was first.
+            press(Qt.Key_Escape)
+            tryCompare(stack, "depth", 1)
+            press(Qt.Key_Return)
+            tryVerify(() => focusedName() === "fontSizeButton", 5000)
+            compare(find("fontSizeButton", page()).value, Texts.localized("subtitles-font-size-normal"))
+            compare(find("fontColorButton", page()).value, "white")
         }
 
         function test_webshareAccount() {
