@@ -43,6 +43,9 @@ class ThemeSizes : public QObject {
     Q_PROPERTY(int landscapeCardWidth MEMBER m_landscapeCardWidth CONSTANT)
     Q_PROPERTY(int landscapeCardHeight MEMBER m_landscapeCardHeight CONSTANT)
     Q_PROPERTY(int seasonSpacing MEMBER m_seasonSpacing CONSTANT)
+    Q_PROPERTY(int safeMarginHorizontal MEMBER m_safeMarginHorizontal CONSTANT)
+    Q_PROPERTY(int safeMarginVertical MEMBER m_safeMarginVertical CONSTANT)
+    Q_PROPERTY(int rowInset MEMBER m_rowInset CONSTANT)
 
 public:
     static constexpr int leadingPadding = 20;
@@ -51,6 +54,11 @@ public:
     static constexpr int landscapeCardWidth = 409;
     static constexpr int landscapeCardHeight = 230;
     static constexpr int seasonSpacing = 30;
+    // Focusable content keeps this far from the scene's edges, which a TV with overscan cuts.
+    static constexpr int safeMarginHorizontal = 80;
+    static constexpr int safeMarginVertical = 60;
+    // Where a row's first card starts: the safe margin and room for a focused card's lift and outline.
+    static constexpr int rowInset = 110;
     // The width of the scene every screen is laid out in; the window scales it to the display.
     static int screenWidth();
 
@@ -63,6 +71,9 @@ private:
     int m_landscapeCardWidth = landscapeCardWidth;
     int m_landscapeCardHeight = landscapeCardHeight;
     int m_seasonSpacing = seasonSpacing;
+    int m_safeMarginHorizontal = safeMarginHorizontal;
+    int m_safeMarginVertical = safeMarginVertical;
+    int m_rowInset = rowInset;
 };
 
 // The look shared by every screen. QML: the singleton `Theme` of module Tavio:

@@ -2,7 +2,8 @@ import QtQuick
 import Tavio
 
 // One cast or crew member: a round photo (the person placeholder on a light layer when there is
-// none or until it has loaded), the name and, in gray, the role, each on at most two centred lines.
+// none or until it has loaded), the name and, in gray, the role, each on at most two centred lines;
+// the focused photo's lift stays clear of the name.
 FocusScope {
     id: root
 
@@ -13,11 +14,12 @@ FocusScope {
     signal pressed()
 
     width: 350
-    height: 350
+    height: Math.max(350, column.height)
 
     Column {
+        id: column
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 10
+        spacing: 6
 
         Item {
             id: photo
@@ -88,7 +90,12 @@ FocusScope {
                 root.pressed()
             }
         }
+        Item { // room for the focused photo's lift, clear of the name
+            width: 1
+            height: 18
+        }
         Text {
+            objectName: "castName"
             width: 350
             text: root.name
             textFormat: Text.PlainText

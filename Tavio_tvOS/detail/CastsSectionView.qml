@@ -23,6 +23,7 @@ FocusScope {
             width: root.width
 
             ShowsStackSectionTitle {
+                x: Theme.sizes.rowInset - Theme.sizes.leadingPadding // over the first card
                 content: TextViewStyle.verbatim("Cast & Crew")
             }
             Item { // room above the cards for the focused one's raise, clear of the title
@@ -32,7 +33,8 @@ FocusScope {
             DetailRowList {
                 objectName: "castStrip"
                 width: parent.width
-                height: 350 + 30
+                // A card with two-line name and role, and room under it.
+                height: (currentItem ? currentItem.height : 350) + 30
                 bottomMargin: 30
                 focus: true
                 model: root.model

@@ -23,7 +23,7 @@ FocusScope {
 
             Row {
                 objectName: "episodesHeader"
-                x: 20
+                x: Theme.sizes.rowInset // over the first card
                 topPadding: 18
                 height: 30 + 18
                 spacing: 20

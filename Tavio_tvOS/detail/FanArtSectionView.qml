@@ -9,7 +9,11 @@ FocusScope {
 
     required property FanartInfoPanelModel model
     property var playItem: null
+    readonly property bool canTakeFocus: panel.canTakeFocus
     signal playTapped()
+
+    function focusFirst() { panel.focusFirst() }
+    function takeFocus() { panel.takeFocus() }
 
     width: 1920
     height: 1080
@@ -22,6 +26,7 @@ FocusScope {
     }
 
     FanartInfoPanelView {
+        id: panel
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

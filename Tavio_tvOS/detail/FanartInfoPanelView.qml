@@ -4,8 +4,10 @@ import Tavio
 
 // The information panel at the foot of a title's fanart: the Play button and, for a title with a
 // trailer, the trailer button; the logo (or the title), the year and duration; the description,
-// audio and subtitle languages, genres; the ratings. Every text is the title's own, as written.
-// The trailer plays full screen over everything; Menu closes it.
+// audio and subtitle languages, genres; the ratings. Every text is the title's own, as written; the
+// title shows as text while its logo is not there (none, still loading, or failed). The trailer
+// plays full screen over everything; Menu closes it; a failed lookup shows the error alert.
+// The focus goes to Play when it can be played, else to the trailer button.
 FocusScope {
     id: root
 
@@ -14,6 +16,22 @@ FocusScope {
     signal playTapped()
 
     readonly property TrailerLookup trailer: model.trailer
+    readonly property bool canTakeFocus: playButton.canTakeFocus || trailerButton.visible
+
+    // The first focus: Play when there is something to play, else the trailer button.
+    function focusFirst() {
+        if (playButton.canTakeFocus)
+            playButton.forceActiveFocus()
+        else if (trailerButton.visible)
+            trailerButton.forceActiveFocus()
+    }
+    // The focus coming back: the button it left, while that can take it.
+    function takeFocus() {
+        if (trailerButton.focus && trailerButton.visible)
+            trailerButton.forceActiveFocus()
+        else
+            focusFirst()
+    }
 
     implicitHeight: panel.implicitHeight + 100
 
@@ -32,6 +50,9 @@ FocusScope {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 50
+        // The buttons' row pads them by 16: with it, a focused button keeps the safe area.
+        anchors.leftMargin: Theme.sizes.rowInset - 16
+        anchors.rightMargin: Theme.sizes.rowInset - 16
         spacing: 24
 
         Item { // the buttons at the leading edge, the title column at the trailing one
@@ -63,7 +84,7 @@ FocusScope {
                     color: activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.18)
                     scale: activeFocus ? 1.1 : 1.0
                     Behavior on scale { NumberAnimation { duration: 150 } }
-                    KeyNavigation.left: playButton
+                    KeyNavigation.left: playButton.canTakeFocus ? playButton : null
 
                     DetailIcon {
                         anchors.centerIn: parent
@@ -89,13 +110,15 @@ FocusScope {
                 spacing: 8
 
                 Item {
+                    readonly property bool hasLogo: root.model.logoUrl.toString() !== ""
                     width: parent.width
-                    height: root.model.logoUrl.toString() !== "" ? 150 : titleText.implicitHeight
+                    height: hasLogo ? 150 : titleText.implicitHeight
                     RemoteImageView {
+                        id: logo
                         objectName: "logo"
                         width: 400
                         height: 150
-                        visible: root.model.logoUrl.toString() !== ""
+                        visible: parent.hasLogo && status !== RemoteImageItem.Error
                         url: root.model.logoUrl
                         contentMode: RemoteImageItem.Fit
                         placeholder: Component { Item {} }
@@ -104,7 +127,10 @@ FocusScope {
                         id: titleText
                         objectName: "title"
                         width: parent.width
-                        visible: root.model.logoUrl.toString() === ""
+                        anchors.bottom: parent.hasLogo ? parent.bottom : undefined
+                        // Fades out as the logo fades in.
+                        visible: opacity > 0
+                        opacity: parent.hasLogo && logo.status === RemoteImageItem.Ready ? 1 - logo.imageOpacity : 1
                         text: root.model.title
                         textFormat: Text.PlainText
                         color: "white"
@@ -214,6 +240,12 @@ FocusScope {
                 }
             }
         }
+    }
+
+    ErrorAlert {
+        objectName: "trailerErrorAlert"
+        message: root.trailer.errorMessage
+        onDismissed: root.trailer.clearError()
     }
 
     // The trailer, full screen over everything while it plays.

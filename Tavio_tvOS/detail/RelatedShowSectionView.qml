@@ -23,6 +23,7 @@ FocusScope {
             width: root.width
 
             ShowsStackSectionTitle {
+                x: Theme.sizes.rowInset - Theme.sizes.leadingPadding // over the first card
                 content: TextViewStyle.verbatim("Related")
             }
             Item { // room above the cards for the focused one's raise, clear of the title

@@ -1,8 +1,9 @@
 import QtQuick
 import Tavio
 
-// One season of a TV show: its title (white for the selected season, gray for the others) over its
-// poster card with the season's watch mark. Select selects the season.
+// One season of a TV show: its title (white for the selected season, gray for the others) on up to
+// two lines over its poster card with the season's watch mark; the focused card's lift stays clear
+// of the title. Select selects the season.
 FocusScope {
     id: root
 
@@ -19,12 +20,18 @@ FocusScope {
     Column {
         id: column
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 12
+        spacing: 30
 
         Text {
+            id: title
             objectName: "seasonTitle"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 240
+            // Two lines' room for every card, the text at its foot, so the posters stay in line.
+            height: Math.ceil(fontMetrics.lineSpacing) * 2
+            verticalAlignment: Text.AlignBottom
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
             text: root.title
             textFormat: Text.PlainText
             color: root.isSelected ? "white" : "#8e8e93"
@@ -32,6 +39,10 @@ FocusScope {
             font.weight: Font.DemiBold
             horizontalAlignment: Text.AlignHCenter
             elide: Text.ElideRight
+            FontMetrics {
+                id: fontMetrics
+                font: title.font
+            }
         }
         Item {
             id: card

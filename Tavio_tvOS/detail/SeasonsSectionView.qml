@@ -23,6 +23,7 @@ FocusScope {
             width: root.width
 
             ShowsStackSectionTitle {
+                x: Theme.sizes.rowInset - Theme.sizes.leadingPadding // over the first card
                 content: TextViewStyle.verbatim(root.model.sectionTitle)
             }
             Item { // room above the cards for the focused one's raise, clear of the title
@@ -33,7 +34,8 @@ FocusScope {
                 id: strip
                 objectName: "seasonsStrip"
                 width: parent.width
-                height: 360 + 80 + 15
+                // A card with its title, and room under it for the focused card's lift.
+                height: (currentItem ? currentItem.height : 0) + 25
                 bottomMargin: 15
                 focus: true
                 model: root.model
@@ -44,8 +46,8 @@ FocusScope {
             }
             Column {
                 objectName: "selectedSeason"
-                x: 20 + 20
-                width: parent.width - 80
+                x: Theme.sizes.rowInset
+                width: parent.width - 2 * Theme.sizes.rowInset
                 spacing: 4
                 topPadding: 20
                 bottomPadding: 30

@@ -4,9 +4,11 @@ import Tavio
 
 // The page of one catalogue title: the fanart header with the info panel and the Play button, for a
 // TV show the episodes and seasons, the cast and the related titles, in one column that scrolls with
-// the focus (Up/Down move between the parts, each part remembers its card). Play or an episode opens
-// the stream sheet; a chosen stream opens the player full screen; when playback stops the progress
-// is saved and the focus comes back to where it was.
+// the focus (Up/Down move between the parts, each part remembers its card). The first focus is on
+// Play, else the trailer button, else the first row that can take it; after any change of the
+// page's content the focused part is shown whole again. Play or an episode opens the stream sheet; a
+// chosen stream opens the player full screen; when playback stops the progress is saved and the
+// focus comes back to where it was.
 FocusScope {
     id: root
 
@@ -33,26 +35,86 @@ FocusScope {
     }
 
     function canStop(stop) {
-        return stop === header || (stop.visible && stop.canTakeFocus)
+        return stop.visible && stop.canTakeFocus
+    }
+    function focusStop(stop) {
+        if (stop === header)
+            header.takeFocus()
+        else
+            stop.forceActiveFocus()
     }
     function moveFocus(step) {
         let index = stops.findIndex(stop => stop.activeFocus)
         for (let next = index + step; next >= 0 && next < stops.length; next += step) {
             if (canStop(stops[next])) {
-                stops[next].forceActiveFocus()
+                focusStop(stops[next])
                 return true
             }
         }
         return false
     }
-    // Keeps the focused part in view: the header at the top, any other part near the top edge.
-    function reveal(stop) {
+    // Keeps a part in view: the header at the top, any other part near the top edge; with `least`,
+    // scrolled only as far as it takes to show the part whole, so the header stays in sight.
+    function reveal(stop, least) {
         if (stop === header) {
             page.contentY = 0
             return
         }
         const y = stop.mapToItem(column, 0, 0).y
-        page.contentY = Math.max(0, Math.min(y - 80, page.contentHeight - page.height))
+        const top = y - 80
+        const target = least ? Math.min(top, y + stop.height + Theme.sizes.safeMarginVertical - page.height) : top
+        page.contentY = Math.max(0, Math.min(target, page.contentHeight - page.height))
+    }
+
+    // The first focus, until the viewer moves it: Play, else the trailer button, else the first row
+    // that can take it. It follows as parts become focusable, so a TV show's Play takes it once the
+    // show's episode is chosen.
+    property bool placingFocus: false
+    property bool focusMovedByViewer: false
+    property bool focusWasInPage: false
+    function placeFirstFocus() {
+        if (focusMovedByViewer || !root.activeFocus)
+            return
+        placingFocus = true
+        if (header.canTakeFocus) {
+            header.focusFirst()
+            reveal(header)
+        } else {
+            const row = stops.find(stop => stop !== header && canStop(stop))
+            if (row) {
+                if (!row.activeFocus)
+                    row.forceActiveFocus()
+                reveal(row, true)
+            }
+        }
+        placingFocus = false
+    }
+    // After a change of the page's content (a row appears, or empties when a season without episodes
+    // is chosen) the focused part is shown whole again; a part that emptied under the focus hands it
+    // to its neighbour.
+    function contentChanged() {
+        if (!focusMovedByViewer) {
+            placeFirstFocus()
+            return
+        }
+        const stop = stops.find(stop => stop.activeFocus)
+        if (!stop)
+            return
+        placingFocus = true
+        if (canStop(stop))
+            reveal(stop)
+        else if (!moveFocus(-1))
+            moveFocus(1)
+        placingFocus = false
+    }
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(root.contentChanged)
+    Connections {
+        target: column
+        function onHeightChanged() { Qt.callLater(root.contentChanged) }
+    }
+    Connections {
+        target: header
+        function onCanTakeFocusChanged() { Qt.callLater(root.contentChanged) }
     }
 
     // Each appearance, as the page comes on screen: the movie's Play item, the seasons, the related titles.
@@ -119,13 +181,24 @@ FocusScope {
                 // Each card opens its own title on the page's navigation stack.
                 shows: root.viewModel.relatedShowItems
             }
+            Item { // the last row's cards stay clear of the screen's foot
+                width: 1
+                height: Theme.sizes.safeMarginVertical
+            }
         }
     }
 
-    // Keeps the part that takes the focus in view.
+    // Keeps the part that takes the focus in view; notes when the viewer moves the focus within the
+    // page (a move into it, from an alert or another page, is none).
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
+            let inPage = false
+            for (let i = root.Window.activeFocusItem; i && !inPage; i = i.parent)
+                inPage = i === root
+            if (inPage && root.focusWasInPage && !root.placingFocus)
+                root.focusMovedByViewer = true
+            root.focusWasInPage = inPage
             for (const stop of root.stops) {
                 if (stop !== header && stop.activeFocus)
                     root.reveal(stop)
@@ -159,6 +232,7 @@ FocusScope {
     Connections {
         target: root.viewModel
         function onModalViewStateChanged() { root.presentationChanged() }
+        function onItemToPlayByPlayButtonChanged() { Qt.callLater(root.contentChanged) }
     }
 
     // A modal presentation that gives the focus back to where it was when it closes.

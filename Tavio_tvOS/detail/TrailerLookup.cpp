@@ -37,8 +37,10 @@ void TrailerLookup::playTrailer() {
         if (!weak)
             return;
         weak->hideOverlay();
-        if (!result.ok())
+        if (!result.ok()) {
+            weak->setErrorMessage(result.error().description());
             return;
+        }
         weak->m_playingTrailer = result.value();
         Q_EMIT weak->playingTrailerChanged();
     });
@@ -78,6 +80,17 @@ void TrailerLookup::getTrailerURL(std::function<void(const platform::Result<QUrl
         completion(*video->streamURL);
     });
     m_running.append(*operation);
+}
+
+void TrailerLookup::setErrorMessage(const QString &message) {
+    if (m_errorMessage == message)
+        return;
+    m_errorMessage = message;
+    Q_EMIT errorMessageChanged();
+}
+
+void TrailerLookup::clearError() {
+    setErrorMessage({});
 }
 
 void TrailerLookup::dismissTrailer() {

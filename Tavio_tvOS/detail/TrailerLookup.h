@@ -20,13 +20,15 @@ namespace tavio {
 // URL through the extractor and holds it in `playingTrailer`, which presents the trailer player.
 // While a lookup runs the app-wide activity overlay shows "Getting trailer video..."; every way a
 // lookup ends hides it again (also a link without an id, an answer without a stream, and this object
-// going away mid-lookup). Nothing is cached: every press asks again. Main thread.
+// going away mid-lookup). A failed lookup (offline, no extractor) leaves its error in `errorMessage`
+// for the error alert. Nothing is cached: every press asks again. Main thread.
 class TrailerLookup : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Built by the title page's info panel")
     Q_PROPERTY(bool hasTrailer READ hasTrailer CONSTANT)
     Q_PROPERTY(QUrl playingTrailer READ playingTrailer NOTIFY playingTrailerChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
 
 public:
     static const QString kLoadingText;
@@ -42,6 +44,8 @@ public:
 
     bool hasTrailer() const { return m_trailer.has_value(); }
     QUrl playingTrailer() const { return m_playingTrailer; }
+    // The description of the last failed lookup; empty once the alert is dismissed.
+    QString errorMessage() const { return m_errorMessage; }
 
     // The trailer button: looks the trailer up and, on success, plays it.
     Q_INVOKABLE void playTrailer();
@@ -49,17 +53,22 @@ public:
     void getTrailerURL(std::function<void(const platform::Result<QUrl> &)> completion);
     // The trailer player was closed.
     Q_INVOKABLE void dismissTrailer();
+    // The error alert was dismissed.
+    Q_INVOKABLE void clearError();
 
 Q_SIGNALS:
     void playingTrailerChanged();
+    void errorMessageChanged();
 
 private:
     void hideOverlay();
+    void setErrorMessage(const QString &message);
 
     Inject<AppState> m_appState;
     const std::optional<QString> m_trailer;
     platform::YouTubeClient &m_extractor;
     QUrl m_playingTrailer;
+    QString m_errorMessage;
     QList<std::shared_ptr<platform::YouTubeOperation>> m_running;
 };
 

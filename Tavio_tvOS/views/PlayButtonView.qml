@@ -13,6 +13,8 @@ FocusScope {
 
     readonly property alias label: model.label
     readonly property alias subtitle: model.subtitle
+    // False while there is nothing to play: the button is disabled then.
+    readonly property bool canTakeFocus: model.enabled
 
     implicitWidth: column.implicitWidth
     implicitHeight: column.implicitHeight

@@ -13,6 +13,8 @@ Item {
     property Component placeholder: null
     property real radius: 0
     readonly property int status: image.status
+    // 0 until the picture is there, 1 once it has faded in.
+    readonly property real imageOpacity: image.imageOpacity
 
     Loader {
         anchors.fill: parent

@@ -20,18 +20,26 @@
 #include <QSet>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 namespace detailtest {
 
-// A title of the fake catalogue's fixture page, as the rows hand it over.
-inline MirelKit::VxShow fixtureTitle(const char *id) {
+// A title of the fake catalogue's fixture page, as the rows hand it over; `change` edits the
+// record's body ("_source") first, where given.
+inline MirelKit::VxShow fixtureTitle(const char *id, const std::function<void(QJsonObject &)> &change = {}) {
     const QJsonArray data = QJsonDocument::fromJson(fakes::FakeCatalogue::fixture(QStringLiteral("titles.json")))
                                 .object()[u"data"]
                                 .toArray();
     for (const auto &value : data) {
         if (value.toObject()[u"_id"].toString() == QLatin1String(id)) {
-            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(value.toObject()).toJson());
+            QJsonObject record = value.toObject();
+            if (change) {
+                QJsonObject source = record[u"_source"].toObject();
+                change(source);
+                record[u"_source"] = source;
+            }
+            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(record).toJson());
             if (media.ok())
                 return MirelKit::VxShow(media.value());
         }

@@ -1,11 +1,13 @@
 // The title page by remote alone, on a tab's navigation stack, against the fake catalogue, ČSFD and
 // Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
-// libVLC: the focus walk through the page's rows, the episode menu, the trailer cover, a related
-// title's page opened from its card, and the play road card → Play → stream sheet → stream → player
-// → saved progress → resume. Screenshots of a movie and a TV show page go to the build folder's
-// test-output/detail/.
+// libVLC: the focus walk through the page's rows (always shown, whole, inside the screen's safe area),
+// the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
+// the title in place of a logo that fails, a related title's page opened from its card, and the play
+// road card → Play → stream sheet → stream → player → saved progress → resume. Screenshots of a movie
+// and a TV show page go to the build folder's test-output/detail/.
 #include "DetailFixture.h"
 #include "Tavio_tvOS/core/Route.h"
+#include "Tavio_tvOS/core/Texts.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
@@ -15,11 +17,14 @@
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
+#include "tests/fakes/FakeImages.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -32,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(TavioPlugin)
 using namespace tavio;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
+using namespace Qt::StringLiterals;
 
 class TestDetailScreen : public QObject {
     Q_OBJECT
@@ -40,6 +46,7 @@ class TestDetailScreen : public QObject {
     std::unique_ptr<FakeCatalogue> m_catalogue;
     std::unique_ptr<fakes::FakeCSFD> m_csfd;
     std::unique_ptr<fakes::FakeWebshare> m_webshare;
+    std::unique_ptr<fakes::FakeImages> m_images;
     detailtest::AppEnv m_env;
     detailtest::TitlePageWindow m_ui;
     QPointer<ShowDetailViewModel> m_page;
@@ -50,18 +57,71 @@ class TestDetailScreen : public QObject {
     bool opened(const char *popup) const { return m_ui.opened(popup); }
     int depth() const { return m_ui.stack()->property("depth").toInt(); }
 
-    // A tab's navigation stack whose root is the title page of `id`.
-    void openTitle(const char *id) {
+    // A tab's navigation stack whose root is the title page of `title`.
+    void openPage(const MirelKit::VxShow &title) {
         m_ui.close();
-        std::unique_ptr<RoutedScreen> screen =
-            RouteFactory::view(Route::movieDetail(detailtest::fixtureTitle(id), m_env.appData));
+        std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(title, m_env.appData));
         QVERIFY(screen);
         QCOMPARE(screen->source(), RouteFactory::page(QStringLiteral("ShowDetailScreenView")));
         m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
         QVERIFY(m_page);
         QVERIFY(m_ui.open(std::move(screen)));
         QTRY_VERIFY(item("playButton"));
+    }
+    // The page of a fixture title, with the focus on Play.
+    void openTitle(const char *id) {
+        openPage(detailtest::fixtureTitle(id));
         QTRY_VERIFY(item("playButton")->hasActiveFocus());
+    }
+
+    // A title's videos: one YouTube trailer of that id.
+    static QJsonArray trailerVideo(const QString &id) {
+        return {QJsonObject{{u"type"_s, u"trailer"_s}, {u"url"_s, u"www.youtube.com/watch?v="_s + id}}};
+    }
+    // Where an item is drawn, scaled as it is, in the window.
+    static QRectF drawn(const QQuickItem *item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    }
+    // The screen's safe area below the tab bar's room.
+    static QRectF safeArea() {
+        return QRectF(QPointF(80, detailtest::TitlePageWindow::kTabBarHeight), QPointF(1920 - 80, 1080 - 60));
+    }
+    // The focus, once its lift and the page's scroll have come to rest, shows (every focusable thing
+    // lifts), lies whole inside the safe area with its outline, and covers no title of its own; false
+    // with the reason logged otherwise.
+    bool focusShown(const char *where) const {
+        QQuickItem *item = nullptr;
+        QRectF last;
+        int same = 0;
+        const bool rests = QTest::qWaitFor(
+            [&] {
+                item = window()->activeFocusItem();
+                const QRectF now = item ? drawn(item) : QRectF();
+                same = now == last ? same + 1 : 0;
+                last = now;
+                return item && same >= 3;
+            },
+            5000);
+        auto fail = [where](const QString &why) {
+            qWarning().noquote() << where << u": "_s << why;
+            return false;
+        };
+        if (!rests)
+            return fail(u"the focus does not come to rest"_s);
+        if (item->scale() <= 1.0)
+            return fail(u"the focus does not show on "_s + item->objectName());
+        const QRectF box = drawn(item).adjusted(-6, -6, 6, 6); // the outline around it
+        if (!safeArea().contains(box))
+            return fail(u"the focus at (%1, %2, %3 x %4) leaves the safe area"_s.arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height()));
+        for (const QQuickItem *sibling : item->parentItem()->childItems()) {
+            if ((sibling->objectName() == "seasonTitle"_L1 || sibling->objectName() == "castName"_L1) &&
+                box.intersects(drawn(sibling)))
+                return fail(u"the focus covers its title"_s);
+        }
+        return true;
     }
     // The focus is on something inside the named part of the page.
     bool focusIn(const char *name) const {
@@ -76,6 +136,8 @@ class TestDetailScreen : public QObject {
         QVERIFY2(m_ui.press(key), "the window did not become active");
         QVERIFY2(window()->activeFocusItem(), "the focus was lost");
     }
+    // A key, then the focus shown where it went.
+    bool moved(Qt::Key key, const char *where) { return m_ui.press(key) && focusShown(where); }
     void shot(const QString &name) {
         const QString dir = QStringLiteral(TAVIO_BINARY_DIR "/test-output/detail");
         QDir().mkpath(dir);
@@ -103,6 +165,7 @@ private slots:
         m_catalogue->setStreamIdent(QStringLiteral("clip"));
         m_csfd = std::make_unique<fakes::FakeCSFD>(service);
         m_webshare = std::make_unique<fakes::FakeWebshare>(service);
+        m_images = std::make_unique<fakes::FakeImages>(service);
         m_webshare->addAccount({wstest::kName, wstest::kEmail, QStringLiteral("Ab3.xY/9"), wstest::kHash});
         QFile clip(qEnvironmentVariable("TAVIO_TEST_MEDIA_DIR") + QStringLiteral("/clip-10min.mp4"));
         QVERIFY(clip.open(QIODevice::ReadOnly));
@@ -137,14 +200,15 @@ private slots:
         QVERIFY(genres && genres->isVisible());
         QVERIFY(genres->mapToScene(QPointF(0, genres->height())).y() <= window()->height());
 
-        press(Qt::Key_Right);
+        QVERIFY(focusShown("Play"));
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
         QVERIFY(item("trailerButton")->hasActiveFocus());
-        press(Qt::Key_Down);
+        QVERIFY(moved(Qt::Key_Down, "first cast"));
         QVERIFY(focusIn("casts"));
-        press(Qt::Key_Right);
-        press(Qt::Key_Right);
+        QVERIFY(moved(Qt::Key_Right, "second cast"));
+        QVERIFY(moved(Qt::Key_Right, "third cast"));
         const QQuickItem *cast = window()->activeFocusItem();
-        press(Qt::Key_Down);
+        QVERIFY(moved(Qt::Key_Down, "first related"));
         QVERIFY(focusIn("related"));
         shot(QStringLiteral("detail-movie-related.png"));
         press(Qt::Key_Down); // the last row: the focus stays
@@ -207,7 +271,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection") && item("episodesSection")->property("canTakeFocus").toBool(),
                                  10000);
         QTRY_VERIFY(m_page->hasPlayItem()); // S1E1 without history
-        press(Qt::Key_Down);
+        QVERIFY(moved(Qt::Key_Down, "first episode"));
         QVERIFY(focusIn("episodesSection"));
         shot(QStringLiteral("detail-tvshow.png"));
 
@@ -226,26 +290,31 @@ private slots:
         QCOMPARE(record->seasons().size(), 1);
         QCOMPARE(record->seasons().first()->episodes().first()->progress(), 1.0f);
 
-        press(Qt::Key_Down);
+        QVERIFY(moved(Qt::Key_Down, "first season"));
         QVERIFY(focusIn("seasonsSection"));
-        press(Qt::Key_Right);
-        press(Qt::Key_Right);
+        shot(QStringLiteral("detail-seasons.png"));
+        QVERIFY(moved(Qt::Key_Right, "second season"));
         const int picked = item("seasonsStrip")->property("currentIndex").toInt();
         QVERIFY(picked > 0);
         const QString season = m_page->sectionsViewModel()->seasons().at(picked).id();
         press(Qt::Key_Return);
         QTRY_COMPARE(m_page->sectionsViewModel()->selectedSeason()->id(), season);
-        // The row now shows the episodes of the season picked (or none for a season without any).
-        QTRY_VERIFY(m_page->sectionsViewModel()->episodes().isEmpty() ||
-                    m_page->sectionsViewModel()->episodes().first().id() !=
-                        QLatin1String(FakeCatalogue::kArabelaEpisode1));
+        // A season without episodes takes the row above away: the chosen card stays whole on screen.
+        QTRY_VERIFY(m_page->sectionsViewModel()->episodes().isEmpty());
+        QTRY_VERIFY(!item("episodesSection")->property("canTakeFocus").toBool());
         QVERIFY(focusIn("seasonsSection"));
-        // Up: the episodes row, or past it to the header when the season has no episodes.
-        press(Qt::Key_Up);
-        if (!m_page->sectionsViewModel()->episodes().isEmpty()) {
-            QVERIFY(focusIn("episodesSection"));
-            press(Qt::Key_Up);
-        }
+        QVERIFY(focusShown("a season without episodes chosen"));
+        // Season 1 again brings its episodes back above: the card stays whole on screen.
+        QVERIFY(moved(Qt::Key_Left, "first season again"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!m_page->sectionsViewModel()->episodes().isEmpty());
+        QTRY_VERIFY(item("episodesSection")->property("canTakeFocus").toBool());
+        QVERIFY(focusShown("season 1 chosen again"));
+        QVERIFY(focusIn("seasonsSection"));
+        // Up: the episodes row, then the header.
+        QVERIFY(moved(Qt::Key_Up, "episodes"));
+        QVERIFY(focusIn("episodesSection"));
+        QVERIFY(moved(Qt::Key_Up, "Play"));
         QVERIFY(focusIn("header"));
     }
 
@@ -269,6 +338,105 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY(!opened("streamSheet"));
         QTRY_VERIFY(item("playButton")->hasActiveFocus());
+    }
+
+    // With nothing to play the first focus goes where it shows: the trailer button, else the first
+    // row, which comes on screen under the info panel; Up from there keeps it.
+    void firstFocusWithNothingToPlay_data() {
+        QTest::addColumn<bool>("trailer");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("a trailer") << true << QStringLiteral("trailerButton");
+        QTest::newRow("no trailer") << false << QStringLiteral("casts");
+    }
+    void firstFocusWithNothingToPlay() {
+        QFETCH(bool, trailer);
+        QFETCH(QString, focused);
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kChalupari, [trailer](QJsonObject &source) {
+            if (trailer)
+                source[u"videos"] = trailerVideo(u"fail1"_s);
+        }));
+        QTRY_VERIFY(focusIn(qPrintable(focused)));
+        QVERIFY(focusShown("the first focus"));
+        QVERIFY(!m_page->hasPlayItem());
+        const QQuickItem *title = item("title");
+        QVERIFY(title && title->isVisible());
+        QVERIFY(safeArea().contains(drawn(title)));
+        shot(QStringLiteral("detail-nothing-to-play-") + (trailer ? u"trailer"_s : u"row"_s) + u".png"_s);
+        press(Qt::Key_Up);
+        QVERIFY(focusIn(qPrintable(focused)));
+        QVERIFY(focusShown("Up at the first focus"));
+    }
+
+    // A logo that does not load leaves the title's text in its place; one that loads takes it.
+    void titleShowsWhereTheLogoFails_data() {
+        QTest::addColumn<QString>("logo"); // %1: the fake host's origin
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("not found") << QStringLiteral("%1/logos/missing.png?artworks.thetvdb.com") << false;
+        QTest::newRow("not http") << QStringLiteral("file:///etc/hostname?artworks.thetvdb.com") << false;
+        QTest::newRow("a logo") << QStringLiteral("%1/logos/logo.png?artworks.thetvdb.com") << true;
+    }
+    void titleShowsWhereTheLogoFails() {
+        QFETCH(QString, logo);
+        QFETCH(bool, loads);
+        m_images->addPicture("/logos/logo.png", QSize(400, 150), QStringLiteral("LOGO"));
+        const QString url = logo.arg(m_server.baseUrl().toString());
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja, [&url](QJsonObject &source) {
+            QJsonArray sets = source[u"i18n_info_labels"].toArray();
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                QJsonObject labels = sets.at(i).toObject();
+                QJsonObject art = labels[u"art"].toObject();
+                art[u"clearlogo"] = url;
+                labels[u"art"] = art;
+                sets.replace(i, labels);
+            }
+            source[u"i18n_info_labels"] = sets;
+        }));
+        QQuickItem *logoView = item("logo");
+        QVERIFY(logoView);
+        QCOMPARE(logoView->property("url").toUrl(), QUrl(url));
+        const int status = loads ? 2 : 3; // RemoteImageItem's Ready, Error
+        QTRY_COMPARE_WITH_TIMEOUT(logoView->property("status").toInt(), status, 20000);
+        const QQuickItem *title = item("title");
+        QTRY_COMPARE(title->isVisible(), !loads);
+        QCOMPARE(logoView->isVisible(), loads);
+        if (!loads) {
+            QCOMPARE(title->opacity(), 1.0);
+            QVERIFY(!title->property("text").toString().isEmpty());
+            QVERIFY(safeArea().contains(drawn(title)));
+        }
+    }
+
+    // A trailer lookup that fails (no extractor, or the video unavailable) shows the error alert;
+    // dismissing it gives the focus back to the trailer button.
+    void trailerFailureShowsTheError_data() {
+        QTest::addColumn<QString>("extractor");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no yt-dlp") << QStringLiteral("/nonexistent/yt-dlp") << QStringLiteral("Is yt-dlp installed?");
+        QTest::newRow("unavailable") << QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp")
+                                     << QStringLiteral("Video unavailable");
+    }
+    void trailerFailureShowsTheError() {
+        QFETCH(QString, extractor);
+        QFETCH(QString, error);
+        platform::Config::setForTesting(QStringLiteral("trailer/extractor"), extractor);
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja,
+                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"fail1"_s); }));
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        press(Qt::Key_Right);
+        QVERIFY(item("trailerButton")->hasActiveFocus());
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(opened("trailerErrorAlert"), 15000);
+        const QObject *alert = object("trailerErrorAlert");
+        QCOMPARE(alert->property("title").toString(), Texts().text(QStringLiteral("Error Occured")));
+        QVERIFY2(alert->property("message").toString().contains(error),
+                 qPrintable(alert->property("message").toString()));
+        shot(QStringLiteral("detail-trailer-error.png"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!opened("trailerErrorAlert"));
+        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+        QVERIFY(!opened("trailerCover"));
+        platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
+                                        QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the

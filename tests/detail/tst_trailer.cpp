@@ -170,27 +170,30 @@ private slots:
         QCOMPARE(client.program(), u"yt-dlp"_s);
     }
 
-    // ---- the lookup of the trailer button: the overlay ends with every path ----
+    // ---- the lookup of the trailer button: the overlay ends with every path; a failure is shown ----
 
     void lookupEndsHideTheOverlay_data() {
         QTest::addColumn<QString>("trailer"); // "-": the title has none
         QTest::addColumn<bool>("asks");
         QTest::addColumn<QString>("playing");
         QTest::addColumn<QString>("printed"); // a line that must be printed; empty: none
+        QTest::addColumn<QString>("error");   // what the error alert shows; empty: none
         QTest::newRow("stream") << u"www.youtube.com/watch?v=tag22&x=1"_s << true << kMedia + u"/range/22.mp4"_s
-                                << u"VideoURL:  "_s + kMedia + u"/range/22.mp4"_s;
-        QTest::newRow("no trailer") << u"-"_s << false << QString() << QString();
-        QTest::newRow("no =") << u"https://youtu.be/abc"_s << false << QString() << QString();
-        QTest::newRow("video without stream") << u"watch?v=none"_s << true << QString() << QString();
+                                << u"VideoURL:  "_s + kMedia + u"/range/22.mp4"_s << QString();
+        QTest::newRow("no trailer") << u"-"_s << false << QString() << QString() << QString();
+        QTest::newRow("no =") << u"https://youtu.be/abc"_s << false << QString() << QString() << QString();
+        QTest::newRow("video without stream") << u"watch?v=none"_s << true << QString() << QString() << QString();
         QTest::newRow("extractor error")
             << u"watch?v=fail2"_s << true << QString()
-            << u"Error:  The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s;
+            << u"Error:  The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s
+            << u"The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s;
     }
     void lookupEndsHideTheOverlay() {
         QFETCH(QString, trailer);
         QFETCH(bool, asks);
         QFETCH(QString, playing);
         QFETCH(QString, printed);
+        QFETCH(QString, error);
         YtDlpClient client(kScript);
         TrailerLookup lookup(trailer == u"-"_s ? std::nullopt : std::optional(trailer), client);
         QCOMPARE(lookup.hasTrailer(), trailer != u"-"_s);
@@ -212,6 +215,9 @@ private slots:
         QCOMPARE(runs(), asks ? 1 : 0);
         QCOMPARE(lookup.playingTrailer().toString(), playing);
         QCOMPARE(played.size(), playing.isEmpty() ? 0 : 1);
+        QCOMPARE(lookup.errorMessage(), error);
+        lookup.clearError();
+        QCOMPARE(lookup.errorMessage(), QString());
     }
 
     // Dismissing the trailer player clears it; the next press asks the extractor again.
