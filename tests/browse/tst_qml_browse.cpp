@@ -94,7 +94,11 @@ public:
         env.appState->setActivityOverlayState(tavio::ActivityOverlayView::OverlayState::hide());
     }
     Q_INVOKABLE void setLayout(const QString &layout) { env.appState->interfaceConfiguration()->setLayoutText(layout); }
-    Q_INVOKABLE QObject *appState() const { return env.appState.get(); }
+    // The fixture owns the state: the engine must not collect it as an object the call made.
+    Q_INVOKABLE QObject *appState() const {
+        QQmlEngine::setObjectOwnership(env.appState.get(), QQmlEngine::CppOwnership);
+        return env.appState.get();
+    }
     Q_INVOKABLE bool hasRecord(const QString &id) const {
         return env.appData->coreDataService->fetchShow(id).value() != nullptr;
     }

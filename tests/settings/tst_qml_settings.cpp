@@ -29,7 +29,11 @@ public:
                                        std::make_unique<tavio::SettingScreenViewModel>(world.appState, world.appData),
                                        {});
     }
-    Q_INVOKABLE QObject *appState() const { return world.appState.get(); }
+    // The fixture owns the state: the engine must not collect it as an object the call made.
+    Q_INVOKABLE QObject *appState() const {
+        QQmlEngine::setObjectOwnership(world.appState.get(), QQmlEngine::CppOwnership);
+        return world.appState.get();
+    }
     Q_INVOKABLE bool logIn() {
         world.appState->setIsLoggedIn(true);
         return world.logIn();
