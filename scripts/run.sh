@@ -46,44 +46,24 @@ for _ in $(seq 200); do
 done
 grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
 
-# The app's configuration: the user's file as written, then each sample service and setting the
-# user's file does not set. A real host set there replaces its sample service, one by one.
-user_keys=""
-if [ -f "$user_config" ]; then
-  echo "run: using $user_config; sample services stand in for the hosts it does not set"
-  user_keys=$(awk '
-    /^[[:space:]]*[;#]/ { next }
-    /^[[:space:]]*\[.*\][[:space:]]*$/ { g = $0; gsub(/^[[:space:]]*\[[[:space:]]*|[[:space:]]*\][[:space:]]*$/, "", g); next }
-    /=/ { k = substr($0, 1, index($0, "=") - 1); gsub(/^[[:space:]]+|[[:space:]]+$/, "", k);
-          if (k != "") print (g == "" ? k : g "/" k) }' "$user_config")
-fi
-user_sets() { printf '%s\n' "$user_keys" | grep -qxF "$1"; }
-{
-  if [ -f "$user_config" ]; then cat "$user_config"; echo; fi
-  echo "[services]"
-  grep -vx ready "$work/services.txt" | grep -v '^setting ' | while read -r name url; do
-    user_sets "services/$name" || echo "$name=$url"
-  done
-  grep '^setting ' "$work/services.txt" | while read -r _ key value; do
-    user_sets "$key" && continue
-    echo "[${key%%/*}]"
-    echo "${key#*/}=$value"
-  done
-} >"$work/tavio.ini"
+# The app's configuration: the user's file with the sample services and settings it does not set.
+[ -f "$user_config" ] && echo "run: using $user_config; sample services stand in for the hosts it does not set"
+bash "$root/scripts/sample-config.sh" "$work/services.txt" "$user_config" >"$work/tavio.ini"
 export TAVIO_CONFIG="$work/tavio.ini"
 echo "run: services in use:"
 awk '/^\[services\]/ { s = 1; next } /^\[/ { s = 0 } s && /=/ { print "  " $0 }' "$TAVIO_CONFIG"
 
 app="$build/Tavio_tvOS/tavio"
 # Logins live in the keychain (Secret Service). Without one on the session bus, run inside a private
-# session with a throw-away keyring: the login then lasts only for this run.
+# session with a throw-away keyring: the login then lasts only for this run, while the watch history,
+# the preferences and the log stay in the viewer's own folders.
 launcher=()
 if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
      org.freedesktop.DBus.ListActivatableNames 2>/dev/null | grep -q org.freedesktop.secrets &&
    ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
      org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
   echo "run: no keyring running; using a private one for this run"
-  launcher=("$root/tests/tools/run-with-keyring.sh")
+  launcher=("$root/tests/tools/run-with-keyring.sh" --keep-home)
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running on a virtual display (Xvfb)"

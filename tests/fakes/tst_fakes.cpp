@@ -1,12 +1,16 @@
-// The fake-service kit itself: what it records, what it answers, how it drops and serves ranges.
+// The fake-service kit itself: what it records, what it answers, how it drops and serves ranges; and
+// the sample run's list of services and the configuration its script writes from it.
 
+#include "platform/Config.h"
 #include "tests/fakes/FakeService.h"
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -65,24 +69,28 @@ QByteArray exchangeRaw(quint16 port, const QByteArray &bytes) {
     return answer;
 }
 
-// Starts the sample services with every port ephemeral and `extra` arguments; the base URL of each
-// service by name once "ready" arrived, empty when it did not.
-QHash<QString, QUrl> startSampleServices(QProcess &process, const QStringList &extra = {}) {
+// Starts the sample services with every port ephemeral and `extra` arguments; what they print up to
+// and with "ready", empty when it did not come.
+QStringList startSampleServiceLines(QProcess &process, const QStringList &extra = {}) {
     QStringList arguments = extra;
     for (const fakes::SampleService &service : fakes::sampleServices())
         arguments << QStringLiteral("--port") << service.name + QStringLiteral("=0");
     process.start(qEnvironmentVariable("TAVIO_SAMPLE_SERVICES"), arguments);
-    QHash<QString, QUrl> urls;
     if (!process.waitForStarted())
-        return urls;
+        return {};
     QStringList lines;
     while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(10000)) {
         while (process.canReadLine())
             lines << QString::fromUtf8(process.readLine()).trimmed();
     }
-    if (!lines.contains(QStringLiteral("ready")))
-        return urls;
-    for (const QString &line : std::as_const(lines)) {
+    return lines.contains(QStringLiteral("ready")) ? lines : QStringList();
+}
+
+// The same; the base URL of each service by name.
+QHash<QString, QUrl> startSampleServices(QProcess &process, const QStringList &extra = {}) {
+    QHash<QString, QUrl> urls;
+    const QStringList lines = startSampleServiceLines(process, extra);
+    for (const QString &line : lines) {
         const QStringList parts = line.split(QLatin1Char(' '));
         if (parts.size() == 2)
             urls.insert(parts[0], QUrl(parts[1]));
@@ -116,6 +124,8 @@ private Q_SLOTS:
     void serverThreadAnswersOffTheCallingThread();
     void sampleRunListsEveryServiceBeforeReady();
     void sampleWebshareKeepsItsTokensAcrossRuns();
+    void sampleRunConfigurationIsReadAsMeant_data();
+    void sampleRunConfigurationIsReadAsMeant();
 
 private:
     QNetworkAccessManager m_nam;
@@ -333,22 +343,12 @@ QTEST_GUILESS_MAIN(TestFakes)
 // The run script writes the app's configuration once "ready" arrives: every service must be listed
 // before it, listening on loopback.
 void TestFakes::sampleRunListsEveryServiceBeforeReady() {
-    QStringList arguments;
     QStringList names;
-    for (const fakes::SampleService &service : fakes::sampleServices()) {
+    for (const fakes::SampleService &service : fakes::sampleServices())
         names << service.name;
-        arguments << QStringLiteral("--port") << service.name + QStringLiteral("=0");
-    }
     QProcess process;
-    process.start(qEnvironmentVariable("TAVIO_SAMPLE_SERVICES"), arguments);
-    QVERIFY2(process.waitForStarted(), qPrintable(process.errorString()));
-    QStringList lines;
-    while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(10000)) {
-        while (process.canReadLine())
-            lines << QString::fromUtf8(process.readLine()).trimmed();
-    }
-    process.kill();
-    process.waitForFinished();
+    const QStringList lines = startSampleServiceLines(process);
+    stop(process);
     QCOMPARE(lines.value(lines.size() - 1), QStringLiteral("ready"));
     const QList<QPair<QString, QString>> settings = fakes::sampleSettings();
     QCOMPARE(lines.size(), names.size() + settings.size() + 1);
@@ -412,4 +412,70 @@ void TestFakes::sampleWebshareKeepsItsTokensAcrossRuns() {
     QVERIFY(accountOf(webshare, token).contains("<status>FATAL</status>"));
     QVERIFY(post(webshare, "/sample/expire_token/", {}).contains("<count>1</count>"));
     stop(third);
+}
+
+// The run script's configuration (scripts/sample-config.sh), read back by the app's own reader:
+// every sample service and setting, each section once, and a viewer's own file kept as written with
+// what it sets winning over the sample.
+void TestFakes::sampleRunConfigurationIsReadAsMeant_data() {
+    QTest::addColumn<QByteArray>("userFile"); // empty: none
+    QTest::newRow("no file of the viewer's") << QByteArray();
+    QTest::newRow("the viewer's own") << QByteArray(
+        "; the viewer's own\n[services]\ncatalogue = https://catalogue.example.org\n"
+        "[secrets]\ngitlabToken=the-viewers-token\n[trailer]\nextractor=/opt/yt-dlp");
+}
+void TestFakes::sampleRunConfigurationIsReadAsMeant() {
+    QFETCH(QByteArray, userFile);
+    QTemporaryDir dir;
+    QProcess process;
+    const QStringList lines = startSampleServiceLines(process);
+    stop(process);
+    QVERIFY(lines.contains(QStringLiteral("ready")));
+    QFile services(dir.filePath(QStringLiteral("services.txt")));
+    QVERIFY(services.open(QIODevice::WriteOnly));
+    services.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+    services.close();
+    QFile user(dir.filePath(QStringLiteral("user.ini")));
+    if (!userFile.isEmpty()) {
+        QVERIFY(user.open(QIODevice::WriteOnly));
+        user.write(userFile);
+        user.close();
+    }
+    QProcess script;
+    script.start(QStringLiteral("bash"),
+                 {QStringLiteral(TAVIO_SOURCE_DIR "/scripts/sample-config.sh"), services.fileName(), user.fileName()});
+    QVERIFY(script.waitForFinished(20000));
+    QCOMPARE(script.exitCode(), 0);
+    const QByteArray written = script.readAllStandardOutput();
+    const QString path = dir.filePath(QStringLiteral("tavio.ini"));
+    QFile ini(path);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write(written);
+    ini.close();
+    qputenv("TAVIO_CONFIG", path.toUtf8());
+
+    QStringList sections;
+    for (const QByteArray &line : written.split('\n')) {
+        if (line.trimmed().startsWith('['))
+            sections << QString::fromUtf8(line.trimmed());
+    }
+    QCOMPARE(QSet<QString>(sections.begin(), sections.end()).size(), sections.size());
+    const bool own = !userFile.isEmpty();
+    if (own)
+        QVERIFY(written.startsWith("; the viewer's own\n[services]\ncatalogue = https://catalogue.example.org\n"));
+    for (const QString &line : lines) {
+        const QStringList parts = line.split(QLatin1Char(' '));
+        if (parts.size() == 2 && parts[0] != QLatin1String("setting")) {
+            const QUrl expected(own && parts[0] == QLatin1String("catalogue")
+                                    ? QStringLiteral("https://catalogue.example.org")
+                                    : parts[1]);
+            QCOMPARE(platform::Config::serviceBase(parts[0]), expected);
+        }
+    }
+    for (const auto &[key, value] : fakes::sampleSettings()) {
+        const bool overridden = own && key == QLatin1String("secrets/gitlabToken");
+        QCOMPARE(platform::Config::value(key), overridden ? QStringLiteral("the-viewers-token") : value);
+    }
+    if (own)
+        QCOMPARE(platform::Config::value(QStringLiteral("trailer/extractor")), QStringLiteral("/opt/yt-dlp"));
 }

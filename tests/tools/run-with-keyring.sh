@@ -1,13 +1,30 @@
 #!/bin/sh
-# Runs "$@" (exit status kept) in a private D-Bus session with an unlocked gnome-keyring and a
-# throw-away HOME, so keychain tests use the real Secret Service and leave nothing behind.
+# Runs "$@" (exit status kept) in a private D-Bus session with an unlocked gnome-keyring whose files
+# live in a throw-away folder, so the real Secret Service is used and no keyring is left behind.
+#   run-with-keyring.sh COMMAND...              also a throw-away HOME and XDG folders (tests)
+#   run-with-keyring.sh --keep-home COMMAND...  COMMAND keeps the caller's HOME and XDG folders, so what
+#                                              it writes there stays (the sample run's history,
+#                                              preferences and log); only the keyring is private
 set -eu
+keep_home=0
+if [ "${1:-}" = "--keep-home" ]; then
+  keep_home=1
+  shift
+fi
 tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
-export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="$tmp/home/.config" \
-       XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+# The keyring daemon's own home: its keyring file and control socket, never the caller's.
+export TAVIO_KEYRING_HOME="$tmp/keyring"
+mkdir -p "$TAVIO_KEYRING_HOME/run" && chmod 700 "$TAVIO_KEYRING_HOME/run"
+if [ "$keep_home" -eq 0 ]; then
+  export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="$tmp/home/.config" \
+         XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+fi
 dbus-run-session -- sh -c '
-  printf %s "test-keyring-pw" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  k=$TAVIO_KEYRING_HOME; unset TAVIO_KEYRING_HOME
+  printf %s "test-keyring-pw" | HOME="$k" XDG_DATA_HOME="$k/data" XDG_CONFIG_HOME="$k/config" \
+    XDG_CACHE_HOME="$k/cache" XDG_RUNTIME_DIR="$k/run" \
+    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
   kr=$!; i=0
   until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
