@@ -1,6 +1,9 @@
 #include "tests/fakes/FakeCSFD.h"
 
+#include "tests/fakes/SampleCatalogue.h"
+
 #include <QStringEncoder>
+#include <QUrl>
 
 namespace fakes {
 
@@ -91,6 +94,14 @@ FakeCSFD::FakeCSFD(FakeService &service) : m_service(service) {
                         "text/html; charset=utf-8"));
 }
 
+void FakeCSFD::servePage(FakeService &service, const QString &id, const QString &title, const QStringList &related,
+                         const QStringList &similar) {
+    const QByteArray idBytes = id.toUtf8();
+    const Page page{idBytes.constData(), title, related, similar};
+    service.route("GET", "/film/" + QUrl::toPercentEncoding(id),
+                  Reply::withBody(pageHtml(page, QStringLiteral("utf-8")).toUtf8(), "text/html"));
+}
+
 QStringList FakeCSFD::relatedIds(const QString &page) {
     if (page == QLatin1String(kBroken))
         return {QStringLiteral("4851"), QStringLiteral("10135")};
@@ -131,7 +142,8 @@ QByteArray FakeCSFD::largePage(qsizetype bytes, int related) {
 }
 
 void setupCSFDService(FakeService &service, const SampleOptions &) {
-    FakeCSFD csfd(service);
+    for (const SampleFilmPage &page : sampleCatalogue({}).filmPages)
+        FakeCSFD::servePage(service, page.id, page.title, page.related, page.similar);
 }
 
 } // namespace fakes

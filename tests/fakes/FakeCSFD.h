@@ -27,6 +27,11 @@ public:
 
     explicit FakeCSFD(FakeService &service);
 
+    // A UTF-8 film page at "/film/<id>" titled `title`, its related and similar blocks linking the
+    // ids given (a block without ids is left out).
+    static void servePage(FakeService &service, const QString &id, const QString &title, const QStringList &related,
+                          const QStringList &similar);
+
     // The value of the app's "csfd" service setting.
     QUrl baseUrl() const { return m_service.baseUrl(); }
 
@@ -42,7 +47,7 @@ private:
     FakeService &m_service;
 };
 
-// The sample run's ČSFD: the pages above.
+// The sample run's ČSFD: a page for each title of the sample catalogue.
 void setupCSFDService(FakeService &service, const SampleOptions &options);
 
 } // namespace fakes

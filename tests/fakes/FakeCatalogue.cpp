@@ -155,8 +155,9 @@ struct FakeCatalogue::State {
     mutable QMutex mutex;
     QString token;
     QString streamIdent;
-    QList<QJsonObject> titles;            // the listed records, in order
-    QList<QJsonObject> records;           // titles, then seasons, then episodes
+    QList<QJsonObject> titles;  // the listed records, in order
+    bool repeatPastEnd = true;  // category listings go on past the titles
+    QList<QJsonObject> records; // titles, then seasons, then episodes
     QHash<QString, QByteArray> parentPages;
     QHash<QString, QByteArray> pageCache; // listing key -> page bytes
 
@@ -215,12 +216,13 @@ struct FakeCatalogue::State {
         return out;
     }
 
-    // One page of a listing. Category listings go on past the fixtures with copies under fresh ids.
+    // One page of a listing. Category listings may go on past the titles with copies under fresh ids.
     QByteArray page(const QByteArray &name, const Query &query) const {
         const QList<QJsonObject> found = listing(name, query);
-        const bool endless = name != "search" && name != "ids" && name != "service";
+        const bool category = name != "search" && name != "ids" && name != "service";
+        const bool endless = category && repeatPastEnd;
         const int limit =
-            std::max(0, query.number(QStringLiteral("limit"), endless ? kDefaultLimit : int(found.size())));
+            std::max(0, query.number(QStringLiteral("limit"), category ? kDefaultLimit : int(found.size())));
         const int page = std::max(1, query.number(QStringLiteral("page"), 1));
         const int total =
             found.isEmpty() ? 0 : (endless ? std::max(kListingSize, int(found.size())) : int(found.size()));
@@ -289,6 +291,7 @@ FakeCatalogue::FakeCatalogue(FakeService &service, CatalogueRecords given)
     : m_service(service), m_state(std::make_shared<State>()) {
     const auto state = m_state;
     state->titles = given.titles;
+    state->repeatPastEnd = given.repeatPastEnd;
     state->records = given.titles + given.children;
     state->parentPages = given.parentPages;
 

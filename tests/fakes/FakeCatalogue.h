@@ -18,8 +18,8 @@ namespace fakes {
 // counts, single records, stream lists (both the bare-array and the {"data": [...]} form), the
 // "played" mark and one day of a station's programme. Category pages are cut from the fixture titles
 // by "type", "limit" and "page"; past the fixtures they repeat them under fresh ids, so a page of any
-// size can be asked for. Unknown paths get 404. Requests are recorded by the FakeService.
-// Thread-safe; the routes keep working after this object is gone.
+// size can be asked for (CatalogueRecords::repeatPastEnd, on for the fixtures). Unknown paths get 404. Requests are
+// recorded by the FakeService. Thread-safe; the routes keep working after this object is gone.
 class FakeCatalogue {
 public:
     // Titles of the fixture page, in its order.

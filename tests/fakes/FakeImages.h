@@ -35,8 +35,8 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// The sample run's artwork host: every poster, backdrop and face the sample catalogue names, each
-// captioned with its title or name.
+// The sample run's artwork host: every poster, backdrop and face the sample catalogue names, the
+// posters captioned with their titles.
 void setupImageService(FakeService &service, const SampleOptions &options);
 
 } // namespace fakes

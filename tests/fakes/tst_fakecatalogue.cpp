@@ -1,5 +1,7 @@
-// The fake catalogue itself: pages of any size with distinct ids, the token check, the sample run's
-// streams pointing at its media file in both list forms, and the sample shelf as the app reads it.
+// The fake catalogue itself: pages of any size with distinct ids, the token check, and the sample
+// run's shelf as the app reads it: every title and episode playing the sample clip, every card a
+// whole page, and nothing of the fixtures in it.
+#include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeImages.h"
 
@@ -92,32 +94,34 @@ private slots:
         QCOMPARE(get(m_nam, url("/api/media/unknown?access_token=secret")).status, 404);
     }
 
+    // Every title, season and episode of the sample plays the one sample clip.
     void sampleStreamsPointAtTheMediaFile() {
         QTemporaryDir media;
         QFile clip(media.filePath(QStringLiteral("sample.mp4")));
         QVERIFY(clip.open(QIODevice::WriteOnly));
         clip.close();
         fakes::setupCatalogueService(m_service, {media.path(), {}, {}});
-        for (const char *id : {FakeCatalogue::kPelisky, FakeCatalogue::kKolja}) {
-            const Answer answer = get(m_nam, url(QByteArray("/api/media/") + id + "/streams"));
+        const fakes::CatalogueRecords records = fakes::sampleCatalogue({}).records;
+        for (const QJsonObject &record : records.titles + records.children) {
+            const QString id = record.value(QLatin1String("_id")).toString();
+            const Answer answer = get(m_nam, url("/api/media/" + id.toLatin1() + "/streams"));
             QCOMPARE(answer.status, 200);
-            // The form stays as the fixture has it.
-            const bool objectForm = FakeCatalogue::fixture(QStringLiteral("streams/%1.json").arg(id)).startsWith('{');
-            QCOMPARE(answer.json.isObject(), objectForm);
-            const QJsonArray streams =
-                objectForm ? answer.json.object().value(QLatin1String("data")).toArray() : answer.json.array();
-            QVERIFY(!streams.isEmpty());
+            const QJsonArray streams = answer.json.isObject()
+                                           ? answer.json.object().value(QLatin1String("data")).toArray()
+                                           : answer.json.array();
+            QVERIFY2(!streams.isEmpty(), qPrintable(id));
             for (const auto &stream : streams)
                 QCOMPARE(stream.toObject().value(QLatin1String("ident")).toString(), QStringLiteral("sample"));
         }
     }
 
-    // Each tab's listing decodes as the app decodes it, every title but one can be played, and every picture
-    // it names is drawn by the local artwork host at an address the app uses as sent.
+    // Each tab's listing decodes as the app decodes it, ends with its last title (no copies under
+    // ids nothing else knows), and every picture it names is drawn by the local artwork host at an
+    // address the app uses as sent.
     void sampleShelfDecodesAndItsPicturesAreServed_data() {
         QTest::addColumn<QString>("type");
         QTest::addColumn<int>("titles");
-        QTest::newRow("movies") << "movie" << 24;
+        QTest::newRow("movies") << "movie" << 20;
         QTest::newRow("shows") << "tvshow" << 4;
         QTest::newRow("concerts") << "concert" << 4;
     }
@@ -133,35 +137,28 @@ private slots:
         fakes::setupCatalogueService(catalogueHost, options);
         fakes::setupImageService(imageHost, options);
 
-        const QByteArray target = "/api/media/filter/all?type=" + type.toLatin1() + "&limit=" + QByteArray::number(titles);
-        std::unique_ptr<QNetworkReply> reply(m_nam.get(QNetworkRequest(catalogueHost.url(QString::fromLatin1(target)))));
-        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-        QVERIFY(finished.wait(10000));
-        const QByteArray page = reply->readAll();
+        const QByteArray target = "/api/media/filter/all?type=" + type.toLatin1() + "&limit=100";
+        const Answer answer = get(m_nam, catalogueHost.url(QString::fromLatin1(target)));
+        const QByteArray page = answer.json.toJson(QJsonDocument::Compact);
         const auto decoded = platform::decodeJson<MirelKit::VxFilterResult>(page);
         QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error().description()));
         QCOMPARE(decoded.value().data().size(), titles);
-        QSet<QString> ids;
+        QCOMPARE(decoded.value().totalCount(), titles);
+        const Answer next = get(m_nam, catalogueHost.url(QString::fromLatin1(target + "&page=2")));
+        QVERIFY(next.json.object().value(QLatin1String("data")).toArray().isEmpty());
+
         QStringList pictures;
-        for (const auto &value : QJsonDocument::fromJson(page).object().value(QLatin1String("data")).toArray()) {
+        for (const auto &value : answer.json.object().value(QLatin1String("data")).toArray()) {
             const QJsonObject source = value.toObject().value(QLatin1String("_source")).toObject();
-            ids.insert(value.toObject().value(QLatin1String("_id")).toString());
             for (const auto &entry : source.value(QLatin1String("i18n_info_labels")).toArray()) {
-                const QJsonObject art = entry.toObject().value(QLatin1String("art")).toObject();
-                for (const auto &url : art)
+                for (const auto &url : entry.toObject().value(QLatin1String("art")).toObject())
                     pictures.append(url.toString());
             }
+            for (const auto &member : source.value(QLatin1String("cast")).toArray())
+                pictures.append(member.toObject().value(QLatin1String("thumbnail")).toString());
         }
-        QCOMPARE(ids.size(), titles); // a whole shelf, no repeats yet
-        QVERIFY(pictures.size() >= titles);
-        for (const QString &id : std::as_const(ids)) {
-            const Answer streams = get(m_nam, catalogueHost.url(QStringLiteral("/api/media/%1/streams").arg(id)));
-            const QJsonArray list = streams.json.isArray()
-                                        ? streams.json.array()
-                                        : streams.json.object().value(QLatin1String("data")).toArray();
-            // One fixture movie keeps its empty list, as real titles without streams have.
-            QVERIFY2(list.isEmpty() == (id == QLatin1String(FakeCatalogue::kPopelka)), qPrintable(id));
-        }
+        pictures.removeDuplicates();
+        QVERIFY(pictures.size() >= 2 * titles);
         for (const QString &picture : std::as_const(pictures)) {
             QCOMPARE(MirelKit::VxSizableImageURL(picture).getURL(MirelKit::VxImageSize::medium), QUrl(picture));
             std::unique_ptr<QNetworkReply> image(m_nam.get(QNetworkRequest(QUrl(picture))));
@@ -169,6 +166,114 @@ private slots:
             QVERIFY(done.wait(10000));
             QVERIFY2(!QImage::fromData(image->readAll()).isNull(), qPrintable(picture));
         }
+    }
+
+    // Every card opens a whole page: its record by id, for a TV show seasons whose episodes play,
+    // and related titles that the sample ČSFD links and the catalogue finds.
+    void everySampleTitleHasAWholePage() {
+        FakeService catalogueHost;
+        FakeService csfdHost;
+        QVERIFY(catalogueHost.listen());
+        QVERIFY(csfdHost.listen());
+        fakes::setupCatalogueService(catalogueHost, {});
+        fakes::setupCSFDService(csfdHost, {});
+        const auto data = [](const Answer &answer) {
+            return answer.json.object().value(QLatin1String("data")).toArray();
+        };
+
+        int showsWithEpisodes = 0;
+        int emptySeasons = 0;
+        for (const QJsonObject &title : fakes::sampleCatalogue({}).records.titles) {
+            const QString id = title.value(QLatin1String("_id")).toString();
+            const Answer record = get(m_nam, catalogueHost.url(QStringLiteral("/api/media/") + id));
+            QCOMPARE(record.status, 200);
+            const QJsonObject source = record.json.object().value(QLatin1String("_source")).toObject();
+            QVERIFY2(!source.value(QLatin1String("cast")).toArray().isEmpty(), qPrintable(id));
+
+            const QString csfd =
+                source.value(QLatin1String("services")).toObject().value(QLatin1String("csfd")).toString();
+            const Answer film = get(m_nam, csfdHost.url(QStringLiteral("/film/") + csfd));
+            QCOMPARE(film.status, 200);
+            const fakes::SampleFilmPage *page = nullptr;
+            const QList<fakes::SampleFilmPage> pages = fakes::sampleCatalogue({}).filmPages;
+            for (const fakes::SampleFilmPage &candidate : pages)
+                page = candidate.id == csfd ? &candidate : page;
+            QVERIFY(page);
+            const bool show = source.value(QLatin1String("info_labels")).toObject().value(QLatin1String("mediatype")) ==
+                              QLatin1String("tvshow");
+            const QStringList linked = show ? page->similar : page->related;
+            QVERIFY2(!linked.isEmpty(), qPrintable(id));
+            QString query = QStringLiteral("/api/media/filter/service?type=*&service=csfd");
+            for (const QString &other : linked)
+                query += QStringLiteral("&value=") + other;
+            QCOMPARE(data(get(m_nam, catalogueHost.url(query))).size(), linked.size());
+
+            if (!show)
+                continue;
+            const QJsonArray seasons =
+                data(get(m_nam, catalogueHost.url(QStringLiteral("/api/media/filter/parent?value=") + id)));
+            QVERIFY2(!seasons.isEmpty(), qPrintable(id));
+            int episodes = 0;
+            for (const auto &season : seasons) {
+                const QString seasonId = season.toObject().value(QLatin1String("_id")).toString();
+                const int count = int(
+                    data(get(m_nam, catalogueHost.url(QStringLiteral("/api/media/filter/parent?value=") + seasonId)))
+                        .size());
+                emptySeasons += count == 0 ? 1 : 0;
+                episodes += count;
+            }
+            showsWithEpisodes += episodes > 0 ? 1 : 0;
+        }
+        QVERIFY(showsWithEpisodes >= 2);
+        QCOMPARE(emptySeasons, 1);
+    }
+
+    // The sample is ours: no title, plot, person or caption of the fixtures (which name real films
+    // and people) is in it, and each record reads the same in every language it carries.
+    void sampleKeepsNothingOfTheFixturesAndOneLanguage() {
+        const fakes::CatalogueRecords fixtures = FakeCatalogue::fixtureRecords();
+        QSet<QString> fixtureTexts;
+        const auto collect = [&fixtureTexts](const QJsonObject &record) {
+            const QJsonObject source = record.value(QLatin1String("_source")).toObject();
+            const QJsonObject labels = source.value(QLatin1String("info_labels")).toObject();
+            fixtureTexts.insert(labels.value(QLatin1String("originaltitle")).toString());
+            for (const char *people : {"director", "writer", "studio"})
+                for (const auto &name : labels.value(QLatin1String(people)).toArray())
+                    fixtureTexts.insert(name.toString());
+            for (const auto &member : source.value(QLatin1String("cast")).toArray())
+                fixtureTexts.insert(member.toObject().value(QLatin1String("name")).toString());
+            for (const auto &entry : source.value(QLatin1String("i18n_info_labels")).toArray()) {
+                fixtureTexts.insert(entry.toObject().value(QLatin1String("title")).toString());
+                fixtureTexts.insert(entry.toObject().value(QLatin1String("plot")).toString());
+            }
+        };
+        for (const QJsonObject &record : fixtures.titles + fixtures.children)
+            collect(record);
+        fixtureTexts.remove(QString());
+        fixtureTexts.remove(QStringLiteral("Season 1")); // a season's plain name is no one's
+        fixtureTexts.remove(QStringLiteral("Season 3"));
+
+        const fakes::SampleCatalogue sample = fakes::sampleCatalogue(QUrl(QStringLiteral("http://127.0.0.1:1")));
+        QString everything;
+        for (const QJsonObject &record : sample.records.titles + sample.records.children) {
+            everything += QString::fromUtf8(QJsonDocument(record).toJson());
+            const QJsonArray entries =
+                record.value(QLatin1String("_source")).toObject().value(QLatin1String("i18n_info_labels")).toArray();
+            QVERIFY(!entries.isEmpty());
+            for (const auto &entry : entries) {
+                QJsonObject same = entry.toObject();
+                same.remove(QLatin1String("lang"));
+                QJsonObject first = entries.first().toObject();
+                first.remove(QLatin1String("lang"));
+                QCOMPARE(same, first);
+            }
+        }
+        for (const fakes::SampleArtwork &picture : sample.artwork)
+            everything += picture.caption + QLatin1Char('\n');
+        for (const fakes::SampleFilmPage &page : sample.filmPages)
+            everything += page.title + QLatin1Char('\n');
+        for (const QString &text : std::as_const(fixtureTexts))
+            QVERIFY2(!everything.contains(text, Qt::CaseInsensitive), qPrintable(text));
     }
 };
 
