@@ -68,6 +68,9 @@ public:
 
     void cancel() { end(); }
 
+    // Ends without a process.
+    void fail(YouTubeError error) { finish(std::nullopt, std::move(error)); }
+
 private:
     // Answers on a later turn of the event loop, so never inside getVideo().
     void finish(std::optional<YouTubeVideo> video, std::optional<Error> error) {
@@ -129,6 +132,8 @@ QString YouTubeError::description() const {
         return QStringLiteral("The trailer extractor failed: %1").arg(detail);
     case Kind::unreadableAnswer:
         return QStringLiteral("The trailer extractor gave an answer that cannot be read: %1").arg(detail);
+    case Kind::noSite:
+        return QStringLiteral("No video site is set for trailers (\"youtube\" under [services] in the configuration).");
     }
     return {};
 }
@@ -158,9 +163,11 @@ QString YtDlpClient::program() const {
     return configured.isEmpty() ? QStringLiteral("yt-dlp") : configured;
 }
 
-QStringList YtDlpClient::arguments(const QString &identifier) {
-    const QString url =
-        QStringLiteral("https://www.youtube.com/watch?v=") + QString::fromLatin1(QUrl::toPercentEncoding(identifier));
+QStringList YtDlpClient::arguments(const QUrl &site, const QString &identifier) {
+    QString base = site.toString(QUrl::FullyEncoded);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    const QString url = base + QStringLiteral("/watch?v=") + QString::fromLatin1(QUrl::toPercentEncoding(identifier));
     return {QStringLiteral("--ignore-config"),
             QStringLiteral("--no-warnings"),
             QStringLiteral("--no-playlist"),
@@ -211,7 +218,11 @@ Result<YouTubeVideo> YtDlpClient::videoFrom(const QByteArray &answer, const QStr
 std::shared_ptr<YouTubeOperation> YtDlpClient::getVideo(const QString &identifier, Completion completion) {
     auto *run = new YtDlpRun(identifier, std::move(completion));
     auto operation = std::make_shared<YtDlpOperation>(run);
-    run->start(program(), arguments(identifier), m_timeLimit);
+    const QUrl site = Config::serviceBase(QStringLiteral("youtube"));
+    if (site.isEmpty())
+        run->fail(YouTubeError{YouTubeError::Kind::noSite, {}});
+    else
+        run->start(program(), arguments(site, identifier), m_timeLimit);
     return operation;
 }
 

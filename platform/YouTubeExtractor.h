@@ -24,7 +24,7 @@ struct YouTubeVideo {
 };
 
 struct YouTubeError {
-    enum class Kind { notInstalled, timedOut, failed, unreadableAnswer };
+    enum class Kind { notInstalled, timedOut, failed, unreadableAnswer, noSite };
     Kind kind = Kind::failed;
     QString detail;
 
@@ -57,10 +57,11 @@ public:
 };
 
 // The client over yt-dlp, run as a child process for each lookup: an argument list (no shell), the
-// user's and system's yt-dlp configuration ignored, the video's page URL after "--" with the id
+// user's and system's yt-dlp configuration ignored, the video's watch page after "--" with the id
 // percent-encoded into it, and a time limit. It asks for the video's formats as JSON and picks the
 // stream by the preference above. The program is the "trailer/extractor" setting ("yt-dlp" on the
-// PATH when unset), read at each lookup. yt-dlp needs no API key.
+// PATH when unset) and the video site the "services/youtube" host (no lookup without one), both
+// read at each lookup. yt-dlp needs no API key.
 class YtDlpClient final : public YouTubeClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
@@ -71,7 +72,8 @@ public:
     std::shared_ptr<YouTubeOperation> getVideo(const QString &identifier, Completion completion) override;
 
     QString program() const;
-    static QStringList arguments(const QString &identifier);
+    // The arguments for the watch page of `identifier` on the video site at `site`.
+    static QStringList arguments(const QUrl &site, const QString &identifier);
     // The stream a yt-dlp JSON description offers by the preference; only http(s) URLs count.
     static std::optional<QUrl> streamURL(const QJsonObject &info);
     // The video of a yt-dlp answer.

@@ -177,6 +177,7 @@ private slots:
         platform::Config::setForTesting(QStringLiteral("services/csfd"), m_server.baseUrl().toString());
         platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
                                         QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+        platform::Config::setForTesting(QStringLiteral("services/youtube"), QStringLiteral("https://www.youtube.com"));
         qputenv("TAVIO_FAKE_YTDLP_MEDIA", m_server.baseUrl().toString().toUtf8());
         Recorder<bool> login(m_env.appData->webshare->connect(wstest::kName, wstest::kPassword, true));
         QVERIFY(login.wait(10000));

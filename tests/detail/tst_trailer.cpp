@@ -1,11 +1,13 @@
 // The trailer lookup of a title page and the yt-dlp extractor under it, run against a stand-in
 // script (data/fake-yt-dlp) that answers like yt-dlp with streams on a local address: the video id
-// rule, the stream preference, the process's arguments, and every way a lookup ends.
+// rule, the stream preference, the process's arguments, and every way a lookup ends. Then the real
+// yt-dlp against the sample run's video site, offline.
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/detail/TrailerLookup.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "platform/Config.h"
 #include "platform/YouTubeExtractor.h"
+#include "tests/fakes/SampleServices.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,6 +23,7 @@ namespace {
 
 const QString kScript = QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp");
 const QString kMedia = u"http://127.0.0.1:18999"_s;
+const QString kSite = u"https://www.youtube.com"_s;
 
 struct Answer {
     std::optional<platform::YouTubeVideo> video;
@@ -49,7 +52,7 @@ class TestTrailer : public QObject {
         QFile file(m_argsFile);
         return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("--end--")) : 0;
     }
-    Answer ask(YtDlpClient &client, const QString &id) {
+    Answer ask(YtDlpClient &client, const QString &id, int timeoutMs = 10000) {
         auto answer = std::make_shared<Answer>();
         bool returned = false;
         client.getVideo(id, [answer, &returned](auto video, auto error) {
@@ -59,7 +62,7 @@ class TestTrailer : public QObject {
             ++answer->calls;
         });
         returned = true;
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(answer->calls, 1, 10000); }();
+        [&] { QTRY_COMPARE_WITH_TIMEOUT(answer->calls, 1, timeoutMs); }();
         QTest::qWait(20);
         return *answer;
     }
@@ -77,7 +80,10 @@ private slots:
         configuration->setParent(m_appState.get());
         Resolver::shared().add(m_appState);
     }
-    void init() { QFile::remove(m_argsFile); }
+    void init() {
+        QFile::remove(m_argsFile);
+        platform::Config::setForTesting(u"services/youtube"_s, kSite);
+    }
 
     void videoIdIsEverythingAfterTheFirstEquals_data() {
         QTest::addColumn<QString>("trailer");
@@ -97,9 +103,19 @@ private slots:
         QCOMPARE(found.value_or(u"-"_s), id);
     }
 
-    // The process: no shell, yt-dlp's own configuration ignored, the URL after "--" with the id
-    // percent-encoded into it.
+    // The process: no shell, yt-dlp's own configuration ignored, the watch page of the configured
+    // video site after "--" with the id percent-encoded into it.
+    void extractorRunsYtDlpWithAnArgumentList_data() {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("the real site") << kSite << kSite + u"/watch?v=tag18%26t%3D1%20%3Brm%20-rf"_s;
+        QTest::newRow("a site under a path") << u"http://127.0.0.1:18414/videos/"_s
+                                             << u"http://127.0.0.1:18414/videos/watch?v=tag18%26t%3D1%20%3Brm%20-rf"_s;
+    }
     void extractorRunsYtDlpWithAnArgumentList() {
+        QFETCH(QString, site);
+        QFETCH(QString, page);
+        platform::Config::setForTesting(u"services/youtube"_s, site);
         YtDlpClient client(kScript);
         const Answer answer = ask(client, u"tag18&t=1 ;rm -rf"_s);
         QVERIFY(!answer.error);
@@ -107,7 +123,19 @@ private slots:
         QCOMPARE(args.first(), u"--ignore-config"_s);
         QVERIFY(args.contains(u"--dump-single-json"_s));
         QCOMPARE(args.at(args.size() - 2), u"--"_s);
-        QCOMPARE(args.last(), u"https://www.youtube.com/watch?v=tag18%26t%3D1%20%3Brm%20-rf"_s);
+        QCOMPARE(args.last(), page);
+    }
+
+    // Without a video site in the configuration nothing is run, and the answer says what is missing.
+    void noVideoSiteRunsNothing() {
+        platform::Config::setForTesting(u"services/youtube"_s, QString());
+        YtDlpClient client(kScript);
+        const Answer answer = ask(client, u"tag18"_s);
+        QVERIFY(!answer.video);
+        QVERIFY(answer.error);
+        QVERIFY2(answer.error->description().startsWith(u"No video site is set for trailers"_s),
+                 qPrintable(answer.error->description()));
+        QCOMPARE(runs(), 0);
     }
 
     void streamPreference_data() {
@@ -255,6 +283,35 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!overlayLoading(), 10000);
         QVERIFY(!lastArguments().join(u' ').contains(u"key-from-settings"_s));
         platform::Config::setForTesting(u"secrets/trailerApiKey"_s, QString());
+    }
+
+    // ---- the sample run's stand-in for the video site, with the real yt-dlp ----
+
+    // Any trailer resolves to the sample clip, by the same pick as on the real site, with no
+    // network beyond this machine.
+    void realExtractorResolvesTheSampleSiteToTheClip() {
+        QTemporaryDir media;
+        QFile clip(media.filePath(u"sample.mp4"_s));
+        QVERIFY(clip.open(QIODevice::WriteOnly));
+        clip.write(QByteArray(4096, '\0'));
+        clip.close();
+        fakes::FakeService mediaHost;
+        fakes::FakeService site;
+        QVERIFY(mediaHost.listen());
+        QVERIFY(site.listen());
+        const fakes::SampleOptions options{
+            media.path(), {{u"media"_s, mediaHost.baseUrl()}, {u"youtube"_s, site.baseUrl()}}, {}};
+        fakes::setupMediaService(mediaHost, options);
+        fakes::setupVideoSiteService(site, options);
+        platform::Config::setForTesting(u"services/youtube"_s, site.baseUrl().toString());
+
+        YtDlpClient client(u"yt-dlp"_s, std::chrono::milliseconds(90000));
+        const Answer answer = ask(client, u"the-keeper-of-gull-rock"_s, 100000);
+        QVERIFY2(!answer.error, qPrintable(answer.error ? answer.error->description() : QString()));
+        QVERIFY(answer.video);
+        QCOMPARE(answer.video->streamURL.value_or(QUrl()), mediaHost.url(u"/range/sample.mp4"_s));
+        QCOMPARE(site.requests(QByteArrayLiteral("/watch")).value(0).query(),
+                 QByteArrayLiteral("v=the-keeper-of-gull-rock"));
     }
 };
 

@@ -26,6 +26,7 @@ QList<SampleService> sampleServices() {
         {QStringLiteral("opensubtitles"), 18411, &setupOpenSubtitlesService},
         {QStringLiteral("fileserver"), 18412, &setupFileServer},
         {QStringLiteral("csfd"), 18413, &setupCSFDService},
+        {QStringLiteral("youtube"), 18414, &setupVideoSiteService},
     };
 }
 
@@ -48,6 +49,23 @@ void setupMediaService(FakeService &service, const SampleOptions &options) {
         service.serveFileFrom("/range/" + name, file.filePath(), true, type);
         service.serveFileFrom("/plain/" + name, file.filePath(), false, type);
     }
+}
+
+void setupVideoSiteService(FakeService &service, const SampleOptions &options) {
+    const QFileInfoList media = QDir(options.mediaDir).entryInfoList(QDir::Files, QDir::Name);
+    if (options.mediaDir.isEmpty() || media.isEmpty())
+        return;
+    const QString clip = options.baseUrls.value(QStringLiteral("media")).toString() + QStringLiteral("/range/") +
+                         QString::fromLatin1(QUrl::toPercentEncoding(media.first().fileName()));
+    // An HTML5 video, which yt-dlp's generic extractor reads; the source's label becomes the format's
+    // id, here the real site's tag of an MP4 with picture and sound, so the app's pick takes it.
+    const QByteArray page =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Sample trailer</title>"
+                       "</head><body>\n<video controls width=\"1280\" height=\"720\">"
+                       "<source src=\"%1\" type=\"video/mp4\" label=\"18\"></video>\n</body></html>\n")
+            .arg(clip.toHtmlEscaped())
+            .toUtf8();
+    service.route("/watch", Reply::withBody(page, "text/html; charset=utf-8"));
 }
 
 } // namespace fakes

@@ -38,4 +38,8 @@ QList<QPair<QString, QString>> sampleSettings();
 // Media files with and without HTTP Range support, for the player.
 void setupMediaService(FakeService &service, const SampleOptions &options);
 
+// The video site of the trailers: the watch page of any video id ("/watch?v=<id>") shows the first
+// media file of the "media" service, so the configured extractor resolves every trailer to it.
+void setupVideoSiteService(FakeService &service, const SampleOptions &options);
+
 } // namespace fakes
