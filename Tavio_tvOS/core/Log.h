@@ -12,6 +12,8 @@ namespace tavio {
 // in a folder of the viewer's own data that only the viewer can read
 // ($XDG_DATA_HOME/Tavio/tavio/logs). Each message is appended on a line of its own after its time.
 // Callers never pass secrets: a password, token, key or signed link stays out of the message.
+// Only the app's own folder and files are used: a log folder or log file that is a symbolic link
+// is refused with a line on the console, and whatever it points at is left untouched.
 // Thread-safe.
 class Log {
 public:
@@ -24,6 +26,14 @@ public:
     // Deletes the log files in the log folder created more than a day ago. Touches nothing but that
     // folder and files named like its own; a failure is logged and ends the pass.
     static void clearOldLogs();
+    // The same pass over another folder.
+    static void clearOldLogs(const QString &folder);
+
+    // A logger of its own over `folder` (the shared one's is directory()), for tools and tests.
+    explicit Log(const QString &folder);
+    ~Log();
+    // Appends "<time> <message>" to this logger's file.
+    void append(const QString &message);
 
     // The log folder and the file of this logger.
     static QString directory();
@@ -40,10 +50,12 @@ public:
     Log &operator=(const Log &) = delete;
 
 private:
-    Log();
-    void append(const QString &message);
+    // The day's file, opened for appending (made if missing); -1 when it cannot be or is refused.
+    int openFile();
 
     QString m_file;
+    int m_folder = -1; // the log folder, opened without following a link; -1 when refused
+    bool m_refusedFile = false;
     QMutex m_mutex;
 };
 
