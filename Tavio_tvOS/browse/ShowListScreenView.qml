@@ -7,7 +7,8 @@ import Tavio
 // asks for a page each time it comes on screen; its threshold card asks for the next one. Up and
 // Down go to the nearest card of the next row with titles; Up from the top row is left to the tab
 // shell. A card opens its title, "Show all" the category's wall, both on this tab's stack; coming
-// back puts the focus on the card that was left. Failures show the error alert.
+// back puts the focus on the card that was left. Failures show the error alert. Each time the page
+// comes on screen again (its tab chosen again, a page above it closed) rows without titles ask again.
 FocusScope {
     id: screen
 
@@ -17,6 +18,7 @@ FocusScope {
     width: 1920
     height: 980
     focus: true
+    onVisibleChanged: if (visible) viewModel.pageAppeared()
 
     function navigationStack() {
         let item = screen.parent

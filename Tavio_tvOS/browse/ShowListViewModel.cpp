@@ -87,6 +87,12 @@ void ShowListViewModel::apply(MenuItem section, const QList<MirelKit::VxShow> &p
 }
 
 void ShowListViewModel::fetchWatched(const QStringList &ids) {
+    if (ids == m_watchedIds && m_watchedLoading)
+        return; // the answer for these ids is on the way
+    // Answers may come in any order; one for an earlier list of ids would put back a stale row.
+    const quint64 request = ++m_watchedRequest;
+    m_watchedIds = ids;
+    m_watchedLoading = !ids.isEmpty();
     if (ids.isEmpty()) {
         setShows(MenuItem::watched, {});
         return;
@@ -99,10 +105,15 @@ void ShowListViewModel::fetchWatched(const QStringList &ids) {
             return platform::Empty<QList<MirelKit::VxShow>>();
         })
         .receiveOn(platform::mainScheduler())
-        .sink([weak](const QList<MirelKit::VxShow> &shows) {
-            if (weak)
-                weak->setShows(MenuItem::watched, shows);
-        })
+        .sink(
+            [weak, request](const platform::Completion &) {
+                if (weak && weak->m_watchedRequest == request)
+                    weak->m_watchedLoading = false;
+            },
+            [weak, request](const QList<MirelKit::VxShow> &shows) {
+                if (weak && weak->m_watchedRequest == request)
+                    weak->setShows(MenuItem::watched, shows);
+            })
         .store(cancelables);
 }
 
@@ -134,6 +145,18 @@ void ShowListViewModel::rowAppeared(int section) {
         fetchPage(*item);
     else if (m_watchedHistoryResult)
         fetchWatched(m_watchedHistoryResult->ids());
+}
+
+void ShowListViewModel::pageAppeared() {
+    // Rows still without titles (their requests failed, say) ask again, once per appearance.
+    for (MenuItem section : std::as_const(m_sections)) {
+        if (!shows(section).isEmpty())
+            continue;
+        if (section != MenuItem::watched)
+            fetchPage(section);
+        else if (m_watchedHistoryResult && m_watchedHistoryResult->count() > 0)
+            fetchWatched(m_watchedHistoryResult->ids());
+    }
 }
 
 void ShowListViewModel::cardAppeared(int section, const QString &showId) {

@@ -28,10 +28,12 @@ namespace tavio {
 // and a stream of failures. It loads a row's page when the screen says the row, or the row's
 // threshold card, came on screen; the watched row holds the titles of the tab's watch records.
 // A row asks for one page at a time: a second call while its page is on the way does nothing.
+// The watched row shows only the answer for the latest list of ids. Each time the page comes on
+// screen again, every row still without titles (after an outage, say) asks again.
 //
 // QML: title, type, sections (MenuItem raw values, in row order), layout ("fanart"/"poster"),
 // rowModel(section), watchedHistoryResult (the tab's watch records), errorMessage/clearError(), and
-// the screen's actions rowAppeared(section), cardAppeared(section, showId).
+// the screen's actions rowAppeared(section), cardAppeared(section, showId), pageAppeared().
 class ShowListViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,11 +67,15 @@ public:
     // previous page is on the way.
     virtual void fetchPage(MenuItem section);
     // Fills the watched row with the titles of these catalogue ids; an empty list empties it at once.
+    // An answer for an earlier list is dropped; the same list while its answer is on the way asks
+    // nothing more.
     virtual void fetchWatched(const QStringList &ids);
 
     // The screen's actions.
     Q_INVOKABLE void rowAppeared(int section);
     Q_INVOKABLE void cardAppeared(int section, const QString &showId);
+    // The page came on screen again (its tab chosen again, a page above it closed).
+    Q_INVOKABLE void pageAppeared();
     Q_INVOKABLE tavio::ShowsModel *rowModel(int section) const;
     Q_INVOKABLE void clearError();
 
@@ -106,6 +112,9 @@ private:
     QHash<MenuItem, QString> m_trasholdShowsIds;
     QHash<MenuItem, int> m_fetchedPages;
     QSet<MenuItem> m_loading;
+    QStringList m_watchedIds;     // of the latest watched-row request
+    quint64 m_watchedRequest = 0; // counts the watched-row requests; only the latest one's answer counts
+    bool m_watchedLoading = false;
     QPointer<WatchedQuery> m_watchedHistoryResult;
     std::optional<platform::Error> m_presentedError;
 };

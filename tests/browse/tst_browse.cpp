@@ -396,6 +396,64 @@ private slots:
         QTRY_VERIFY(model.shows(MenuItem::watched).isEmpty());
     }
 
+    // Answers come in any order; the row keeps the one for the latest ids: the history [b, a] is not
+    // replaced by the slower answer for [a].
+    void theWatchedRowKeepsTheAnswerForTheLatestIds() {
+        env.script("ids", [](const fakes::RecordedRequest &request) {
+            QStringList ids;
+            for (const auto &[key, value] : request.queryItems()) {
+                if (key == u"id"_s)
+                    ids.append(value);
+            }
+            return fakes::Reply::withBody(pageOfIds(ids)).delayed(ids.size() == 1 ? 500 : 0);
+        });
+        WatchedQuery history(&env.appData->coreDataService->container(),
+                             WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::movie));
+        ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, &history);
+        auto &service = *env.appData->coreDataService;
+        service.createShow(u"a"_s, MirelKit::VxMediaType::movie, {}, 0.5f, 10);
+        service.save();
+        QVERIFY(env.service.waitForRequests(1));
+        QTest::qWait(5); // "b" is the newer record
+        service.createShow(u"b"_s, MirelKit::VxMediaType::movie, {}, 0.5f, 10);
+        service.save();
+        model.rowAppeared(MenuItems::rawValue(MenuItem::watched)); // the same ids: nothing more asked
+        QTRY_COMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
+        QCOMPARE(env.filterRequests("ids").size(), 2);
+        QTest::qWait(700); // the answer for [a] comes meanwhile, and is dropped
+        QCOMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
+    }
+
+    // Rows left empty by an outage ask again when the page comes on screen again, each once; the
+    // watched row too. Rows with titles ask nothing.
+    void rowsWithoutTitlesAskAgainWhenThePageAppears() {
+        WatchedQuery history(&env.appData->coreDataService->container(),
+                             WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::movie));
+        ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, &history);
+        int failures = 0;
+        auto sink = model.errorPublisher().sink([&failures](const platform::Error &) { ++failures; });
+        env.service.injectFault(fakes::Fault::ServerErrorHtml);
+        env.appData->coreDataService->createShow(QString::fromLatin1(fakes::FakeCatalogue::kKolja),
+                                                 MirelKit::VxMediaType::movie, {}, 0.5f, 10);
+        env.appData->coreDataService->save(); // the watched row asks
+        for (MenuItem section : model.sections())
+            model.rowAppeared(MenuItems::rawValue(section));
+        QTRY_COMPARE(failures, 7);
+        const int asked = env.service.requestCount();
+        QCOMPARE(asked, 7);
+
+        env.service.injectFault(fakes::Fault::None);
+        // Once every failed request has ended, an appearance asks again for each row.
+        QTRY_VERIFY((model.pageAppeared(), env.service.requestCount() == 2 * asked));
+        for (MenuItem section : model.sections())
+            QTRY_VERIFY2(!model.shows(section).isEmpty(), QByteArray::number(MenuItems::rawValue(section)).constData());
+        QCOMPARE(env.service.requestCount(), 2 * asked);
+        model.pageAppeared();
+        QCoreApplication::processEvents();
+        QCOMPARE(env.service.requestCount(), 2 * asked);
+        QCOMPARE(model.fetchedPages().value(MenuItem::popular), 2); // page 1 again, once
+    }
+
     void layoutFollowsTheConfigurationOnALaterTurn() {
         ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie);
         QCOMPARE(model.layout(), ShowListLayout::fanart);

@@ -30,6 +30,7 @@ public:
     // "popularity-<page>-<i>"), after `delayMs`.
     Q_INVOKABLE void reset(int pageSize = 20, int delayMs = 0) {
         env.reset();
+        env.service.injectFault(fakes::Fault::None);
         env.script("all", [pageSize, delayMs](const fakes::RecordedRequest &request) {
             const QString prefix =
                 browse_test::queryValue(request, u"sort"_s) + u'-' + browse_test::queryValue(request, u"page"_s) + u'-';
@@ -81,6 +82,10 @@ public:
                 page = browse_test::queryValue(request, u"page"_s);
         }
         return page;
+    }
+    // The catalogue answers every request with a server error while `down`.
+    Q_INVOKABLE void setOutage(bool down) {
+        env.service.injectFault(down ? fakes::Fault::ServerErrorHtml : fakes::Fault::None);
     }
     Q_INVOKABLE int selectedTab() const { return int(env.appData->tabBarManager->currentSelectedItem()); }
     Q_INVOKABLE void setVariant(const QString &variant) {

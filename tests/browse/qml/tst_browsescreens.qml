@@ -20,6 +20,12 @@ Item {
             buttonTitles: ["Continue"]
         }
     }
+
+    Component {
+        id: spyComponent
+        SignalSpy {}
+    }
+
     Component {
         id: screenComponent
         TabBarScreenView {
@@ -318,6 +324,39 @@ Item {
             compare(press(Qt.Key_Right), "nativeTab2")
             compare(press(Qt.Key_Right), "nativeTab3")
             compare(press(Qt.Key_Right), "nativeTab5")
+        }
+
+        // A tab first shown while the catalogue is down keeps empty rows only until it is shown
+        // again: then each row asks once more.
+        function test_aTabOpenedDuringAnOutageAsksAgainWhenChosenAgain() {
+            browse.setOutage(true)
+            const screen = make()
+            const rows = findChild(screen, "rows")
+            verify(rows !== null)
+            const failures = createTemporaryObject(spyComponent, root, {target: rows.parent.viewModel,
+                                                                        signalName: "presentedErrorChanged"})
+            tryVerify(() => failures.count === 6, 5000) // one failure per category row
+            compare(findChild(screen, "card_trending-1-0"), null)
+            keyClick(Qt.Key_Return) // the error alert goes
+            tryVerify(() => rows.parent.viewModel.errorMessage === "")
+            browse.setOutage(false)
+
+            // To the TV shows tab and back to movies, by the tab bar.
+            for (let i = 0; i < 4 && focused() !== "nativeTab1"; ++i)
+                keyClick(Qt.Key_Up)
+            compare(focused(), "nativeTab1")
+            compare(press(Qt.Key_Right), "nativeTab2")
+            compare(press(Qt.Key_Left), "nativeTab1")
+            tryVerify(() => findChild(rows, "card_trending-1-0") !== null, 5000)
+            tryVerify(() => findChild(rows, "card_popularity-1-0") !== null, 5000)
+            // Shown again with titles: those rows ask nothing more.
+            const trending = browse.requests("trending")
+            const popular = browse.requests("popularity")
+            compare(press(Qt.Key_Right), "nativeTab2")
+            compare(press(Qt.Key_Left), "nativeTab1")
+            wait(200)
+            compare(browse.requests("trending"), trending)
+            compare(browse.requests("popularity"), popular)
         }
 
         function test_bothShellsSwitchLiveKeepingTheTab() {
