@@ -1,6 +1,8 @@
 // Entry point: builds the service container once, then the root screen in one window.
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
+#include "Tavio_tvOS/watch_history/WatchedStore.h"
+#include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -21,6 +23,14 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
     QGuiApplication::setApplicationName(QStringLiteral("tavio"));
     const QStringList arguments = QGuiApplication::arguments();
+
+    // One instance owns the viewer's data: a second start on the same data says so and ends.
+    tavio::WatchedStoreLock historyLock(tavio::WatchedStore::defaultPath());
+    if (historyLock.tryLock() == tavio::WatchedStoreLock::Outcome::HeldElsewhere) {
+        std::fprintf(stderr, "Tavio is already running (process %lld) with this watch history; this start ends.\n",
+                     static_cast<long long>(historyLock.holder()));
+        return 1;
+    }
 
     tavio::AppDelegate delegate;
     delegate.didFinishLaunching();

@@ -71,14 +71,19 @@ void WatchedDataService::deleteAll() {
     save();
 }
 
+// The line of a failed save is printed when the writer reports the commit.
 void WatchedDataService::save() {
-    if (const auto error = m_container.save())
-        print(QStringLiteral("[CORE-DATA] Save failed: ") + error->description());
+    m_container.save([](const std::optional<WatchedStoreError> &error) {
+        if (error)
+            print(QStringLiteral("[CORE-DATA] Save failed: ") + error->description());
+    });
 }
 
 void WatchedDataService::saveContext() {
-    if (const auto error = m_container.save())
-        print(QStringLiteral("[CORE-DATA] Failed: ") + error->fullText() + QLatin1Char(' '));
+    m_container.save([](const std::optional<WatchedStoreError> &error) {
+        if (error)
+            print(QStringLiteral("[CORE-DATA] Failed: ") + error->fullText() + QLatin1Char(' '));
+    });
 }
 
 platform::Result<std::shared_ptr<WatchedShowData>> WatchedDataService::fetchShow(const QString &id) {

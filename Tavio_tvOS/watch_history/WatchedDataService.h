@@ -16,7 +16,8 @@
 namespace tavio {
 
 // The only place that creates and deletes watch records. Store failures are printed with the
-// "[CORE-DATA] " tag and swallowed. Everything runs on the thread that built the service.
+// "[CORE-DATA] " tag and swallowed; a failed save's line comes when the store's writer has tried
+// the commit. Everything runs on the thread that built the service.
 class WatchedDataService : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -4,6 +4,8 @@
 #include "Tavio_tvOS/watch_history/WatchedEpisodeData.h"
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
+#include "Tavio_tvOS/watch_history/WatchedStoreSchema.h"
+#include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
 
 #include <QSqlError>
 #include <QThread>
@@ -156,6 +158,20 @@ platform::Result<QList<std::shared_ptr<WatchedEntity>>> WatchedStore::fetchEntit
             records.append(std::move(record));
     }
     q.finish();
+    // Saved records whose rows the writer may not have stored yet, in row order.
+    QList<qint64> unwritten = m_unwrittenPks[slot(kind)].values();
+    std::sort(unwritten.begin(), unwritten.end());
+    bool added = false;
+    for (const qint64 pk : std::as_const(unwritten)) {
+        const auto record = m_registry[slot(kind)].value(pk);
+        if (record && spec.matches(*record) && !records.contains(record)) {
+            records.append(record);
+            added = true;
+        }
+    }
+    if (added && !spec.newestFirst)
+        std::stable_sort(records.begin(), records.end(),
+                         [](const auto &a, const auto &b) { return a->m_pk < b->m_pk; });
     for (const auto &record : std::as_const(m_inserted)) {
         if (spec.matches(*record))
             records.append(record);
@@ -307,6 +323,12 @@ std::shared_ptr<WatchedShowData> WatchedStore::insertShow(const QString &id, con
         qCCritical(lcWatchHistory) << "a watch record was created from another thread; refused";
         return nullptr;
     }
+    // One record per title: the file refuses a second, and a save holding one could never be written.
+    const auto existing = fetchEntities(WatchedShowData::fetchRequestForId(id));
+    if (!existing.ok() || !existing.value().isEmpty()) {
+        qCWarning(lcWatchHistory) << "a title has one watch record at most; no second one is created";
+        return nullptr;
+    }
     std::shared_ptr<WatchedShowData> show(new WatchedShowData(this, id, lastUpdated, time, progress, type));
     show->m_seasonsLoaded = true;
     m_inserted.append(show);
@@ -404,18 +426,16 @@ std::optional<WatchedStoreError> WatchedStore::deleteRecordNow(const std::shared
     if (auto error = validateForDelete(*record))
         return error;
     if (record->m_pk != 0) {
-        if (!m_db.transaction())
-            return WatchedStoreError{WatchedStoreError::Kind::Delete, m_db.lastError().text()};
-        QString error;
         // The file's cascade removes the owned rows.
-        if (!run(QStringLiteral("DELETE FROM ") + table(record->kind()) + QStringLiteral(" WHERE pk = ?"),
-                 {record->m_pk}, &error) ||
-            !m_db.commit()) {
-            if (error.isEmpty())
-                error = m_db.lastError().text();
-            m_db.rollback();
-            return WatchedStoreError{WatchedStoreError::Kind::Delete, error};
-        }
+        const qint64 handedOver = m_lastSave;
+        const auto error =
+            m_writer->runNow({{QStringLiteral("DELETE FROM ") + table(record->kind()) + QStringLiteral(" WHERE pk = ?"),
+                               {record->m_pk}}},
+                             false, WatchedStoreError::Kind::Delete);
+        deliverReports();
+        if (error)
+            return error;
+        settle(handedOver); // a save kept after a failed commit went out in front
     }
     QList<std::shared_ptr<WatchedEntity>> marked;
     markDeleted(record, marked);
@@ -434,21 +454,17 @@ std::optional<WatchedStoreError> WatchedStore::deleteRecordNow(const std::shared
 std::optional<WatchedStoreError> WatchedStore::deleteAllShows() {
     if (auto error = checkUsable())
         return error;
-    if (!m_db.transaction())
-        return WatchedStoreError{WatchedStoreError::Kind::Delete, m_db.lastError().text()};
-    // Owned rows first, so the result does not depend on the cascade.
-    for (const Kind kind : {Kind::Episode, Kind::Season, Kind::Show}) {
-        QString error;
-        if (!exec(QStringLiteral("DELETE FROM ") + table(kind), &error)) {
-            m_db.rollback();
-            return WatchedStoreError{WatchedStoreError::Kind::Delete, error};
-        }
-    }
-    if (!m_db.commit()) {
-        const QString error = m_db.lastError().text();
-        m_db.rollback();
-        return WatchedStoreError{WatchedStoreError::Kind::Delete, error};
-    }
+    // Owned rows first, so the result does not depend on the cascade. Saves kept after a failed
+    // commit are given up: they would bring records back.
+    QList<WatchedStatement> statements;
+    for (const Kind kind : {Kind::Episode, Kind::Season, Kind::Show})
+        statements.append({QStringLiteral("DELETE FROM ") + table(kind), {}});
+    const qint64 handedOver = m_lastSave;
+    const auto error = m_writer->runNow(statements, true, WatchedStoreError::Kind::Delete);
+    deliverReports();
+    if (error)
+        return error;
+    settle(handedOver);
 
     // Nothing in memory may bring a record back: saved, new and changed records all go.
     WatchedChanges changes;
@@ -468,6 +484,10 @@ std::optional<WatchedStoreError> WatchedStore::deleteAllShows() {
     for (auto &registry : m_registry)
         registry.clear();
     clearPending();
+    for (auto &pks : m_deletedPks)
+        pks.clear();
+    for (auto &pks : m_unwrittenPks)
+        pks.clear();
     for (const auto &record : std::as_const(changes.deleted))
         Q_EMIT record->changed();
     Q_EMIT changed(changes);
@@ -475,14 +495,18 @@ std::optional<WatchedStoreError> WatchedStore::deleteAllShows() {
 }
 
 bool WatchedStore::hasChanges() const {
-    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty();
+    return !m_inserted.isEmpty() || !m_updated.isEmpty() || !m_deleted.isEmpty() || m_writeError;
 }
 
-std::optional<WatchedStoreError> WatchedStore::save() {
+std::optional<WatchedStoreError> WatchedStore::save(SaveDone done) {
     // From another thread the pending changes are neither read nor announced: they belong to
     // the owner thread, which may be changing them right now.
-    if (!isOnOwnerThread())
-        return checkUsable();
+    if (!isOnOwnerThread()) {
+        const auto error = checkUsable();
+        if (done)
+            done(error);
+        return error;
+    }
     WatchedChanges changes;
     changes.inserted = m_inserted;
     for (WatchedEntity *record : std::as_const(m_updated))
@@ -491,13 +515,22 @@ std::optional<WatchedStoreError> WatchedStore::save() {
     m_droppedNew.clear();
 
     std::optional<WatchedStoreError> error = checkUsable();
-    if (!error && hasChanges()) {
+    if (!error) {
+        QList<WatchedStatement> statements;
         QHash<WatchedEntity *, qint64> newPks;
-        error = writePending(newPks);
+        error = pendingStatements(statements, newPks);
         if (!error) {
+            // In memory the save has happened: the records are stored ones from now on.
+            Unwritten unwritten;
+            unwritten.number = ++m_lastSave;
+            unwritten.done = std::move(done);
             for (const auto &record : std::as_const(m_inserted)) {
+                const int kind = slot(record->kind());
                 record->m_pk = newPks.value(record.get());
-                m_registry[slot(record->kind())].insert(record->m_pk, record);
+                m_lastPk[kind] = std::max(m_lastPk[kind], record->m_pk);
+                m_registry[kind].insert(record->m_pk, record);
+                m_unwrittenPks[kind].insert(record->m_pk);
+                unwritten.insertedPks[kind].append(record->m_pk);
             }
             for (const auto &record : std::as_const(m_inserted)) {
                 if (record->kind() == Kind::Season) {
@@ -510,90 +543,150 @@ std::optional<WatchedStoreError> WatchedStore::save() {
                         episode.m_seasonPk = season->m_pk;
                 }
             }
+            for (const auto &record : std::as_const(m_deleted))
+                unwritten.deletedPks[slot(record->kind())].append(record->m_pk);
             clearPending();
+            m_unwritten.append(std::move(unwritten));
+            m_writer->submit(m_lastSave, std::move(statements));
         }
     }
     if (!changes.isEmpty())
         Q_EMIT changed(changes);
+    if (error && done)
+        done(error);
     return error;
 }
 
-std::optional<WatchedStoreError> WatchedStore::writePending(QHash<WatchedEntity *, qint64> &newPks) {
-    if (!m_db.transaction())
-        return WatchedStoreError{WatchedStoreError::Kind::Save, m_db.lastError().text()};
-    QString error;
-    const auto fail = [this, &error]() {
-        m_db.rollback();
-        return WatchedStoreError{WatchedStoreError::Kind::Save, error};
-    };
-    // Owners before what they own, so every foreign key points at an existing row.
-    for (const Kind kind : kKinds) {
-        for (const auto &record : std::as_const(m_inserted)) {
-            if (record->kind() != kind)
-                continue;
-            qint64 pk = 0;
-            if (!insertRow(*record, newPks, &pk, &error))
-                return fail();
-            newPks.insert(record.get(), pk);
+std::optional<WatchedStoreError> WatchedStore::waitForWrites() {
+    if (auto error = checkUsable())
+        return error;
+    m_writer->waitUntilIdle();
+    deliverReports();
+    return m_writeError;
+}
+
+void WatchedStore::deliverReports() {
+    if (m_delivering)
+        return; // the outer call goes on with the newer reports
+    m_delivering = true;
+    while (m_writer) {
+        const auto reports = m_writer->takeReports();
+        if (reports.isEmpty())
+            break;
+        for (const auto &report : reports) {
+            SaveDone done;
+            if (report.error) {
+                // The writer keeps the save and sends it again, in front of the next one.
+                m_writeError = report.error;
+                for (Unwritten &unwritten : m_unwritten) {
+                    if (unwritten.number == report.number) {
+                        unwritten.reported = true;
+                        done = std::exchange(unwritten.done, {});
+                        break;
+                    }
+                }
+            } else {
+                done = settle(report.number);
+            }
+            if (done)
+                done(report.error);
+            if (!m_writer) // closed by the callback
+                break;
         }
     }
-    for (const WatchedEntity *record : std::as_const(m_updated)) {
-        if (!updateRow(*record, &error))
-            return fail();
+    m_delivering = false;
+}
+
+WatchedStore::SaveDone WatchedStore::settle(qint64 number) {
+    // Saves are committed in order: a commit includes every earlier save that was kept.
+    SaveDone done;
+    while (!m_unwritten.isEmpty() && m_unwritten.constFirst().number <= number) {
+        Unwritten unwritten = m_unwritten.takeFirst();
+        for (const Kind kind : kKinds) {
+            for (const qint64 pk : std::as_const(unwritten.insertedPks[slot(kind)]))
+                m_unwrittenPks[slot(kind)].remove(pk);
+            for (const qint64 pk : std::as_const(unwritten.deletedPks[slot(kind)]))
+                m_deletedPks[slot(kind)].remove(pk);
+        }
+        if (unwritten.number == number && !unwritten.reported)
+            done = std::move(unwritten.done);
     }
-    for (const auto &record : std::as_const(m_deleted)) {
-        if (!run(QStringLiteral("DELETE FROM ") + table(record->kind()) + QStringLiteral(" WHERE pk = ?"),
-                 {record->m_pk}, &error))
-            return fail();
-    }
-    if (!m_db.commit()) {
-        error = m_db.lastError().text();
-        return fail();
+    m_writeError.reset();
+    return done;
+}
+
+std::optional<WatchedStoreError> WatchedStore::readLastRows() {
+    for (const Kind kind : kKinds) {
+        QString error;
+        const auto last =
+            watched_schema::pragmaValue(m_db, QStringLiteral("SELECT max(pk) FROM ") + table(kind), &error);
+        if (!last)
+            return WatchedStoreError{WatchedStoreError::Kind::NotOpen, error};
+        m_lastPk[slot(kind)] = last->toLongLong();
     }
     return std::nullopt;
 }
 
-bool WatchedStore::run(const QString &sql, const QVariantList &values, QString *error, qint64 *insertedPk) {
-    QSqlQuery &q = statement(sql);
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec()) {
-        *error = q.lastError().text();
-        return false;
+std::optional<WatchedStoreError> WatchedStore::pendingStatements(QList<WatchedStatement> &statements,
+                                                                 QHash<WatchedEntity *, qint64> &newPks) {
+    // Deletions first: a title removed and recorded anew in one save keeps one record.
+    for (const auto &record : std::as_const(m_deleted))
+        statements.append(
+            {QStringLiteral("DELETE FROM ") + table(record->kind()) + QStringLiteral(" WHERE pk = ?"), {record->m_pk}});
+    // Rows are numbered here, owners before what they own, so every foreign key points at an
+    // existing row. Only this instance writes the file (it holds the history's lock).
+    std::array<qint64, 3> lastPk = m_lastPk;
+    for (const Kind kind : kKinds) {
+        for (const auto &record : std::as_const(m_inserted)) {
+            if (record->kind() == kind)
+                newPks.insert(record.get(), ++lastPk[slot(kind)]);
+        }
     }
-    if (insertedPk)
-        *insertedPk = q.lastInsertId().toLongLong();
-    return true;
+    for (const Kind kind : kKinds) {
+        for (const auto &record : std::as_const(m_inserted)) {
+            if (record->kind() != kind)
+                continue;
+            QString error;
+            auto statement = insertRow(*record, newPks, &error);
+            if (!statement)
+                return WatchedStoreError{WatchedStoreError::Kind::Save, error};
+            statements.append(std::move(*statement));
+        }
+    }
+    for (const WatchedEntity *record : std::as_const(m_updated))
+        statements.append(updateRow(*record));
+    return std::nullopt;
 }
 
-bool WatchedStore::insertRow(WatchedEntity &record, const QHash<WatchedEntity *, qint64> &newPks, qint64 *pk,
-                             QString *error) {
+std::optional<WatchedStatement> WatchedStore::insertRow(const WatchedEntity &record,
+                                                        const QHash<WatchedEntity *, qint64> &newPks,
+                                                        QString *error) const {
     const auto ownerPk = [&newPks](const std::shared_ptr<WatchedEntity> &owner) -> qint64 {
         if (!owner || owner->m_deleted)
             return 0;
         return owner->m_pk != 0 ? owner->m_pk : newPks.value(owner.get());
     };
     QString sql;
-    QVariantList values{record.id(), toMs(record.lastUpdated())};
+    QVariantList values{newPks.value(const_cast<WatchedEntity *>(&record)), record.id(), toMs(record.lastUpdated())};
     switch (record.kind()) {
     case Kind::Show: {
         const auto &show = static_cast<const WatchedShowData &>(record);
-        sql = QStringLiteral("INSERT INTO WatchedShowData (id, lastUpdated, time, progress, type) "
-                             "VALUES (?, ?, ?, ?, ?)");
+        sql = QStringLiteral("INSERT INTO WatchedShowData (pk, id, lastUpdated, time, progress, type) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
         values << realOrNull(show.time()) << realOrNull(show.progress()) << show.type();
         break;
     }
     case Kind::Season: {
         const auto &season = static_cast<const WatchedSeasonData &>(record);
-        sql = QStringLiteral("INSERT INTO WatchedSeasonData (id, lastUpdated, number, totalEpisodesCount, showPk) "
-                             "VALUES (?, ?, ?, ?, ?)");
+        sql = QStringLiteral("INSERT INTO WatchedSeasonData (pk, id, lastUpdated, number, totalEpisodesCount, showPk) "
+                             "VALUES (?, ?, ?, ?, ?, ?)");
         values << season.number() << season.totalEpisodesCount() << ownerPk(season.m_show.lock());
         break;
     }
     case Kind::Episode: {
         const auto &episode = static_cast<const WatchedEpisodeData &>(record);
-        sql = QStringLiteral("INSERT INTO WatchedEpisodeData (id, lastUpdated, number, time, progress, seasonPk) "
-                             "VALUES (?, ?, ?, ?, ?, ?)");
+        sql = QStringLiteral("INSERT INTO WatchedEpisodeData (pk, id, lastUpdated, number, time, progress, seasonPk) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)");
         values << episode.number() << realOrNull(episode.time()) << realOrNull(episode.progress())
                << ownerPk(episode.m_season.lock());
         break;
@@ -601,12 +694,12 @@ bool WatchedStore::insertRow(WatchedEntity &record, const QHash<WatchedEntity *,
     }
     if (record.kind() != Kind::Show && values.last().toLongLong() == 0) {
         *error = QStringLiteral("record \"%1\" has lost its owner").arg(record.id());
-        return false;
+        return std::nullopt;
     }
-    return run(sql, values, error, pk);
+    return WatchedStatement{sql, values};
 }
 
-bool WatchedStore::updateRow(const WatchedEntity &record, QString *error) {
+WatchedStatement WatchedStore::updateRow(const WatchedEntity &record) const {
     QString sql;
     QVariantList values{toMs(record.lastUpdated())};
     switch (record.kind()) {
@@ -627,7 +720,7 @@ bool WatchedStore::updateRow(const WatchedEntity &record, QString *error) {
     }
     }
     values << record.m_pk;
-    return run(sql, values, error);
+    return WatchedStatement{sql, values};
 }
 
 void WatchedStore::clearPending() {
@@ -635,8 +728,6 @@ void WatchedStore::clearPending() {
     m_droppedNew.clear();
     m_updated.clear();
     m_deleted.clear();
-    for (auto &pks : m_deletedPks)
-        pks.clear();
 }
 
 void WatchedStore::detachAll() {
@@ -648,6 +739,12 @@ void WatchedStore::detachAll() {
     for (auto &registry : m_registry)
         registry.clear();
     clearPending();
+    for (auto &pks : m_deletedPks)
+        pks.clear();
+    for (auto &pks : m_unwrittenPks)
+        pks.clear();
+    m_unwritten.clear();
+    m_writeError.reset();
     for (const auto &record : std::as_const(detached)) {
         record->m_store = nullptr;
         Q_EMIT record->changed();

@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,8 @@ namespace tavio {
 class WatchedShowData;
 class WatchedSeasonData;
 class WatchedEpisodeData;
+class WatchedStoreWriter;
+struct WatchedStatement;
 
 // What one save or deletion changed, for live queries.
 struct WatchedChanges {
@@ -33,15 +36,18 @@ struct WatchedChanges {
 };
 
 // The "Watched" store: one SQLite file (WAL journal, foreign keys on, schema version in
-// user_version) and the records read from it. It works like an object context: it hands out one
-// record object per row, keeps new, changed and deleted records in memory and writes them all in
-// one transaction at the next save; a failed save rolls back and keeps them for a later one.
-// Everything runs synchronously on the thread that created the store (the GUI thread).
+// user_version, one record per title) and the records read from it. It works like an object
+// context: it hands out one record object per row and keeps new, changed and deleted records in
+// memory until the next save. A save takes effect in memory at once (records, live queries) and is
+// written by a writer thread that owns the file's write connection, in one transaction; the save is
+// reported done once that commit has returned. A failed commit is rolled back and goes out again
+// with the next save. Reads run on the thread that created the store (the GUI thread), through a
+// connection of their own that never waits for the writer's disk flushes.
 class WatchedStore : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
     static constexpr auto kShowEntityName = "WatchedShowData";
 
     explicit WatchedStore(QObject *parent = nullptr);
@@ -51,11 +57,13 @@ public:
     static QString defaultPath();
 
     // Opens (and creates or migrates) the file. A file whose owner lacks write permission is
-    // opened read-only: reads work and saves fail.
+    // opened read-only: reads work and saves fail. A file holding another program's tables is
+    // refused and left untouched.
     std::optional<WatchedStoreError> open(const QString &path);
     bool isOpen() const;
     QString path() const { return m_path; }
-    // Detaches every record (they read as deleted) and closes the file.
+    // Waits for the saves handed to the writer, detaches every record (they read as deleted) and
+    // closes the file.
     void close();
 
     template <class R> platform::Result<QList<std::shared_ptr<R>>> fetch(const WatchedFetchRequest<R> &request) {
@@ -85,10 +93,12 @@ public:
     // Marks the record and everything it owns deleted; the next save removes the rows.
     void deleteRecord(const std::shared_ptr<WatchedEntity> &record);
     // Deletes the record (and what it owns) from the file at once, in a transaction of its own, and
-    // only then in memory; other pending changes stay pending. On failure nothing changes.
+    // only then in memory; other pending changes stay pending. On failure nothing changes. Waits for
+    // the writer (and the disk): only for the viewer's explicit removals.
     std::optional<WatchedStoreError> deleteRecordNow(const std::shared_ptr<WatchedEntity> &record);
     // Removes every show, season and episode from the file at once, in one transaction, and
-    // drops every record in memory, saved or not, so nothing can bring the history back.
+    // drops every record in memory, saved or not, so nothing can bring the history back. Waits for
+    // the writer like deleteRecordNow().
     std::optional<WatchedStoreError> deleteAllShows();
 
     // Reads the seasons of a show (or the episodes of a season) from the file unless they are in
@@ -97,8 +107,18 @@ public:
     std::optional<WatchedStoreError> ensureSeasonsLoaded(const WatchedShowData &show);
     std::optional<WatchedStoreError> ensureEpisodesLoaded(const WatchedSeasonData &season);
 
+    // Changes not yet handed to the writer, or a save whose commit failed and waits for the next.
     bool hasChanges() const;
-    std::optional<WatchedStoreError> save();
+    // Runs on the store's thread when a save's commit has returned: no error means it is on disk.
+    using SaveDone = std::function<void(const std::optional<WatchedStoreError> &error)>;
+    // Hands the pending changes to the writer without waiting for it; the records and live queries
+    // show them at once. `done` follows when the commit has returned, after those of earlier saves.
+    // A save that cannot be handed over (store not open, another thread, a record without its
+    // owner) returns its error at once, runs `done` with it and keeps the changes.
+    std::optional<WatchedStoreError> save(SaveDone done = {});
+    // Waits until every save handed over is committed or has failed and their `done` have run.
+    // The error when a failed save is still waiting to be written. For closing and for tests.
+    std::optional<WatchedStoreError> waitForWrites();
 
     bool isOnOwnerThread() const;
 
@@ -127,7 +147,6 @@ private:
 
     // Refuses calls from another thread (logged) and calls on a closed store.
     std::optional<WatchedStoreError> checkUsable() const;
-    std::optional<WatchedStoreError> migrate();
     QSqlQuery &statement(const QString &sql);
     bool exec(const QString &sql, QString *error = nullptr);
 
@@ -144,10 +163,25 @@ private:
     void markDeleted(const std::shared_ptr<WatchedEntity> &record, QList<std::shared_ptr<WatchedEntity>> &marked);
     void detachAll();
 
-    std::optional<WatchedStoreError> writePending(QHash<WatchedEntity *, qint64> &newPks);
-    bool insertRow(WatchedEntity &record, const QHash<WatchedEntity *, qint64> &newPks, qint64 *pk, QString *error);
-    bool updateRow(const WatchedEntity &record, QString *error);
-    bool run(const QString &sql, const QVariantList &values, QString *error, qint64 *insertedPk = nullptr);
+    // A save on its way to the file: the rows it adds and removes, and whom to tell.
+    struct Unwritten {
+        qint64 number = 0;
+        std::array<QList<qint64>, 3> insertedPks;
+        std::array<QList<qint64>, 3> deletedPks;
+        SaveDone done;
+        bool reported = false; // its commit failed; it is written with a later one
+    };
+
+    std::optional<WatchedStoreError> readLastRows();
+    std::optional<WatchedStoreError> pendingStatements(QList<WatchedStatement> &statements,
+                                                       QHash<WatchedEntity *, qint64> &newPks);
+    std::optional<WatchedStatement> insertRow(const WatchedEntity &record, const QHash<WatchedEntity *, qint64> &newPks,
+                                              QString *error) const;
+    WatchedStatement updateRow(const WatchedEntity &record) const;
+    // Runs on this thread whenever the writer has reported.
+    void deliverReports();
+    // Forgets the saves up to `number`, now in the file; the callback of `number` if not yet run.
+    SaveDone settle(qint64 number);
     void clearPending();
 
     QString m_path;
@@ -161,7 +195,15 @@ private:
     QSet<WatchedEntity *> m_updated;                    // saved and changed since
     QList<std::shared_ptr<WatchedEntity>> m_deleted;    // saved, deleted since
     QList<std::shared_ptr<WatchedEntity>> m_droppedNew; // new, deleted before their first save
-    std::array<QSet<qint64>, 3> m_deletedPks;           // rows of m_deleted, hidden from fetches
+    std::array<QSet<qint64>, 3> m_deletedPks;           // deleted rows the file may still hold: hidden
+    std::array<QSet<qint64>, 3> m_unwrittenPks;         // saved rows the file may not hold yet: added
+    std::array<qint64, 3> m_lastPk{};                   // the highest row number given, per kind
+
+    std::unique_ptr<WatchedStoreWriter> m_writer;
+    QList<Unwritten> m_unwritten; // in the order handed over
+    qint64 m_lastSave = 0;
+    std::optional<WatchedStoreError> m_writeError; // of a failed save that waits for the next
+    bool m_delivering = false;
 };
 
 } // namespace tavio

@@ -20,6 +20,8 @@ QString kindName(WatchedStoreError::Kind kind) {
         return QStringLiteral("invalidRecord");
     case WatchedStoreError::Kind::WrongThread:
         return QStringLiteral("wrongThread");
+    case WatchedStoreError::Kind::Foreign:
+        return QStringLiteral("foreign");
     }
     return {};
 }
@@ -40,6 +42,8 @@ QString summary(WatchedStoreError::Kind kind) {
         return QStringLiteral("The record is not part of the watch history.");
     case WatchedStoreError::Kind::WrongThread:
         return QStringLiteral("The watch history was used from another thread.");
+    case WatchedStoreError::Kind::Foreign:
+        return QStringLiteral("The watch history file holds another program's data; it is left untouched.");
     }
     return {};
 }

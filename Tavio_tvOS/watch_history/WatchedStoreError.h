@@ -15,6 +15,7 @@ struct WatchedStoreError {
         Delete,        // a deletion failed and was rolled back
         InvalidRecord, // the record does not belong to this store or is already deleted
         WrongThread,   // called from a thread other than the store's own
+        Foreign,       // the file holds another program's tables and is left alone
     };
 
     Kind kind = Kind::NotOpen;

@@ -1,12 +1,25 @@
 // Cost of the two hot paths of the watch history against the size of the history: saving an
 // episode's progress after playback (on the GUI thread, so it must stay well inside a 16 ms frame)
 // and fetching one title's record by id. Both should barely grow from 100 to 10,000 titles.
+// The last case saves beside another program that writes and flushes the same disk all the time:
+// it prints how long each save holds the GUI thread (aim: never over 4 ms) against how long its
+// commit, which the writer thread waits for, takes to reach the disk.
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
+#include "bench/BenchFigures.h"
 #include "tests/watch_history/CatalogueItems.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace tavio;
 
@@ -29,6 +42,41 @@ void fill(const QString &path, int shows) {
     }
     if (store.save())
         qFatal("cannot fill the benchmark store");
+}
+
+// Another program beside the app: writes 1 MB and flushes it to disk, again and again.
+class FlushingWriter {
+public:
+    explicit FlushingWriter(const QString &path) {
+        m_thread = std::thread([this, file = QFile::encodeName(path)] {
+            const QByteArray block(1 << 20, 'x');
+            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd < 0)
+                return;
+            while (!m_stop) {
+                if (::lseek(fd, 0, SEEK_SET) < 0 || ::write(fd, block.constData(), size_t(block.size())) < 0)
+                    break;
+                ::fdatasync(fd);
+                ++m_flushes;
+            }
+            ::close(fd);
+        });
+    }
+    ~FlushingWriter() {
+        m_stop = true;
+        m_thread.join();
+    }
+    int flushes() const { return m_flushes; }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_flushes{0};
+    std::thread m_thread;
+};
+
+QByteArray loadAverage() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
 }
 
 } // namespace
@@ -81,6 +129,47 @@ private slots:
                 qFatal("a show of the benchmark store is missing");
             next = (next + 7919) % shows;
         }
+    }
+
+    // Not a QBENCHMARK: each save waits for its commit before the next, as the player's saves come
+    // minutes apart, and the figures are the GUI thread's time per save and the commit's.
+    void saveBesideAFlushingWriter() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Watched.sqlite"));
+        fill(path, 1000);
+        WatchedDataService service(path);
+        WatchedQuery row(&service.container(), WatchedShowData::fetchRequestForTypeText(QStringLiteral("tvshow")));
+        const QString show = QStringLiteral("show-500");
+        const auto episode = testing_history::episode(show + QStringLiteral("-e3"), show, 1, 4);
+        const auto season = testing_history::season(show + QStringLiteral("-s1"), show, 1, kEpisodesPerShow);
+        const int rounds = bench::envInt("TAVIO_BENCH_SAVES", 200);
+
+        FlushingWriter other(dir.filePath(QStringLiteral("other-program.bin")));
+        QList<double> held;   // ms the GUI thread spent in the save
+        QList<double> commit; // ms from the save to its commit's report
+        for (int i = 0; i < rounds; ++i) {
+            bool done = false;
+            QElapsedTimer timer;
+            timer.start();
+            if (!service.upsert(episode, season, 0.1f + 0.004f * float(i), i))
+                qFatal("the upsert failed");
+            service.container().save([&done](const std::optional<WatchedStoreError> &error) {
+                if (error)
+                    qFatal("a save failed");
+                done = true;
+            });
+            held.append(double(timer.nsecsElapsed()) / 1e6);
+            if (!QTest::qWaitFor([&done] { return done; }, 30000))
+                qFatal("a commit did not come back");
+            commit.append(double(timer.nsecsElapsed()) / 1e6);
+        }
+        const auto max = [](const QList<double> &v) { return *std::max_element(v.cbegin(), v.cend()); };
+        std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MB beside, load %s):\n"
+                    "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms)\n"
+                    "  commit to disk on the writer thread: median %.1f ms, max %.1f ms\n",
+                    rounds, other.flushes(), loadAverage().constData(), bench::median(held), max(held),
+                    bench::median(commit), max(commit));
+        std::fflush(stdout);
     }
 
 private:

@@ -9,6 +9,7 @@
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/views/ShowFixtures.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -240,21 +241,22 @@ private Q_SLOTS:
         QCOMPARE(store().fetch(WatchedShowData::fetchRequest()).value().size(), 1);
     }
 
-    // Several records with the title's id: the cell shows and removes the first only.
-    void duplicateRecordsRemoveOneAtATime() {
+    // A title has one record: removing its history from the cell leaves none, so no older position
+    // can come back.
+    void removingATitlesHistoryLeavesNoRecord() {
         const auto now = QDateTime::currentDateTimeUtc();
         store().insertShow(QStringLiteral("dup"), QStringLiteral("movie"), 0.2f, 0, now);
-        store().insertShow(QStringLiteral("dup"), QStringLiteral("movie"), 0.6f, 0, now);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("one watch record")));
+        QCOMPARE(store().insertShow(QStringLiteral("dup"), QStringLiteral("movie"), 0.6f, 0, now), nullptr);
         m_history->save();
         ShowNavigationCellModel cell;
         cell.setHistory(m_history.get());
         cell.setShow(ShowItem(testing_views::show(QStringLiteral("dup"), QStringLiteral("movie"), QStringLiteral("D"),
                                                   std::nullopt, std::nullopt)));
-        const float first = cell.record()->progress();
+        QCOMPARE(cell.record()->progress(), 0.2f);
         cell.removeWatchHistory();
-        QVERIFY(cell.hasRecord());
-        QVERIFY(cell.record()->progress() != first);
-        QCOMPARE(store().fetch(WatchedShowData::fetchRequest()).value().size(), 1);
+        QVERIFY(!cell.hasRecord());
+        QVERIFY(store().fetch(WatchedShowData::fetchRequest()).value().isEmpty());
     }
 
     // Contents are equal by kind and payload and hash by payload alone; a resource key goes through

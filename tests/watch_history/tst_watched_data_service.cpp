@@ -142,6 +142,7 @@ private slots:
         QVERIFY(show->lastUpdated() > stamps[0]);
         QVERIFY(season->lastUpdated() > stamps[1]);
         QVERIFY(again->lastUpdated() > stamps[2]);
+        QVERIFY(!f.service->container().waitForWrites());
         RawFile raw(f.path);
         QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
         QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
@@ -176,6 +177,7 @@ private slots:
 
         QVERIFY(raw.exec(QStringLiteral("ALTER TABLE Hidden RENAME TO %1").arg(unreadable)));
         f.service->upsert(items::episode(QStringLiteral("e2"), QStringLiteral("tv"), 1, 2), s1, 1, 1);
+        QVERIFY(!f.service->container().waitForWrites());
         QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
         QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
         QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 2);
@@ -297,17 +299,21 @@ private slots:
         auto show = f.service->fetchShow(QStringLiteral("a")).value();
         QVERIFY(show);
 
+        // Each line comes when the writer has tried the commit; the second save tries the first again.
         show->setProgress(1);
         QTest::ignoreMessage(QtWarningMsg,
                              line(QStringLiteral("[CORE-DATA] Save failed: The watch history could not be saved. (")));
         f.service->save();
+        QVERIFY(f.service->container().waitForWrites());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "^\\[CORE-DATA\\] Failed: WatchedStoreError\\.save: .+ $")));
         f.service->saveContext();
+        QVERIFY(f.service->container().waitForWrites());
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Detele all data in WatchedShowData error : "
                                                                "WatchedStoreError.delete: ")));
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Save failed: ")));
         f.service->deleteAll();
+        QVERIFY(f.service->container().waitForWrites());
         QVERIFY(!show->isDeleted()); // the history is still there, in memory and in the file
 
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Object can not be deleted: ")));
@@ -367,6 +373,7 @@ private slots:
         QVERIFY(f.service->container().hasChanges());
         f.service->save();
         QCOMPARE(changed.size(), 1);
+        QVERIFY(!f.service->container().waitForWrites());
         QCOMPARE(RawFile(f.path).value(QStringLiteral("SELECT progress FROM WatchedShowData")).toFloat(), 0.5f);
     }
     // A title's progress: created on the first save, updated in place on the next, one save each.
@@ -386,6 +393,7 @@ private slots:
         QCOMPARE(updated, created);
         QCOMPARE(changed.size(), 2);
         QVERIFY(updated->lastUpdated() > stamp);
+        QVERIFY(!f.service->container().waitForWrites());
         RawFile raw(f.path);
         QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
         QCOMPARE(raw.value(QStringLiteral("SELECT progress FROM WatchedShowData")).toFloat(), 0.8f);

@@ -1,10 +1,14 @@
 // The "Watched" store on a real SQLite file: the watched test, the season rules, persistence,
-// deletion, a failing save and a process killed in the middle of saving.
+// deletion, the writer thread and a failing save, one record per title (and older files that hold
+// more), another program's file, and a process killed in the middle of saving.
+#include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "WatchedTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -14,6 +18,7 @@
 #include <limits>
 
 using namespace tavio;
+using namespace Qt::StringLiterals;
 using testing_history::RawFile;
 using testing_history::StoreFixture;
 
@@ -38,10 +43,57 @@ int runSaveLoop(const QString &path) {
         auto season = store.insertSeason(id + QStringLiteral("-s"), 1, kEpisodesPerSave, when, show);
         for (int e = 0; e < kEpisodesPerSave; ++e)
             store.insertEpisode(id + QStringLiteral("-e%1").arg(e), e + 1, 0.5f, e, when, season);
-        if (store.save())
+        store.save();
+        if (store.waitForWrites())
             return 3;
         std::cout << i + 1 << std::endl;
     }
+}
+
+QStringList showIds(WatchedStore &store) {
+    QStringList ids;
+    for (const auto &show : store.fetch(WatchedShowData::fetchRequest()).value())
+        ids.append(show->id());
+    return ids;
+}
+
+// A file as the app's first schema wrote it, when a title could have several records.
+bool writeFirstSchema(const RawFile &raw) {
+    const QStringList statements{
+        QStringLiteral("CREATE TABLE WatchedShowData (pk INTEGER PRIMARY KEY, id TEXT NOT NULL, lastUpdated INTEGER "
+                       "NOT NULL, time REAL, progress REAL, type TEXT NOT NULL)"),
+        QStringLiteral("CREATE INDEX WatchedShowData_id ON WatchedShowData(id)"),
+        QStringLiteral("CREATE INDEX WatchedShowData_type ON WatchedShowData(type, lastUpdated)"),
+        QStringLiteral("CREATE TABLE WatchedSeasonData (pk INTEGER PRIMARY KEY, showPk INTEGER NOT NULL REFERENCES "
+                       "WatchedShowData(pk) ON DELETE CASCADE, id TEXT NOT NULL, lastUpdated INTEGER NOT NULL, "
+                       "number INTEGER NOT NULL, totalEpisodesCount INTEGER NOT NULL)"),
+        QStringLiteral("CREATE INDEX WatchedSeasonData_show ON WatchedSeasonData(showPk)"),
+        QStringLiteral("CREATE INDEX WatchedSeasonData_id ON WatchedSeasonData(id)"),
+        QStringLiteral("CREATE TABLE WatchedEpisodeData (pk INTEGER PRIMARY KEY, seasonPk INTEGER NOT NULL REFERENCES "
+                       "WatchedSeasonData(pk) ON DELETE CASCADE, id TEXT NOT NULL, lastUpdated INTEGER NOT NULL, "
+                       "number INTEGER NOT NULL, time REAL, progress REAL)"),
+        QStringLiteral("CREATE INDEX WatchedEpisodeData_season ON WatchedEpisodeData(seasonPk)"),
+        QStringLiteral("CREATE INDEX WatchedEpisodeData_id ON WatchedEpisodeData(id)"),
+        QStringLiteral("PRAGMA user_version = 1"),
+        // "x" three times (the newest without a season), "y" twice at the same instant, "z" once.
+        QStringLiteral("INSERT INTO WatchedShowData (pk, id, lastUpdated, time, progress, type) VALUES "
+                       "(1, 'x', 100, 10, 0.1, 'tvshow'), (2, 'x', 300, 30, 0.3, 'tvshow'), "
+                       "(3, 'x', 200, 20, 0.2, 'tvshow'), (4, 'y', 500, 1, 0.5, 'movie'), "
+                       "(5, 'y', 500, 2, 0.6, 'movie'), (6, 'z', 50, 5, 0.9, 'movie')"),
+        QStringLiteral("INSERT INTO WatchedSeasonData VALUES (1, 1, 'x-s1', 100, 1, 10), (2, 3, 'x-s2', 200, 2, 10)"),
+        QStringLiteral("INSERT INTO WatchedEpisodeData VALUES (1, 1, 'x-e1', 100, 1, 5, 0.5), "
+                       "(2, 2, 'x-e2', 200, 1, 6, 0.6)"),
+    };
+    for (const QString &sql : statements) {
+        if (!raw.exec(sql))
+            return false;
+    }
+    return true;
+}
+
+QByteArray contentsOf(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -249,6 +301,7 @@ private slots:
         QVERIFY(season->isDeleted());
         QVERIFY(f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("gone-e1"))).value().isEmpty());
         QVERIFY(!f.store->save());
+        QVERIFY(!f.store->waitForWrites());
         RawFile raw(f.path);
         QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 1);
         QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 1);
@@ -349,9 +402,12 @@ private slots:
         episode->setProgress(1);
         auto movie = f.store->insertShow(QStringLiteral("movie"), QStringLiteral("movie"), 1, 2,
                                          QDateTime::currentDateTimeUtc());
-        const auto error = f.store->save();
+        std::optional<WatchedStoreError> reported;
+        QVERIFY(!f.store->save([&reported](const auto &error) { reported = error; }));
+        const auto error = f.store->waitForWrites();
         QVERIFY(error);
         QCOMPARE(error->kind, WatchedStoreError::Kind::Save);
+        QCOMPARE(reported, error);
         QVERIFY(f.store->hasChanges());                 // kept for a later save
         QVERIFY(f.store->deleteAllShows().has_value()); // the history cannot be erased either
         QVERIFY(!episode->isDeleted());
@@ -369,6 +425,7 @@ private slots:
         StoreFixture f;
         QVERIFY(!f.open());
         f.seasonWith(QStringLiteral("tv"), 1, {1});
+        QVERIFY(!f.store->waitForWrites());
         RawFile raw(f.path);
         QCOMPARE(raw.value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
         QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), WatchedStore::kSchemaVersion);
@@ -392,6 +449,177 @@ private slots:
         QVERIFY(!f.store->isOpen());
         QVERIFY(!f.store->fetch(WatchedShowData::fetchRequest()).ok());
         QCOMPARE(RawFile(f.path).count(QStringLiteral("WatchedEpisodeData")), 1); // untouched
+    }
+
+    // While another connection holds the file's write lock, a save still returns at once and shows in
+    // memory (the new record found, the deleted one gone); the writer's commit fails and is reported
+    // later, and the next save writes the kept one in front of its own.
+    void aSaveTakesEffectAtOnceAndIsReportedWhenItsCommitReturns() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(QStringLiteral("gone"), 2, {1});
+        QVERIFY(!f.store->waitForWrites());
+        RawFile blocker(f.path);
+        QVERIFY(blocker.exec(QStringLiteral("BEGIN IMMEDIATE")));
+
+        const auto now = QDateTime::currentDateTimeUtc();
+        f.store->deleteRecord(
+            f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("gone"))).value().first());
+        f.store->insertShow(QStringLiteral("movie"), QStringLiteral("movie"), 0.5f, 60, now);
+        QList<std::optional<WatchedStoreError>> reports;
+        const auto noteReport = [&reports](const std::optional<WatchedStoreError> &error) { reports.append(error); };
+        QVERIFY(!f.store->save(noteReport));
+        QVERIFY(reports.isEmpty()); // not before the commit has returned
+        QCOMPARE(showIds(*f.store), QStringList{u"movie"_s});
+        QVERIFY(f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("gone-e1"))).value().isEmpty());
+        QCOMPARE(blocker.column(QStringLiteral("SELECT id FROM WatchedShowData")), QStringList{u"gone"_s});
+
+        QTRY_COMPARE(reports.size(), 1); // the writer gave up waiting for the lock
+        QVERIFY(reports.first());
+        QCOMPARE(reports.first()->kind, WatchedStoreError::Kind::Save);
+        QVERIFY(f.store->hasChanges());
+        QCOMPARE(showIds(*f.store), QStringList{u"movie"_s});
+
+        QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
+        f.store->insertShow(QStringLiteral("second"), QStringLiteral("movie"), 0.1f, 6, now);
+        QVERIFY(!f.store->save(noteReport));
+        QTRY_COMPARE(reports.size(), 2);
+        QCOMPARE(reports.last(), std::nullopt);
+        QVERIFY(!f.store->hasChanges());
+        RawFile raw(f.path);
+        QCOMPARE(raw.column(QStringLiteral("SELECT id FROM WatchedShowData ORDER BY pk")),
+                 (QStringList{u"movie"_s, u"second"_s}));
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 0);
+        f.reopen();
+        QCOMPARE(showIds(*f.store), (QStringList{u"movie"_s, u"second"_s}));
+    }
+
+    // A second record for a title is refused, whether the first is unsaved or only in the file; one
+    // removed and recorded anew in the same save leaves one record, the new one.
+    void aTitleHasOneRecord() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        const auto now = QDateTime::currentDateTimeUtc();
+        const QRegularExpression refused(QStringLiteral("one watch record"));
+        QVERIFY(f.store->insertShow(QStringLiteral("m"), QStringLiteral("movie"), 0.2f, 10, now));
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QCOMPARE(f.store->insertShow(QStringLiteral("m"), QStringLiteral("movie"), 0.9f, 90, now), nullptr);
+        QVERIFY(!f.store->save());
+        f.reopen();
+        QTest::ignoreMessage(QtWarningMsg, refused);
+        QCOMPARE(f.store->insertShow(QStringLiteral("m"), QStringLiteral("tvshow"), 0, 0, now), nullptr);
+
+        f.store->deleteRecord(f.store->fetch(WatchedShowData::fetchRequestForId(QStringLiteral("m"))).value().first());
+        QVERIFY(f.store->insertShow(QStringLiteral("m"), QStringLiteral("movie"), 0.7f, 70, now));
+        QVERIFY(!f.store->save());
+        QVERIFY(!f.store->waitForWrites());
+        RawFile raw(f.path);
+        QCOMPARE(raw.column(QStringLiteral("SELECT CAST(time AS INTEGER) FROM WatchedShowData WHERE id = 'm'")),
+                 QStringList{u"70"_s});
+        QVERIFY(
+            !raw.exec(QStringLiteral("INSERT INTO WatchedShowData (id, lastUpdated, type) VALUES ('m', 0, 'movie')")));
+    }
+
+    // An earlier file with several records for a title keeps the newest of each (the later row
+    // between equal instants); the others go with their seasons and episodes.
+    void anEarlierFileKeepsTheNewestRecordOfEachTitle() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Watched.sqlite"));
+        QVERIFY(writeFirstSchema(RawFile(path)));
+        {
+            WatchedStore store;
+            QVERIFY(!store.open(path));
+            QCOMPARE(store.fetch(WatchedShowData::fetchRequestForId(QStringLiteral("x"))).value().first()->time(),
+                     30.0);
+            QCOMPARE(store.fetch(WatchedShowData::fetchRequestForId(QStringLiteral("y"))).value().first()->time(), 2.0);
+        }
+        RawFile raw(path);
+        QCOMPARE(
+            raw.column(QStringLiteral("SELECT id || ':' || CAST(time AS INTEGER) FROM WatchedShowData ORDER BY id")),
+            (QStringList{u"x:30"_s, u"y:2"_s, u"z:5"_s}));
+        QCOMPARE(raw.count(QStringLiteral("WatchedSeasonData")), 0);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 0);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), WatchedStore::kSchemaVersion);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // A migration that cannot finish (here a trigger of the file refuses the deletion) leaves every
+    // record and the file's version as they were.
+    void aFailedMigrationLeavesTheFileAsItWas() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("Watched.sqlite"));
+        {
+            RawFile raw(path);
+            QVERIFY(writeFirstSchema(raw));
+            QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON WatchedShowData "
+                                            "BEGIN SELECT RAISE(ABORT, 'kept'); END")));
+        }
+        WatchedStore store;
+        const auto error = store.open(path);
+        QVERIFY(error);
+        QCOMPARE(error->kind, WatchedStoreError::Kind::NotOpen);
+        QVERIFY(!store.isOpen());
+        RawFile raw(path);
+        QCOMPARE(raw.value(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+        QCOMPARE(raw.count(QStringLiteral("WatchedShowData")), 6);
+        QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 2);
+    }
+
+    // The history file may be a symbolic link (the viewer moved the data). One that holds another
+    // program's tables is refused with a line and left byte for byte as it was; an empty file is a
+    // new store.
+    void anotherProgramsDatabaseIsLeftUntouched_data() {
+        QTest::addColumn<QString>("contents");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("another program's database, through a link") << u"foreign"_s << true;
+        QTest::newRow("another program's database") << u"foreign"_s << false;
+        QTest::newRow("an empty file, through a link") << u"empty"_s << true;
+        QTest::newRow("the app's own store, through a link") << u"own"_s << true;
+    }
+    void anotherProgramsDatabaseIsLeftUntouched() {
+        QFETCH(QString, contents);
+        QFETCH(bool, throughLink);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("elsewhere/data.db"));
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+        if (contents == u"foreign"_s) {
+            RawFile raw(target);
+            QVERIFY(raw.exec(QStringLiteral("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)")));
+            QVERIFY(raw.exec(QStringLiteral("INSERT INTO notes (text) VALUES ('keep me')")));
+        } else if (contents == u"empty"_s) {
+            QFile empty(target);
+            QVERIFY(empty.open(QIODevice::WriteOnly));
+        } else {
+            WatchedStore own;
+            QVERIFY(!own.open(target));
+            own.insertShow(QStringLiteral("kept"), QStringLiteral("movie"), 0.5f, 1, QDateTime::currentDateTimeUtc());
+            own.save();
+        }
+        const QByteArray before = contentsOf(target);
+        QString path = target;
+        if (throughLink) {
+            path = dir.filePath(QStringLiteral("Watched.sqlite"));
+            QVERIFY(QFile::link(target, path));
+        }
+
+        if (contents == u"foreign"_s) {
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                                   "^\\[CORE-DATA\\] Core Data failed to load: The watch history "
+                                                   "file holds another program's data; it is left untouched")));
+            WatchedDataService service(path);
+            QVERIFY(!service.container().isOpen());
+            QCOMPARE(contentsOf(target), before);
+            QVERIFY(!QFile::exists(target + u"-wal"_s));
+            QCOMPARE(RawFile(target).column(QStringLiteral("SELECT text FROM notes")), QStringList{u"keep me"_s});
+            return;
+        }
+        WatchedDataService service(path);
+        QVERIFY(service.container().isOpen());
+        service.createShow(QStringLiteral("new"), MirelKit::VxMediaType::movie, {}, 0.1f, 2);
+        service.save();
+        QVERIFY(!service.container().waitForWrites());
+        const QStringList expected = contents == u"own"_s ? QStringList{u"kept"_s, u"new"_s} : QStringList{u"new"_s};
+        QCOMPARE(RawFile(target).column(QStringLiteral("SELECT id FROM WatchedShowData ORDER BY pk")), expected);
     }
 
     void killDuringSaveLoopLeavesAConsistentPrefix_data() {

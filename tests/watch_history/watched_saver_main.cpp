@@ -1,7 +1,8 @@
 // A child for tst_watched_kill: saves into the "Watched" store in a loop until it is killed. Save n
 // (from the first number given on) stores, in one save, the movie "movie-n" with time n, the show
 // "show-n" with its season "show-n-s1" and episode "show-n-e1", and moves the record "counter" to
-// time n. After each save has returned it prints "saved n" on its own line.
+// time n. When the store reports save n done (its commit returned) it prints "saved n" on its own
+// line and starts save n + 1.
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 
@@ -9,6 +10,7 @@
 #include <QDateTime>
 
 #include <cstdio>
+#include <functional>
 
 using namespace tavio;
 
@@ -33,7 +35,7 @@ int main(int argc, char *argv[]) {
         counter =
             store.insertShow(QStringLiteral("counter"), QStringLiteral("movie"), 0, 0, QDateTime::currentDateTimeUtc());
 
-    for (qint64 n = QByteArray(argv[2]).toLongLong();; ++n) {
+    std::function<void(qint64)> saveNumber = [&](qint64 n) {
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString number = QString::number(n);
         store.insertShow(QStringLiteral("movie-") + number, QStringLiteral("movie"), 0.5f, double(n), now);
@@ -41,11 +43,20 @@ int main(int argc, char *argv[]) {
         const auto season = store.insertSeason(QStringLiteral("show-%1-s1").arg(n), 1, 10, now, show);
         store.insertEpisode(QStringLiteral("show-%1-e1").arg(n), 1, 0.25f, double(n), now, season);
         counter->setTime(double(n));
-        if (const auto error = store.save()) {
-            std::fprintf(stderr, "save %lld failed: %s\n", static_cast<long long>(n), qPrintable(error->fullText()));
-            return 1;
-        }
-        std::printf("saved %lld\n", static_cast<long long>(n));
-        std::fflush(stdout);
-    }
+        store.save([&, n](const std::optional<WatchedStoreError> &error) {
+            if (error) {
+                std::fprintf(stderr, "save %lld failed: %s\n", static_cast<long long>(n),
+                             qPrintable(error->fullText()));
+                QCoreApplication::exit(1);
+                return;
+            }
+            std::printf("saved %lld\n", static_cast<long long>(n));
+            std::fflush(stdout);
+            // The next save starts on a later turn, as the app's saves come from events.
+            QMetaObject::invokeMethod(
+                &app, [&, n] { saveNumber(n + 1); }, Qt::QueuedConnection);
+        });
+    };
+    saveNumber(QByteArray(argv[2]).toLongLong());
+    return QCoreApplication::exec();
 }

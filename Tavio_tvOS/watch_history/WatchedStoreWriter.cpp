@@ -1,0 +1,210 @@
+#include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
+
+#include "Tavio_tvOS/watch_history/WatchedStoreSchema.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <future>
+
+namespace tavio {
+
+struct WatchedStoreWriter::Connection {
+    QString name;
+    QSqlDatabase db;
+    QHash<QString, QSqlQuery> statements;
+    QList<WatchedStatement> kept; // saves whose commit failed, in order
+
+    std::optional<WatchedStoreError> open(const QString &path, bool readOnly) {
+        static std::atomic<int> connections{0};
+        name = QStringLiteral("tavio-watched-writer-%1").arg(++connections);
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        // Only this connection writes; the readers of the GUI thread never hold it up for long.
+        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY")
+                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        std::optional<WatchedStoreError> error;
+        if (!db.open())
+            error = WatchedStoreError{WatchedStoreError::Kind::NotOpen, db.lastError().text()};
+        else
+            error = watched_schema::prepare(db, readOnly);
+        if (error)
+            close();
+        return error;
+    }
+
+    void close() {
+        statements.clear();
+        kept.clear();
+        if (db.isValid()) {
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase(name);
+        }
+    }
+
+    QSqlQuery &statement(const QString &sql, bool *prepared) {
+        auto it = statements.find(sql);
+        if (it == statements.end()) {
+            QSqlQuery q(db);
+            *prepared = q.prepare(sql);
+            if (!*prepared) {
+                unprepared = std::move(q);
+                return unprepared;
+            }
+            it = statements.emplace(sql, std::move(q));
+        }
+        *prepared = true;
+        return *it;
+    }
+
+    // All of them or nothing, in one transaction.
+    std::optional<WatchedStoreError> transact(const QList<WatchedStatement> &all, WatchedStoreError::Kind failure) {
+        if (!db.isOpen())
+            return WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}};
+        if (!db.transaction())
+            return WatchedStoreError{failure, db.lastError().text()};
+        for (const WatchedStatement &s : all) {
+            bool prepared = false;
+            QSqlQuery &q = statement(s.sql, &prepared);
+            if (prepared) {
+                for (int i = 0; i < s.values.size(); ++i)
+                    q.bindValue(i, s.values.at(i));
+            }
+            if (!prepared || !q.exec()) {
+                const QString detail = q.lastError().text();
+                db.rollback();
+                return WatchedStoreError{failure, detail};
+            }
+        }
+        if (!db.commit()) {
+            const QString detail = db.lastError().text();
+            db.rollback();
+            return WatchedStoreError{failure, detail};
+        }
+        return std::nullopt;
+    }
+
+    QSqlQuery unprepared;
+};
+
+WatchedStoreWriter::WatchedStoreWriter(std::function<void()> reportsReady)
+    : m_reportsReady(std::move(reportsReady)), m_connection(std::make_unique<Connection>()) {
+    m_thread.reset(QThread::create([this] { run(); }));
+    m_thread->setObjectName(QStringLiteral("WatchedWriter"));
+    m_thread->start();
+}
+
+WatchedStoreWriter::~WatchedStoreWriter() {
+    close();
+}
+
+void WatchedStoreWriter::run() {
+    for (;;) {
+        std::function<void()> task;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+            task = std::move(m_tasks.front());
+            m_tasks.pop_front();
+        }
+        const bool stop = !task;
+        if (task)
+            task();
+        {
+            std::lock_guard lock(m_mutex);
+            if (--m_unfinished == 0)
+                m_idle.notify_all();
+        }
+        if (stop)
+            return;
+    }
+}
+
+void WatchedStoreWriter::post(std::function<void()> task) {
+    std::lock_guard lock(m_mutex);
+    ++m_unfinished;
+    m_tasks.push_back(std::move(task));
+    m_wake.notify_one();
+}
+
+template <class R> R WatchedStoreWriter::runSync(std::function<R()> task) {
+    std::promise<R> promise;
+    auto answer = promise.get_future();
+    post([&promise, &task] { promise.set_value(task()); });
+    return answer.get();
+}
+
+void WatchedStoreWriter::report(qint64 number, std::optional<WatchedStoreError> error) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_reports.append(Report{number, std::move(error)});
+    }
+    if (m_reportsReady)
+        m_reportsReady();
+}
+
+std::optional<WatchedStoreError> WatchedStoreWriter::open(const QString &path, bool readOnly) {
+    if (!m_thread)
+        return WatchedStoreError{WatchedStoreError::Kind::NotOpen, QStringLiteral("the writer has ended")};
+    return runSync<std::optional<WatchedStoreError>>([this, &path, readOnly] {
+        m_connection->close();
+        return m_connection->open(path, readOnly);
+    });
+}
+
+void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statements) {
+    if (!m_thread) {
+        report(number, WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}});
+        return;
+    }
+    post([this, number, statements = std::move(statements)] {
+        Connection &c = *m_connection;
+        if (c.kept.isEmpty() && statements.isEmpty()) {
+            report(number, std::nullopt);
+            return;
+        }
+        QList<WatchedStatement> all = c.kept + statements;
+        auto error = c.transact(all, WatchedStoreError::Kind::Save);
+        c.kept = error ? std::move(all) : QList<WatchedStatement>();
+        report(number, std::move(error));
+    });
+}
+
+std::optional<WatchedStoreError> WatchedStoreWriter::runNow(QList<WatchedStatement> statements, bool dropKept,
+                                                            WatchedStoreError::Kind failure) {
+    if (!m_thread)
+        return WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}};
+    return runSync<std::optional<WatchedStoreError>>([this, &statements, dropKept, failure] {
+        Connection &c = *m_connection;
+        auto error = c.transact(dropKept ? statements : c.kept + statements, failure);
+        if (!error)
+            c.kept.clear();
+        return error;
+    });
+}
+
+void WatchedStoreWriter::waitUntilIdle() {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_unfinished == 0; });
+}
+
+QList<WatchedStoreWriter::Report> WatchedStoreWriter::takeReports() {
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_reports, {});
+}
+
+void WatchedStoreWriter::close() {
+    if (!m_thread)
+        return;
+    post([this] { m_connection->close(); });
+    post({});
+    m_thread->wait();
+    m_thread.reset();
+}
+
+} // namespace tavio

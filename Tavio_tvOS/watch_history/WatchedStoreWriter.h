@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Tavio_tvOS/watch_history/WatchedStoreError.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QThread;
+
+namespace tavio {
+
+// One statement of a write, with the values bound to its placeholders.
+struct WatchedStatement {
+    QString sql;
+    QVariantList values;
+};
+
+// The thread that owns the "Watched" file's write connection. Saves are queued and committed there
+// one after the other, each in one transaction flushed to disk (WAL, synchronous FULL), so the
+// thread that hands them over never waits for the disk. A save whose commit fails is rolled back and
+// kept: it goes out again, in front, with the next write. Each save is reported once its commit has
+// returned; `reportsReady` then runs on the writer thread.
+class WatchedStoreWriter {
+public:
+    struct Report {
+        qint64 number = 0;
+        std::optional<WatchedStoreError> error;
+    };
+
+    explicit WatchedStoreWriter(std::function<void()> reportsReady);
+    ~WatchedStoreWriter();
+
+    // Opens (or creates) the file, refuses one that holds another program's tables, sets the
+    // journal and migrates the schema. Waits for the answer.
+    std::optional<WatchedStoreError> open(const QString &path, bool readOnly);
+    // Queues save `number`.
+    void submit(qint64 number, QList<WatchedStatement> statements);
+    // Runs the statements in one transaction after everything queued, and waits for the answer.
+    // Kept saves go in front of them, or are given up once the statements commit (`dropKept`).
+    std::optional<WatchedStoreError> runNow(QList<WatchedStatement> statements, bool dropKept,
+                                            WatchedStoreError::Kind failure);
+    // Waits until everything queued has been committed or has failed.
+    void waitUntilIdle();
+    QList<Report> takeReports();
+    // Finishes the queue, closes the connection and ends the thread.
+    void close();
+
+    WatchedStoreWriter(const WatchedStoreWriter &) = delete;
+    WatchedStoreWriter &operator=(const WatchedStoreWriter &) = delete;
+
+private:
+    struct Connection;
+
+    void run();
+    void post(std::function<void()> task);
+    template <class R> R runSync(std::function<R()> task);
+    void report(qint64 number, std::optional<WatchedStoreError> error);
+
+    std::function<void()> m_reportsReady;
+    std::unique_ptr<Connection> m_connection; // used on the writer thread only
+    std::unique_ptr<QThread> m_thread;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_tasks; // an empty task ends the thread
+    int m_unfinished = 0;                      // queued or running tasks
+    QList<Report> m_reports;
+};
+
+} // namespace tavio
