@@ -252,7 +252,9 @@ Item {
             const notice = createTemporaryObject(noticeComponent, root)
             notice.show()
             tryVerify(() => notice.opened)
-            tryVerify(() => findChild(screen, "row_2") && findChild(screen, "row_2").hasTitles, 5000)
+            // Both first rows have their titles (their answers may come in either order on a busy machine).
+            for (const row of ["row_1", "row_2"])
+                tryVerify(() => findChild(screen, row) && findChild(screen, row).hasTitles, 5000)
             keyClick(Qt.Key_Return)
             tryVerify(() => !notice.opened)
             tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0")
