@@ -1,6 +1,7 @@
 #include "platform/Keychain.h"
 
 #include "platform/Logging.h"
+#include "platform/Scheduler.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -18,7 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::atomic<std::chrono::milliseconds::rep> s_timeoutMs{std::chrono::milliseconds(30s).count()};
+// A keychain answers in milliseconds; one that has not answered in a few seconds is locked or stuck,
+// and waiting longer only keeps the viewer waiting.
+std::atomic<std::chrono::milliseconds::rep> s_timeoutMs{std::chrono::milliseconds(5s).count()};
 
 // What a finished qtkeychain job reported.
 struct Outcome {
@@ -122,17 +125,14 @@ Outcome failure(KeychainError::Kind kind, const QString &message) {
     return outcome;
 }
 
-// Runs one job on the keychain thread and waits for its outcome.
-Outcome runJob(Operation operation, const QString &service, const QString &account, const QByteArray &data) {
+// Starts one job on the keychain thread; `done` runs there with its outcome. False (and `done` never
+// runs) when there is no keychain thread, or when called from it.
+bool startJob(Operation operation, const QString &service, const QString &account, const QByteArray &data,
+              std::function<void(Outcome)> done) {
     KeychainThread *thread = KeychainThread::instance();
-    if (!thread)
-        return failure(KeychainError::Kind::NoKeychain, QStringLiteral("no application instance"));
-    if (thread->isCurrent()) // waiting here would wait on ourselves
-        return failure(KeychainError::Kind::Other, QStringLiteral("called from the keychain thread"));
-
-    auto promise = std::make_shared<std::promise<Outcome>>();
-    std::future<Outcome> future = promise->get_future();
-    thread->post([operation, service, account, data, promise] {
+    if (!thread || thread->isCurrent())
+        return false;
+    thread->post([operation, service, account, data, done = std::move(done)] {
         QKeychain::Job *job = nullptr;
         switch (operation) {
         case Operation::Read:
@@ -151,30 +151,100 @@ Outcome runJob(Operation operation, const QString &service, const QString &accou
         job->setKey(account);
         job->setInsecureFallback(false); // never store a secret in a clear-text file
         job->setAutoDelete(true);
-        QObject::connect(job, &QKeychain::Job::finished, job, [promise](QKeychain::Job *finished) {
+        QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job *finished) {
             Outcome outcome{finished->error(), finished->errorString(), {}, std::nullopt};
             if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
                 read && outcome.code == QKeychain::NoError)
                 outcome.data = read->binaryData();
-            promise->set_value(std::move(outcome));
+            done(std::move(outcome));
         });
         job->start();
     });
-
-    const auto limit = std::chrono::milliseconds(s_timeoutMs.load());
-    if (future.wait_for(limit) != std::future_status::ready)
-        return failure(KeychainError::Kind::TimedOut, QStringLiteral("no answer within %1 ms").arg(limit.count()));
-    return future.get();
+    return true;
 }
 
-// As runJob(), with every failure other than "no such item" turned into an error and logged.
-Outcome run(Operation operation, const QString &service, const QString &account, const QByteArray &data = {}) {
-    Outcome outcome = runJob(operation, service, account, data);
+Outcome notStarted() {
+    return KeychainThread::instance()
+               ? failure(KeychainError::Kind::Other, QStringLiteral("called from the keychain thread"))
+               : failure(KeychainError::Kind::NoKeychain, QStringLiteral("no application instance"));
+}
+
+Outcome timedOut(std::chrono::milliseconds limit) {
+    return failure(KeychainError::Kind::TimedOut, QStringLiteral("no answer within %1 ms").arg(limit.count()));
+}
+
+// Every failure other than "no such item" turned into an error, and logged.
+Outcome checked(Outcome outcome, Operation operation, const QString &service, const QString &account) {
     if (!outcome.error && outcome.code != QKeychain::NoError && outcome.code != QKeychain::EntryNotFound)
         outcome.error = toError(outcome);
     if (outcome.error)
         logFailure(operation, service, account, *outcome.error);
     return outcome;
+}
+
+// Runs one job and waits for its outcome, at most the time limit.
+Outcome run(Operation operation, const QString &service, const QString &account, const QByteArray &data = {}) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    std::future<Outcome> future = promise->get_future();
+    if (!startJob(operation, service, account, data, [promise](Outcome outcome) { promise->set_value(outcome); }))
+        return checked(notStarted(), operation, service, account);
+    const auto limit = std::chrono::milliseconds(s_timeoutMs.load());
+    if (future.wait_for(limit) != std::future_status::ready)
+        return checked(timedOut(limit), operation, service, account);
+    return checked(future.get(), operation, service, account);
+}
+
+// Runs one job without waiting: its outcome, or the time-out, is delivered on the main thread. The
+// job itself is not stopped by the time-out; its late answer is dropped.
+Publisher<Outcome> runLater(Operation operation, const QString &service, const QString &account,
+                            const QByteArray &data = {}) {
+    return Publisher<Outcome>::create([=](Subscriber<Outcome> subscriber) {
+        auto settled = std::make_shared<std::atomic<bool>>(false);
+        const auto settle = [=](Outcome outcome) {
+            if (settled->exchange(true))
+                return;
+            mainScheduler().schedule([=] {
+                subscriber.value(checked(outcome, operation, service, account));
+                subscriber.finish();
+            });
+        };
+        if (!startJob(operation, service, account, data, settle))
+            return settle(notStarted());
+        const auto limit = std::chrono::milliseconds(s_timeoutMs.load());
+        mainScheduler().scheduleAfter(limit, [settle, limit] { settle(timedOut(limit)); });
+    });
+}
+
+std::optional<QByteArray> readResult(const Outcome &outcome) {
+    if (outcome.error)
+        throw Error(*outcome.error);
+    if (outcome.code == QKeychain::EntryNotFound)
+        return std::nullopt;
+    return outcome.data;
+}
+
+Void writeResult(const Outcome &outcome) {
+    if (outcome.error)
+        throw Error(*outcome.error);
+    if (outcome.code != QKeychain::NoError) // "no such item" means nothing was written
+        throw Error(toError(outcome));
+    return {};
+}
+
+Void removeResult(const Outcome &outcome) {
+    if (outcome.error) // a missing item counts as removed
+        throw Error(*outcome.error);
+    return {};
+}
+
+// A thrown result as the synchronous calls give it.
+template <class F> std::optional<Error> caught(F f) {
+    try {
+        f();
+    } catch (const Error &error) {
+        return error;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -198,30 +268,34 @@ QString KeychainError::description() const {
     return message.isEmpty() ? text : text + QStringLiteral(": ") + message;
 }
 
+Publisher<std::optional<QByteArray>> Keychain::read(const QString &service, const QString &account) {
+    return runLater(Operation::Read, service, account).tryMap(&readResult);
+}
+
+Publisher<Void> Keychain::write(const QString &service, const QString &account, const QByteArray &data) {
+    return runLater(Operation::Write, service, account, data).tryMap(&writeResult);
+}
+
+Publisher<Void> Keychain::erase(const QString &service, const QString &account) {
+    return runLater(Operation::Remove, service, account).tryMap(&removeResult);
+}
+
 Result<std::optional<QByteArray>> Keychain::readData(const QString &service, const QString &account) {
     const Outcome outcome = run(Operation::Read, service, account);
-    if (outcome.error)
-        return Error(*outcome.error);
-    if (outcome.code == QKeychain::EntryNotFound)
-        return std::optional<QByteArray>();
-    return std::optional<QByteArray>(outcome.data);
+    std::optional<QByteArray> data;
+    if (std::optional<Error> error = caught([&] { data = readResult(outcome); }))
+        return *error;
+    return data;
 }
 
 std::optional<Error> Keychain::writeData(const QString &service, const QString &account, const QByteArray &data) {
     const Outcome outcome = run(Operation::Write, service, account, data);
-    if (outcome.error)
-        return Error(*outcome.error);
-    if (outcome.code != QKeychain::NoError) // "no such item" means nothing was written
-        return Error(toError(outcome));
-    return std::nullopt;
+    return caught([&] { writeResult(outcome); });
 }
 
-// A missing item counts as removed.
 std::optional<Error> Keychain::remove(const QString &service, const QString &account) {
     const Outcome outcome = run(Operation::Remove, service, account);
-    if (outcome.error)
-        return Error(*outcome.error);
-    return std::nullopt;
+    return caught([&] { removeResult(outcome); });
 }
 
 std::chrono::milliseconds Keychain::timeout() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Error.h"
+#include "platform/Publisher.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
@@ -31,19 +32,28 @@ struct KeychainError {
 // Generic-password items of the platform keychain (the Secret Service on Linux, through
 // qtkeychain), addressed by service name ("com.tavio.webshare") and account ("token").
 //
-// Every call is synchronous and may be made from any thread, the GUI thread included: the work runs
-// on one dedicated keychain thread with its own event loop, and the caller only waits for its answer
-// (bounded by timeout()). A QCoreApplication must exist.
+// The work runs on one dedicated keychain thread with its own event loop; no call waits longer than
+// timeout(), after which it fails with KeychainError::Kind::TimedOut (a locked or stuck keyring).
+// A QCoreApplication must exist.
+//
+// The publishers never block: the answer, or the time-out, arrives on the main thread. The screens
+// and services use them, so the GUI thread never waits on the keychain. The synchronous calls block
+// their caller until the answer comes (at most timeout()); they are for worker threads and tests.
 //
 // Known limit: a keyring that exists but is locked can make a read report "no item", which cannot
 // be told apart from an item never written. Writes to a locked keyring do fail.
 class Keychain {
 public:
     // The item's data; nullopt when there is no such item.
-    static Result<std::optional<QByteArray>> readData(const QString &service, const QString &account);
+    static Publisher<std::optional<QByteArray>> read(const QString &service, const QString &account);
     // Stores `data` as the item, replacing any item there.
-    static std::optional<Error> writeData(const QString &service, const QString &account, const QByteArray &data);
+    static Publisher<Void> write(const QString &service, const QString &account, const QByteArray &data);
     // Deletes the item; deleting an item that does not exist succeeds.
+    static Publisher<Void> erase(const QString &service, const QString &account);
+
+    // The same, waiting for the answer.
+    static Result<std::optional<QByteArray>> readData(const QString &service, const QString &account);
+    static std::optional<Error> writeData(const QString &service, const QString &account, const QByteArray &data);
     static std::optional<Error> remove(const QString &service, const QString &account);
 
     static std::chrono::milliseconds timeout();

@@ -25,6 +25,14 @@ std::optional<QJsonValue> parseJsonValue(const QByteArray &data) {
     return document.array().first();
 }
 
+// The publisher with its failure printed as a read or write failure.
+template <class T> Publisher<T> reportingFailure(const Publisher<T> &publisher) {
+    return publisher.mapError([](const Error &error) {
+        reportFailure(error.description());
+        return error;
+    });
+}
+
 QByteArray jsonText(const QJsonValue &value) {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
@@ -60,6 +68,27 @@ bool SecureStore::remove(const QString &account) const {
         return false;
     }
     return true;
+}
+
+Publisher<QJsonValue> SecureStore::readLater(const QString &account) const {
+    return reportingFailure(Keychain::read(m_service, account)).map([](const std::optional<QByteArray> &data) {
+        if (!data)
+            return QJsonValue();
+        std::optional<QJsonValue> json = parseJsonValue(*data);
+        if (!json) {
+            reportUndecodable();
+            return QJsonValue();
+        }
+        return *json;
+    });
+}
+
+Publisher<Void> SecureStore::writeLater(const QString &account, const QJsonValue &json) const {
+    return reportingFailure(Keychain::write(m_service, account, jsonText(json)));
+}
+
+Publisher<Void> SecureStore::removeLater(const QString &account) const {
+    return reportingFailure(Keychain::erase(m_service, account));
 }
 
 void SecureStore::reportUndecodable() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Publisher.h"
+
 #include <QJsonValue>
 #include <QString>
 
@@ -36,6 +38,13 @@ public:
     // keychain refuses.
     bool remove(const QString &account) const;
 
+    // The same without blocking, the answer on the main thread (see Keychain). A keychain that cannot
+    // be read, or refuses a write, fails with its error (printed as above); an item that is not one
+    // JSON value is printed and reads as Null.
+    Publisher<QJsonValue> readLater(const QString &account) const;
+    Publisher<Void> writeLater(const QString &account, const QJsonValue &json) const;
+    Publisher<Void> removeLater(const QString &account) const;
+
     // Prints the read failure line; for values that are JSON but not of the stored type.
     static void reportUndecodable();
 
@@ -44,6 +53,8 @@ private:
 };
 
 // One keychain entry as a property: every read and write goes to the keychain, nothing is cached.
+// The synchronous members block their caller (at most Keychain::timeout()); the GUI thread uses the
+// publishers instead (read(), write(), erase()).
 // `Key` is an enumeration with a free `rawValue(Key)` giving the account name:
 //
 //     platform::SecureStorage<OpenSubtitlesKeychainKey, QString> token{
@@ -85,6 +96,25 @@ public:
     }
     // Deletes the item, so nothing of the entry is left; returns whether the keychain did.
     bool remove() const { return m_store.remove(rawValue(m_key)); }
+
+    // The value without blocking; fails with the keychain's error when it cannot be read, so a stuck
+    // keyring is never taken for an absent value. An item of another type is printed and absent.
+    Publisher<std::optional<Value>> read() const {
+        return m_store.readLater(rawValue(m_key)).map([](const QJsonValue &json) -> std::optional<Value> {
+            if (json.isNull())
+                return std::nullopt;
+            std::optional<Value> value = SecureCoding<Value>::decode(json);
+            if (!value)
+                SecureStore::reportUndecodable();
+            return value;
+        });
+    }
+    // Writes the value without blocking (absent as "null"); fails with the keychain's error.
+    Publisher<Void> write(const std::optional<Value> &value) const {
+        return m_store.writeLater(rawValue(m_key), value ? SecureCoding<Value>::encode(*value) : QJsonValue());
+    }
+    // Deletes the item without blocking; fails with the keychain's error.
+    Publisher<Void> erase() const { return m_store.removeLater(rawValue(m_key)); }
     // One read, the caller's change in place, one write.
     template <class F> bool modify(F change) const {
         std::optional<Value> value = wrappedValue();

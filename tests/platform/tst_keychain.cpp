@@ -1,15 +1,21 @@
 // Keychain round trips against the real Secret Service (gnome-keyring in a private D-Bus session).
 #include "platform/Keychain.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/StuckKeyring.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 
 using platform::Keychain;
 using platform::KeychainError;
+using platform::testing::Recorder;
+using platform::testing::StuckKeyring;
 
 namespace {
 
@@ -105,6 +111,57 @@ private slots:
         const QString home = qEnvironmentVariable("HOME");
         QVERIFY(!home.isEmpty());
         QCOMPARE(filesContaining(home, marker), QStringList());
+    }
+
+    // The publishers return at once and answer on the main thread.
+    void publishersAnswerOnTheMainThread() {
+        const QString account = QStringLiteral("later");
+        Recorder write(Keychain::write(kService, account, "\"v\""));
+        QVERIFY(write.wait());
+        QVERIFY(write.finished());
+        Recorder read(Keychain::read(kService, account));
+        QVERIFY(read.wait());
+        QCOMPARE(read.values(), QList<std::optional<QByteArray>>{QByteArray("\"v\"")});
+        QCOMPARE(read.valueThreads().value(0), QThread::currentThread());
+        Recorder erase(Keychain::erase(kService, account));
+        QVERIFY(erase.wait() && erase.finished());
+        Recorder gone(Keychain::read(kService, account));
+        QVERIFY(gone.wait());
+        QCOMPARE(gone.values(), QList<std::optional<QByteArray>>{std::nullopt});
+    }
+
+    // A keyring that takes calls and answers none: the caller's event loop keeps running, the read
+    // fails as timed out after the limit, and the item is there once the keyring answers again.
+    void stuckKeyringTimesOutWhileTheLoopRuns() {
+        const QString account = QStringLiteral("stuck");
+        QVERIFY(!Keychain::writeData(kService, account, "\"kept\""));
+        const auto normal = Keychain::timeout();
+        Keychain::setTimeoutForTesting(std::chrono::milliseconds(2000));
+        StuckKeyring keyring;
+        QVERIFY(keyring.isStuck());
+
+        QElapsedTimer clock;
+        clock.start();
+        Recorder read(Keychain::read(kService, account));
+        QVERIFY(clock.elapsed() < 1000); // far below the limit: asking did not wait
+        // The loop runs throughout: a timer ticks with no gap near the limit.
+        qint64 last = clock.elapsed(), longestGap = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(20);
+        QVERIFY(read.wait(10000));
+        tick.stop();
+        Keychain::setTimeoutForTesting(normal);
+        keyring.resume();
+
+        QVERIFY(clock.elapsed() >= 2000);
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
+        QVERIFY(read.error() && read.error()->is<KeychainError>());
+        QCOMPARE(read.error()->as<KeychainError>()->kind, KeychainError::Kind::TimedOut);
+        QCOMPARE(Keychain::readData(kService, account).value(), std::optional<QByteArray>("\"kept\""));
     }
 
     void slowKeychainGivesTimeoutNotHang() {

@@ -5,6 +5,7 @@
 #   run-with-keyring.sh --keep-home COMMAND...  COMMAND keeps the caller's HOME and XDG folders, so what
 #                                              it writes there stays (the sample run's history,
 #                                              preferences and log); only the keyring is private
+# The keyring's process id is in TAVIO_TEST_KEYRING_PID, so a test can stop it (a stuck keyring).
 set -eu
 keep_home=0
 if [ "${1:-}" = "--keep-home" ]; then
@@ -30,6 +31,7 @@ dbus-run-session -- sh -c '
           org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
     i=$((i + 1)); [ "$i" -lt 200 ] || { echo "secret service did not start" >&2; kill "$kr"; exit 1; }; sleep 0.05
   done
-  rc=0; "$@" || rc=$?
-  kill "$kr" 2>/dev/null; wait "$kr" 2>/dev/null || true
+  rc=0; TAVIO_TEST_KEYRING_PID=$kr "$@" || rc=$?
+  # a test may have left it stopped (see TAVIO_TEST_KEYRING_PID)
+  kill -CONT "$kr" 2>/dev/null; kill "$kr" 2>/dev/null; wait "$kr" 2>/dev/null || true
   exit "$rc"' sh "$@"
