@@ -61,14 +61,20 @@ Publisher<WSLoginModel> WSAPIService::login(const Parameters &params) const {
     });
 }
 
-Publisher<WSStreamModel> WSAPIService::getStreamLink(const QString &ident, const QString &uuid,
-                                                     const QString &token) const {
+Publisher<std::optional<WSStreamModel>> WSAPIService::getStreamLinkAnswer(const QString &ident, const QString &uuid,
+                                                                          const QString &token) const {
     const Parameters params{{QStringLiteral("device_uuid"), uuid},
                             {QStringLiteral("ident"), ident},
                             {QStringLiteral("download_type"), QStringLiteral("video_stream")},
                             {QStringLiteral("wst"), token}};
     return sendRequest(WSRequest::getFile(params)).tryMap([](const QByteArray &body) {
-        std::optional<WSStreamModel> model = decode<WSStreamModel>(body, WSServiceError::decodingData);
+        return decode<WSStreamModel>(body, WSServiceError::decodingData);
+    });
+}
+
+Publisher<WSStreamModel> WSAPIService::getStreamLink(const QString &ident, const QString &uuid,
+                                                     const QString &token) const {
+    return getStreamLinkAnswer(ident, uuid, token).tryMap([](const std::optional<WSStreamModel> &model) {
         if (!model || !model->link)
             throw platform::Error(WSServiceError::missingLoginLink);
         return *model;

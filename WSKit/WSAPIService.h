@@ -35,6 +35,10 @@ public:
     // A video-stream link for a file; succeeds whenever the answer carries a link.
     platform::Publisher<WSStreamModel> getStreamLink(const QString &ident, const QString &uuid,
                                                      const QString &token) const;
+    // The same answer as it came, link or not (a refusal carries its status); nullopt when it is not
+    // XML. Fails with decodingData when it is not UTF-8.
+    platform::Publisher<std::optional<WSStreamModel>> getStreamLinkAnswer(const QString &ident, const QString &uuid,
+                                                                          const QString &token) const;
     platform::Publisher<WSUserModel> getUserData(const QString &uuid, const QString &token) const;
     // true once the server answered status "OK".
     platform::Publisher<bool> logout(const QString &device_uuid, const QString &token) const;

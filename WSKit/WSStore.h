@@ -8,6 +8,8 @@ namespace WSKit {
 
 // The Webshare login in the keychain: one item per entry under "com.tavio.webshare", each holding
 // the JSON of an optional text. Keeps nothing in memory; writing absent leaves an item with "null".
+// read() and write() go to the keychain without blocking; a keychain that does not answer in time
+// fails them.
 class WSStore : public WebshareStoring {
 public:
     // Reads and writes nothing: entries of earlier runs stay as they are.
@@ -22,12 +24,33 @@ public:
     std::optional<QString> passHash() const override { return m_passHash.wrappedValue(); }
     bool setPassHash(const std::optional<QString> &value) override { return m_passHash.setWrappedValue(value); }
 
+    platform::Publisher<std::optional<QString>> read(WebshareKeychainKey key) const override {
+        return entry(key).read();
+    }
+    platform::Publisher<platform::Void> write(WebshareKeychainKey key, const std::optional<QString> &value) override {
+        return entry(key).write(value);
+    }
+
 private:
     using Entry = platform::SecureStorage<WebshareKeychainKey, QString>;
     Entry m_username{std::nullopt, WebshareKeychainKey::username};
     Entry m_password{std::nullopt, WebshareKeychainKey::password};
     Entry m_token{std::nullopt, WebshareKeychainKey::token};
     Entry m_passHash{std::nullopt, WebshareKeychainKey::passHash};
+
+    const Entry &entry(WebshareKeychainKey key) const {
+        switch (key) {
+        case WebshareKeychainKey::username:
+            return m_username;
+        case WebshareKeychainKey::password:
+            return m_password;
+        case WebshareKeychainKey::token:
+            return m_token;
+        case WebshareKeychainKey::passHash:
+            break;
+        }
+        return m_passHash;
+    }
 };
 
 } // namespace WSKit

@@ -1,14 +1,44 @@
 #include "WSKit/WebshareService.h"
 
 #include "WSKit/PasswordHash.h"
+#include "WSKit/WSKitLog.h"
 #include "WSKit/WSStore.h"
 #include "platform/Device.h"
+#include "platform/Result.h"
 
 namespace WSKit {
 
 using platform::Fail;
+using platform::Just;
 using platform::Publisher;
+using platform::Void;
+using Key = WebshareKeychainKey;
 using WSError = WebshareService::WSError;
+
+namespace {
+
+// What a step gives when the facade is gone: nothing.
+template <class T> Publisher<T> gone() {
+    return platform::Empty<T>();
+}
+
+// The value or the failure of `publisher` as one value, so the next step sees both.
+template <class T> Publisher<platform::Result<T>> settled(const Publisher<T> &publisher) {
+    return publisher.map([](T value) { return platform::Result<T>(std::move(value)); })
+        .catchError([](const platform::Error &error) { return Just(platform::Result<T>(error)); });
+}
+
+template <class T> Publisher<T> resume(const platform::Result<T> &result) {
+    return result.ok() ? Just(result.value()) : Fail<T>(result.error());
+}
+
+// An answer that says no: a status other than "OK". Webshare answers so for a token it no longer
+// accepts (and for other refusals, which a renewal does not mend; the repeat then says so again).
+bool isRefusal(const std::optional<QString> &status) {
+    return status && *status != QLatin1String("OK");
+}
+
+} // namespace
 
 QString errorDescription(WebshareService::WSError error) {
     switch (error) {
@@ -20,6 +50,8 @@ QString errorDescription(WebshareService::WSError error) {
         return QStringLiteral("Some problems with password");
     case WSError::loginTokenNotStored:
         return QStringLiteral("Your login could not be saved in the keychain.");
+    case WSError::loginExpired:
+        return QStringLiteral("Your Webshare login is no longer valid. Please log in again.");
     }
     return {};
 }
@@ -31,41 +63,135 @@ WebshareService::WebshareService(std::unique_ptr<WSAPIService> api, std::unique_
 
 WebshareService::~WebshareService() = default;
 
+void WebshareService::setStorage(std::unique_ptr<WebshareStoring> storage) {
+    m_storage = std::move(storage);
+    m_login.reset();
+    m_reading.reset();
+    ++m_loginGeneration;
+}
+
 std::optional<WSTokenData> WebshareService::tokenData() const {
-    const std::optional<QString> name = m_storage->username();
-    if (!name)
+    if (!m_login || !m_login->name || !m_login->passwordHash || !m_login->token)
         return std::nullopt;
-    const std::optional<QString> hash = m_storage->passHash();
-    if (!hash)
-        return std::nullopt;
-    const std::optional<QString> token = m_storage->token();
-    if (!token)
-        return std::nullopt;
-    return WSTokenData{*token, *hash, *name};
+    return WSTokenData{*m_login->token, *m_login->passwordHash, *m_login->name};
 }
 
 bool WebshareService::isLoggedIn() const {
     return tokenData().has_value();
 }
 
+std::optional<QString> WebshareService::username() const {
+    return m_login ? m_login->name : std::nullopt;
+}
+
+bool WebshareService::hasPasswordHash() const {
+    return m_login && m_login->passwordHash;
+}
+
+void WebshareService::remember(StoredLogin login) {
+    m_login = std::move(login);
+    ++m_loginGeneration;
+}
+
+Publisher<std::optional<QString>> WebshareService::readEntry(const Self &weak, WebshareKeychainKey key) {
+    const auto self = weak.lock();
+    return self ? (*self)->m_storage->read(key) : gone<std::optional<QString>>();
+}
+
+Publisher<WebshareService::StoredLogin> WebshareService::readStoredLogin() const {
+    const auto read = [weak = Self(m_self)](Key key) { return readEntry(weak, key); };
+    return read(Key::username).flatMap([read](const std::optional<QString> &name) {
+        return read(Key::passHash).flatMap([read, name](const std::optional<QString> &hash) {
+            return read(Key::token).map([name, hash](const std::optional<QString> &token) {
+                return StoredLogin{name, hash, token};
+            });
+        });
+    });
+}
+
+Publisher<WebshareService::StoredLogin> WebshareService::storedLogin() {
+    const Self weak = m_self;
+    return platform::Deferred([weak]() -> Publisher<StoredLogin> {
+        const auto self = weak.lock();
+        if (!self)
+            return gone<StoredLogin>();
+        if ((*self)->m_login)
+            return Just(*(*self)->m_login);
+        return (*self)->m_reading ? *(*self)->m_reading : (*self)->startReading();
+    });
+}
+
+Publisher<WebshareService::StoredLogin> WebshareService::startReading() {
+    const Self weak = m_self;
+    const std::uint64_t generation = m_loginGeneration;
+    const auto finished = std::make_shared<bool>(false);
+    // One read serves every caller that asks while it runs.
+    Publisher<StoredLogin> reading = platform::Future<StoredLogin>([&](platform::Promise<StoredLogin> promise) {
+        m_readingSubscription = readStoredLogin().sink(
+            [weak, promise, finished](const platform::Completion &completion) {
+                *finished = true;
+                if (const auto self = weak.lock())
+                    (*self)->m_reading.reset();
+                if (completion.error)
+                    promise.fail(*completion.error);
+            },
+            [weak, promise, generation](const StoredLogin &read) {
+                const auto self = weak.lock();
+                if (!self)
+                    return promise(read);
+                WebshareService &facade = **self;
+                // A login or logout that finished while the store was read wins over what was read.
+                if (facade.m_login || facade.m_loginGeneration != generation)
+                    return promise(facade.m_login.value_or(StoredLogin{}));
+                facade.remember(read);
+                facade.m_loginState.send(facade.isLoggedIn());
+                promise(read);
+            });
+    });
+    if (!*finished)
+        m_reading = reading;
+    return reading;
+}
+
+Publisher<bool> WebshareService::checkLogin() {
+    const Self weak = m_self;
+    return storedLogin().map([weak](const StoredLogin &) {
+        const auto self = weak.lock();
+        return self && (*self)->isLoggedIn();
+    });
+}
+
 Publisher<bool> WebshareService::connect(const std::optional<QString> &name, const std::optional<QString> &pass,
                                          bool isForceLogin) {
-    if (tokenData() && !isForceLogin)
-        return platform::Just(true);
-
-    const std::optional<QString> loginName = name ? name : m_storage->username();
-    if (!loginName)
-        return Fail<bool>(WSError::missingLoginCredentials);
-    const std::optional<QString> password = pass ? pass : m_storage->password();
-    if (!password)
-        return Fail<bool>(WSError::missingLoginCredentials);
-
-    std::weak_ptr<WebshareService *> weak = m_self;
-    return m_api->getSalt(*loginName).flatMap([weak, loginName, password](const WSSaltModel &salt) {
-        const std::shared_ptr<WebshareService *> self = weak.lock();
+    const Self weak = m_self;
+    // A credential not given comes from the store.
+    const auto givenOrStored = [weak](const std::optional<QString> &given, Key key) {
+        return given ? Just(given) : readEntry(weak, key);
+    };
+    return storedLogin().flatMap([weak, name, pass, isForceLogin, givenOrStored](const StoredLogin &) {
+        const auto self = weak.lock();
         if (!self)
-            return Fail<bool>(WSError::missingSaltOrFailedCreatingOfHash);
-        return (*self)->loginWithSalt(salt, *loginName, *password);
+            return gone<bool>();
+        if ((*self)->isLoggedIn() && !isForceLogin)
+            return Just(true);
+        return givenOrStored(name, Key::username)
+            .flatMap([weak, pass, givenOrStored](const std::optional<QString> &user) {
+                if (!user)
+                    return Fail<bool>(WSError::missingLoginCredentials);
+                return givenOrStored(pass, Key::password).flatMap([weak, user](const std::optional<QString> &password) {
+                    const auto self = weak.lock();
+                    if (!password)
+                        return Fail<bool>(WSError::missingLoginCredentials);
+                    if (!self)
+                        return gone<bool>();
+                    return (*self)->m_api->getSalt(*user).flatMap([weak, user, password](const WSSaltModel &salt) {
+                        const auto self = weak.lock();
+                        if (!self)
+                            return Fail<bool>(WSError::missingSaltOrFailedCreatingOfHash);
+                        return (*self)->loginWithSalt(salt, *user, *password);
+                    });
+                });
+            });
     });
 }
 
@@ -78,82 +204,172 @@ Publisher<bool> WebshareService::loginWithSalt(const WSSaltModel &saltModel, con
     const platform::Parameters params{{QStringLiteral("username_or_email"), name},
                                       {QStringLiteral("password"), hash},
                                       {QStringLiteral("keep_logged_in"), 1}};
-    std::weak_ptr<WebshareService *> weak = m_self;
-    return m_api->login(params).tryMap([weak, name, pass, hash](const WSLoginModel &answer) {
-        if (const std::shared_ptr<WebshareService *> self = weak.lock()) {
-            WebshareStoring &store = *(*self)->m_storage;
-            store.setUsername(name);
-            store.setPassword(pass);
-            store.setPassHash(hash);
-            // Without its token the login is lost: every later play would fail, so say so now.
-            if (answer.token && !store.setToken(answer.token))
-                throw platform::Error(WSError::loginTokenNotStored);
-        }
-        return true;
+    const Self weak = m_self;
+    return m_api->login(params).flatMap([weak, name, pass, hash](const WSLoginModel &answer) {
+        const auto self = weak.lock();
+        if (!self) // a facade that no longer exists stores nothing
+            return Just(true);
+        const StoredLogin login{name, hash, answer.token};
+        // Without all of it stored the login would be lost at the next start: say so now.
+        return (*self)
+            ->store({{Key::username, name}, {Key::password, pass}, {Key::passHash, hash}, {Key::token, answer.token}})
+            .catchError([](const platform::Error &) { return Fail<Void>(WSError::loginTokenNotStored); })
+            .map([weak, login](Void) {
+                if (const auto self = weak.lock())
+                    (*self)->remember(login);
+                return true;
+            });
     });
 }
 
+Publisher<Void> WebshareService::store(QList<std::pair<WebshareKeychainKey, std::optional<QString>>> entries) {
+    if (entries.isEmpty())
+        return Just(Void());
+    const auto [key, value] = entries.takeFirst();
+    const Self weak = m_self;
+    return m_storage->write(key, value).flatMap([weak, entries](Void) {
+        const auto self = weak.lock();
+        return self ? (*self)->store(entries) : gone<Void>();
+    });
+}
+
+Publisher<Void> WebshareService::forget() {
+    // Gone from memory whatever the store does: nothing uses this login any more.
+    remember(StoredLogin{});
+    return store({{Key::username, std::nullopt},
+                  {Key::password, std::nullopt},
+                  {Key::passHash, std::nullopt},
+                  {Key::token, std::nullopt}});
+}
+
 Publisher<bool> WebshareService::connectWithExistingData() {
-    const std::optional<QString> name = m_storage->username();
-    if (!name)
-        return Fail<bool>(WSError::missingLoginCredentials);
-    const std::optional<QString> password = m_storage->password();
-    if (!password)
-        return Fail<bool>(WSError::missingLoginCredentials);
-    return connect(name, password, false);
-}
-
-std::optional<std::pair<QString, QString>> WebshareService::tokenAndDevice() const {
-    const std::optional<QString> token = m_storage->token();
-    if (!token)
-        return std::nullopt;
-    const std::optional<QString> uuid = platform::Device::identifierForVendor();
-    if (!uuid)
-        return std::nullopt;
-    return std::pair(*token, *uuid);
-}
-
-void WebshareService::clearStorage() {
-    m_storage->setUsername(std::nullopt);
-    m_storage->setPassword(std::nullopt);
-    m_storage->setPassHash(std::nullopt);
-    m_storage->setToken(std::nullopt);
+    const Self weak = m_self;
+    const auto read = [weak](Key key) { return readEntry(weak, key); };
+    return read(Key::username).flatMap([weak, read](const std::optional<QString> &name) {
+        if (!name)
+            return Fail<bool>(WSError::missingLoginCredentials);
+        return read(Key::password).flatMap([weak, name](const std::optional<QString> &password) {
+            if (!password)
+                return Fail<bool>(WSError::missingLoginCredentials);
+            const auto self = weak.lock();
+            return self ? (*self)->connect(name, password, false) : gone<bool>();
+        });
+    });
 }
 
 Publisher<bool> WebshareService::logout() {
-    const auto credentials = tokenAndDevice();
-    if (!credentials)
-        return Fail<bool>(WSError::unknownLoginToken);
-    const auto &[token, uuid] = *credentials;
-
-    // The viewer asked to leave: the login is forgotten whether or not the server confirms, or a
-    // token the server no longer knows would keep them logged in for good.
-    std::weak_ptr<WebshareService *> weak = m_self;
-    const auto forget = [weak] {
-        if (const std::shared_ptr<WebshareService *> self = weak.lock())
-            (*self)->clearStorage();
-    };
-    return m_api->logout(uuid, token)
-        .handleEvents(
-            {}, [forget](const bool &) { forget(); },
-            [forget](const platform::Completion &completion) {
-                if (completion.error)
-                    forget();
+    const Self weak = m_self;
+    return storedLogin().flatMap([weak](const StoredLogin &login) {
+        const std::optional<QString> uuid = platform::Device::identifierForVendor();
+        const auto self = weak.lock();
+        if (!login.token || !uuid)
+            return Fail<bool>(WSError::unknownLoginToken);
+        if (!self)
+            return gone<bool>();
+        // The viewer asked to leave: the login is forgotten whether or not the server confirms, or a
+        // token the server no longer knows would keep them logged in for good.
+        return settled((*self)->m_api->logout(*uuid, *login.token))
+            .flatMap([weak](const platform::Result<bool> &answer) {
+                const auto self = weak.lock();
+                if (!self)
+                    return resume(answer);
+                return (*self)->forget().flatMap([answer](Void) { return resume(answer); });
             });
+    });
 }
 
-Publisher<WSStreamModel> WebshareService::getStream(const QString &ident) const {
-    const auto credentials = tokenAndDevice();
-    if (!credentials)
-        return Fail<WSStreamModel>(WSError::unknownLoginToken);
-    return m_api->getStreamLink(ident, credentials->second, credentials->first);
+template <class T>
+Publisher<T> WebshareService::withToken(std::function<Publisher<T>(const QString &, const QString &)> call,
+                                        std::function<bool(const T &)> refused) {
+    const Self weak = m_self;
+    return storedLogin().flatMap([weak, call, refused](const StoredLogin &login) {
+        const std::optional<QString> uuid = platform::Device::identifierForVendor();
+        if (!login.token || !uuid)
+            return Fail<T>(WSError::unknownLoginToken);
+        return call(*login.token, *uuid).flatMap([weak, call, refused, uuid](const T &answer) {
+            const auto self = weak.lock();
+            if (!refused(answer) || !self)
+                return Just(answer);
+            qCInfo(lcWebshare) << "Webshare refused the login token; logging in again with the stored login";
+            return (*self)->renewAndRepeat(call, *uuid);
+        });
+    });
 }
 
-Publisher<WSUserModel> WebshareService::getUserData() const {
-    const auto credentials = tokenAndDevice();
-    if (!credentials)
-        return Fail<WSUserModel>(WSError::unknownLoginToken);
-    return m_api->getUserData(credentials->second, credentials->first);
+template <class T>
+Publisher<T> WebshareService::renewAndRepeat(std::function<Publisher<T>(const QString &, const QString &)> call,
+                                             const QString &uuid) {
+    const Self weak = m_self;
+    const auto expire = [weak] {
+        qCWarning(lcWebshare) << "Webshare refused the stored login; it is forgotten";
+        const auto self = weak.lock();
+        if (!self)
+            return Fail<T>(WSError::loginExpired);
+        return (*self)->forget().catchError([](const platform::Error &) { return Just(Void()); }).flatMap([weak](Void) {
+            if (const auto self = weak.lock())
+                (*self)->m_loginState.send(false);
+            return Fail<T>(WSError::loginExpired);
+        });
+    };
+    const StoredLogin login = m_login.value_or(StoredLogin{});
+    if (!login.name || !login.passwordHash)
+        return expire();
+    // The stored hash is what the login sends; no salt is needed for it.
+    const platform::Parameters params{{QStringLiteral("username_or_email"), *login.name},
+                                      {QStringLiteral("password"), *login.passwordHash},
+                                      {QStringLiteral("keep_logged_in"), 1}};
+    return settled(m_api->login(params))
+        .flatMap([weak, call, uuid, expire](const platform::Result<WSLoginModel> &answer) {
+            const auto self = weak.lock();
+            if (!answer.ok()) {
+                const auto *error = answer.error().as<WSAPIService::WSServiceError>();
+                if (error && *error == WSAPIService::WSServiceError::didNotReceivedLoginToken)
+                    return expire();
+                return Fail<T>(answer.error()); // not a refusal (the host was not reached): the login stays
+            }
+            if (!self)
+                return gone<T>();
+            const QString token = *answer.value().token;
+            StoredLogin renewed = (*self)->m_login.value_or(StoredLogin{});
+            renewed.token = token;
+            (*self)->remember(renewed);
+            // A store that refuses the new token only costs another renewal at the next start.
+            return (*self)
+                ->m_storage->write(Key::token, token)
+                .catchError([](const platform::Error &) {
+                    qCWarning(lcWebshare) << "The renewed Webshare login could not be stored";
+                    return Just(Void());
+                })
+                .flatMap([call, token, uuid](Void) { return call(token, uuid); });
+        });
+}
+
+Publisher<WSStreamModel> WebshareService::getStream(const QString &ident) {
+    const Self weak = m_self;
+    return withToken<std::optional<WSStreamModel>>(
+               [weak, ident](const QString &token, const QString &uuid) {
+                   const auto self = weak.lock();
+                   return self ? (*self)->m_api->getStreamLinkAnswer(ident, uuid, token)
+                               : gone<std::optional<WSStreamModel>>();
+               },
+               [](const std::optional<WSStreamModel> &answer) {
+                   return answer && !answer->link && isRefusal(answer->status);
+               })
+        .tryMap([](const std::optional<WSStreamModel> &answer) {
+            if (!answer || !answer->link)
+                throw platform::Error(WSAPIService::WSServiceError::missingLoginLink);
+            return *answer;
+        });
+}
+
+Publisher<WSUserModel> WebshareService::getUserData() {
+    const Self weak = m_self;
+    return withToken<WSUserModel>(
+        [weak](const QString &token, const QString &uuid) {
+            const auto self = weak.lock();
+            return self ? (*self)->m_api->getUserData(uuid, token) : gone<WSUserModel>();
+        },
+        [](const WSUserModel &user) { return isRefusal(user.status); });
 }
 
 } // namespace WSKit

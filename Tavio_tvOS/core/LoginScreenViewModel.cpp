@@ -1,5 +1,8 @@
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
 
+#include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
+
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -9,6 +12,10 @@ namespace tavio {
 LoginScreenViewModel::LoginScreenViewModel(QObject *parent) : QObject(parent) {}
 
 LoginScreenViewModel::~LoginScreenViewModel() = default;
+
+QString LoginScreenViewModel::errorMessage() const {
+    return m_error ? loginFailureMessage(*m_error) : QString();
+}
 
 void LoginScreenViewModel::setError(std::optional<platform::Error> error) {
     m_error = std::move(error);
@@ -35,8 +42,10 @@ void LoginScreenViewModel::login(const QString &username, const QString &passwor
                     return;
                 weak->m_loggingIn = false;
                 weak->m_appState->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
-                if (completion.error)
+                if (completion.error) {
+                    Log::write(u"Webshare login failed: "_s + completion.error->description());
                     weak->setError(completion.error);
+                }
             },
             [weak](bool) {
                 if (!weak)

@@ -14,7 +14,9 @@ namespace tavio {
 
 // The Webshare login screen's model: logs in with what the viewer typed and, on success, marks the
 // viewer logged in, upon which the root shows the main screen. While the login runs the activity
-// overlay shows "Trying to login.."; a failure becomes `error`, shown by the error alert.
+// overlay shows "Trying to login.."; a failure becomes `error`, shown by the error alert in the
+// viewer's language where the viewer can act on it (a refused name or password, a keyring that did
+// not answer), with the error itself written to the log.
 class LoginScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,8 +29,8 @@ public:
     ~LoginScreenViewModel() override;
 
     const std::optional<platform::Error> &error() const { return m_error; }
-    // The error's own description; empty without an error.
-    QString errorMessage() const { return m_error ? m_error->description() : QString(); }
+    // What the alert says about the error; empty without an error.
+    QString errorMessage() const;
     Q_INVOKABLE void clearError();
 
     // Both texts are passed as given, even when empty. A press while a login runs is ignored.

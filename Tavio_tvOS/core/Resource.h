@@ -171,6 +171,9 @@ enum class Text {
     settingsErocitcMessageDisable,
     settingsErocitcMessageEnable,
     reTypePassword,
+    keyring_not_answering,
+    login_expired,
+    opensubtitles_login_message,
 };
 
 // Put in front of every key looked up through localized(Text) and the navigation titles; empty.
@@ -339,9 +342,12 @@ template <> struct RawTexts<tavio::Resource::Text> {
         QLatin1StringView("settingsErocitcMessageDisable"),
         QLatin1StringView("settingsErocitcMessageEnable"),
         QLatin1StringView("reTypePassword"),
+        QLatin1StringView("keyring_not_answering"),
+        QLatin1StringView("login_expired"),
+        QLatin1StringView("opensubtitles-login-message"),
     };
 };
 } // namespace MirelKit
 
 static_assert(MirelKit::RawTexts<tavio::Resource::Text>::values.size() ==
-              std::size_t(tavio::Resource::Text::reTypePassword) + 1);
+              std::size_t(tavio::Resource::Text::opensubtitles_login_message) + 1);

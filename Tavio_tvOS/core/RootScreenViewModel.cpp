@@ -3,8 +3,14 @@
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/DependencyManager.h"
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
 
+#include <QPointer>
 #include <QQmlEngine>
+
+using namespace Qt::StringLiterals;
 
 namespace tavio {
 
@@ -19,21 +25,58 @@ void deleteLaterScreen(RoutedScreen *screen) {
 RootScreenViewModel::RootScreenViewModel(std::shared_ptr<AppData> appData, QObject *parent)
     : QObject(parent), m_appData(std::move(appData)), m_launchSound(new LaunchSound(this)),
       m_alerts(new AlertPresenter(this)) {
-    const bool isLoggedIn = m_appData->webshare->isLoggedIn();
     auto *interfaceConfiguration = new InterfaceConfiguration(*m_appData->settingStore);
     auto *subtitlesConfiguration = new SubtitlesConfiguration;
-    m_appState = std::make_shared<AppState>(ActivityOverlayView::OverlayState::hide(), isLoggedIn,
-                                            interfaceConfiguration, subtitlesConfiguration);
+    // Not logged in until the stored login has been read.
+    m_appState = std::make_shared<AppState>(ActivityOverlayView::OverlayState::hide(), false, interfaceConfiguration,
+                                            subtitlesConfiguration);
     // The configurations live as long as the state that carries them (the locator keeps it).
     interfaceConfiguration->setParent(m_appState.get());
     subtitlesConfiguration->setParent(m_appState.get());
     QQmlEngine::setObjectOwnership(m_appState.get(), QQmlEngine::CppOwnership);
     m_dependencyManager = std::make_unique<DependencyManager>(m_appState, m_appData);
     connect(m_appState.get(), &AppState::isLoggedInChanged, this, &RootScreenViewModel::updateContent);
-    updateContent();
+
+    QPointer<RootScreenViewModel> weak(this);
+    const auto alert = [weak](const QString &message) {
+        if (weak)
+            weak->m_alerts->showOKAlert(sharedText(u"Error Occured"_s), message);
+    };
+    m_appData->webshare->loginStateChanges()
+        .sink([weak, alert](bool isLoggedIn) {
+            if (!weak)
+                return;
+            // A login forgotten while in use: the viewer is told why the login screen comes back. The
+            // alert comes first, so it is up before the login form could take the keys for typing.
+            if (!isLoggedIn && weak->m_appState->isLoggedIn())
+                alert(localized(Resource::Text::login_expired));
+            weak->showLogin(isLoggedIn);
+        })
+        .store(m_cancelables);
+    m_appData->webshare->checkLogin()
+        .sink(
+            [weak, alert](const platform::Completion &completion) {
+                if (!weak || !completion.error)
+                    return;
+                Log::write(u"The stored Webshare login could not be read: "_s + completion.error->description());
+                alert(viewerMessage(*completion.error));
+                weak->showLogin(false);
+            },
+            [weak](bool isLoggedIn) {
+                if (weak)
+                    weak->showLogin(isLoggedIn);
+            })
+        .store(m_cancelables);
 }
 
 RootScreenViewModel::~RootScreenViewModel() = default;
+
+void RootScreenViewModel::showLogin(bool isLoggedIn) {
+    const bool changes = isLoggedIn != m_appState->isLoggedIn();
+    m_appState->setIsLoggedIn(isLoggedIn);
+    if (!changes && !m_content)
+        updateContent();
+}
 
 void RootScreenViewModel::updateContent() {
     std::unique_ptr<RoutedScreen> next =

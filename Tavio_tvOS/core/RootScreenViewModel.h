@@ -3,6 +3,7 @@
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/LaunchSound.h"
 #include "Tavio_tvOS/core/Route.h"
+#include "platform/Publisher.h"
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -15,10 +16,15 @@ class AlertPresenter;
 class AppData;
 class DependencyManager;
 
-// What the root screen stands on: builds the shared state (logged in when a Webshare login is
-// stored, read once, with no request), registers the services with the locator before any routed
-// screen exists, and gives the routed content: the login screen, or the tab bar once logged in. It
-// follows `isLoggedIn` live.
+// What the root screen stands on: builds the shared state, registers the services with the locator
+// before any routed screen exists, and gives the routed content: the login screen, or the tab bar
+// once logged in. It follows `isLoggedIn` live.
+//
+// Whether a Webshare login is stored is read once, with no request and without blocking the window;
+// the routed content waits for the answer (under the launch picture). A keyring that does not answer
+// shows the login screen with an alert saying so, and the stored login is kept: it is used once the
+// keyring answers. A stored login that Webshare no longer accepts, and that could not be renewed,
+// brings back the login screen with an alert saying why.
 // QML: RootScreenView { model: ... } with model.appState, model.content, model.launchSound,
 // model.alerts (alerts raised from C++, such as the update notice).
 class RootScreenViewModel : public QObject {
@@ -44,6 +50,8 @@ Q_SIGNALS:
 
 private:
     void updateContent();
+    // Shows the login screen or the tab bar as the stored login says.
+    void showLogin(bool isLoggedIn);
 
     std::shared_ptr<AppData> m_appData;
     std::shared_ptr<AppState> m_appState;
@@ -51,6 +59,7 @@ private:
     std::unique_ptr<RoutedScreen, void (*)(RoutedScreen *)> m_content{nullptr, nullptr};
     LaunchSound *m_launchSound;
     AlertPresenter *m_alerts;
+    platform::CancellableSet m_cancelables;
 };
 
 } // namespace tavio

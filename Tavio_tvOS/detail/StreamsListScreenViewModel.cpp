@@ -2,6 +2,7 @@
 
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
 #include "Tavio_tvOS/detail/DetailLog.h"
 
 #include <QPointer>
@@ -28,7 +29,7 @@ StreamsListScreenViewModel::StreamsListScreenViewModel(QString showID, OnSelecte
     errorPublisher()
         .sink([weak](const Error &error) {
             if (weak)
-                Q_EMIT weak->errorReceived(error.description());
+                Q_EMIT weak->errorReceived(viewerMessage(error));
         })
         .store(m_cancelables);
 }

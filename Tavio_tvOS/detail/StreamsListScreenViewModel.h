@@ -62,7 +62,7 @@ public:
 
 Q_SIGNALS:
     void videoStreamsChanged();
-    // Each error of errorPublisher(), by its description.
+    // Each error of errorPublisher(), as the viewer reads it.
     void errorReceived(const QString &message);
 
 private:

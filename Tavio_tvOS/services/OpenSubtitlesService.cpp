@@ -36,6 +36,64 @@ QString errorDescription(OpenSubtitlesService::OSError) {
     return QStringLiteral("We dont have your credentials to login.");
 }
 
+platform::Publisher<std::optional<QString>> OpenSubtitlesStoring::read(OpenSubtitlesKeychainKey key) const {
+    return platform::Deferred([this, key] {
+        switch (key) {
+        case OpenSubtitlesKeychainKey::username:
+            return platform::Just(username());
+        case OpenSubtitlesKeychainKey::password:
+            return platform::Just(password());
+        case OpenSubtitlesKeychainKey::token:
+            break;
+        }
+        return platform::Just(token());
+    });
+}
+
+platform::Publisher<platform::Void> OpenSubtitlesStoring::write(OpenSubtitlesKeychainKey key,
+                                                                const std::optional<QString> &value) {
+    return platform::Deferred([this, key, value] {
+        switch (key) {
+        case OpenSubtitlesKeychainKey::username:
+            setUsername(value);
+            break;
+        case OpenSubtitlesKeychainKey::password:
+            setPassword(value);
+            break;
+        case OpenSubtitlesKeychainKey::token:
+            setToken(value);
+            break;
+        }
+        return platform::Just(platform::Void());
+    });
+}
+
+platform::Publisher<platform::Void> OpenSubtitlesStoring::erase() {
+    return platform::Deferred([this] {
+        return removeAll() ? platform::Just(platform::Void())
+                           : platform::Fail<platform::Void>(platform::GenericError{QStringLiteral("Not removed")});
+    });
+}
+
+const OpenSubtitlesStore::Entry &OpenSubtitlesStore::entry(OpenSubtitlesKeychainKey key) const {
+    switch (key) {
+    case OpenSubtitlesKeychainKey::username:
+        return m_username;
+    case OpenSubtitlesKeychainKey::password:
+        return m_password;
+    case OpenSubtitlesKeychainKey::token:
+        break;
+    }
+    return m_token;
+}
+
+platform::Publisher<platform::Void> OpenSubtitlesStore::erase() {
+    const Entry token = m_token, password = m_password, username = m_username;
+    return token.erase()
+        .flatMap([password](platform::Void) { return password.erase(); })
+        .flatMap([username](platform::Void) { return username.erase(); });
+}
+
 bool OpenSubtitlesStore::removeAll() {
     bool removed = m_token.remove();
     removed = m_password.remove() && removed;
@@ -50,25 +108,54 @@ OpenSubtitlesService::~OpenSubtitlesService() = default;
 
 platform::Publisher<OSLoginResult> OpenSubtitlesService::login(const std::optional<QString> &name,
                                                                const std::optional<QString> &pass) {
-    const std::optional<QString> username = name ? name : m_storage->username();
-    if (!username)
-        return platform::Fail<OSLoginResult>(OSError::missingLoginCredentials);
-    const std::optional<QString> password = pass ? pass : m_storage->password();
-    if (!password)
-        return platform::Fail<OSLoginResult>(OSError::missingLoginCredentials);
+    using platform::Publisher;
     const std::weak_ptr<OpenSubtitlesService *> weak = m_self;
-    const QString user = *username;
-    const QString secret = *password;
-    return m_api->login(user, secret).handleEvents({}, [weak, user, secret](const OSLoginResult &result) {
+    // A credential not given comes from the store.
+    const auto givenOrStored = [weak](const std::optional<QString> &given, OpenSubtitlesKeychainKey key) {
+        if (given)
+            return platform::Just(given);
         const auto self = weak.lock();
-        if (!self)
-            return;
-        OpenSubtitlesStoring &storage = *(*self)->m_storage;
-        storage.setUsername(user);
-        storage.setPassword(secret);
-        if (result.token)
-            storage.setToken(result.token);
-    });
+        return self ? (*self)->m_storage->read(key) : platform::Empty<std::optional<QString>>();
+    };
+    return givenOrStored(name, OpenSubtitlesKeychainKey::username)
+        .flatMap([weak, pass, givenOrStored](const std::optional<QString> &username) {
+            if (!username)
+                return platform::Fail<OSLoginResult>(OSError::missingLoginCredentials);
+            return givenOrStored(pass, OpenSubtitlesKeychainKey::password)
+                .flatMap([weak, username](const std::optional<QString> &password) {
+                    const auto self = weak.lock();
+                    if (!password)
+                        return platform::Fail<OSLoginResult>(OSError::missingLoginCredentials);
+                    if (!self)
+                        return platform::Empty<OSLoginResult>();
+                    return (*self)
+                        ->m_api->login(*username, *password)
+                        .flatMap([weak, username, password](const OSLoginResult &result) {
+                            const auto self = weak.lock();
+                            if (!self)
+                                return platform::Just(result);
+                            // Each write only while the service still exists.
+                            const auto write = [weak](OpenSubtitlesKeychainKey key,
+                                                      const std::optional<QString> &value) {
+                                const auto self = weak.lock();
+                                return self ? (*self)->m_storage->write(key, value) : platform::Just(platform::Void());
+                            };
+                            Publisher<platform::Void> stored =
+                                write(OpenSubtitlesKeychainKey::username, username)
+                                    .flatMap([write, password](platform::Void) {
+                                        return write(OpenSubtitlesKeychainKey::password, password);
+                                    });
+                            // An answer without a token keeps the stored one.
+                            if (result.token)
+                                stored = stored.flatMap([write, token = result.token](platform::Void) {
+                                    return write(OpenSubtitlesKeychainKey::token, token);
+                                });
+                            return stored
+                                .catchError([](const platform::Error &) { return platform::Just(platform::Void()); })
+                                .map([result](platform::Void) { return result; });
+                        });
+                });
+        });
 }
 
 } // namespace tavio

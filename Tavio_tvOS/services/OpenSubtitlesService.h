@@ -19,7 +19,9 @@ QString rawValue(OpenSubtitlesKeychainKey key);
 std::optional<OpenSubtitlesKeychainKey> openSubtitlesKeychainKeyFromRawValue(const QString &raw);
 QString keychainService(OpenSubtitlesKeychainKey key);
 
-// Where the OpenSubtitles login is kept.
+// Where the OpenSubtitles login is kept. The getters and setters answer at once (a keychain behind
+// them blocks the caller); read(), write() and erase() never block and answer on the main thread.
+// Their defaults answer from the getters and setters, which suits a store that does not block.
 class OpenSubtitlesStoring {
 public:
     virtual ~OpenSubtitlesStoring() = default;
@@ -36,12 +38,20 @@ public:
         setUsername(std::nullopt);
         return true;
     }
+
+    // The entry; fails when the store cannot be read (never taken for an absent entry).
+    virtual platform::Publisher<std::optional<QString>> read(OpenSubtitlesKeychainKey key) const;
+    // Stores the entry; fails when the store does not take it.
+    virtual platform::Publisher<platform::Void> write(OpenSubtitlesKeychainKey key,
+                                                      const std::optional<QString> &value);
+    // removeAll(); fails when part of the login is left.
+    virtual platform::Publisher<platform::Void> erase();
 };
 
 // The login in the keychain: each item holds the JSON of its optional text ("null" when absent).
-// Every read and write goes to the keychain; making the store writes nothing. A keychain that
-// cannot be read, or an item that is not such JSON, is printed and read as absent; a refused write
-// is dropped.
+// Every read and write goes to the keychain; making the store writes nothing. The getters read a
+// keychain that cannot be read, or an item that is not such JSON, as absent (printed); read() fails
+// on the first. A refused write is dropped by the setters and fails write().
 class OpenSubtitlesStore : public OpenSubtitlesStoring {
 public:
     using Entry = platform::SecureStorage<OpenSubtitlesKeychainKey, QString>;
@@ -57,12 +67,24 @@ public:
     // Deletes the three items; false when the keychain kept one.
     bool removeAll() override;
 
+    platform::Publisher<std::optional<QString>> read(OpenSubtitlesKeychainKey key) const override {
+        return entry(key).read();
+    }
+    platform::Publisher<platform::Void> write(OpenSubtitlesKeychainKey key,
+                                              const std::optional<QString> &value) override {
+        return entry(key).write(value);
+    }
+    // Deletes the token, then the password, then the user name; stops at the first the keychain keeps.
+    platform::Publisher<platform::Void> erase() override;
+
     // Two-way bindings for the account screen.
     Entry::Binding usernameBinding() const { return m_username.projectedValue(); }
     Entry::Binding passwordBinding() const { return m_password.projectedValue(); }
     Entry::Binding tokenBinding() const { return m_token.projectedValue(); }
 
 private:
+    const Entry &entry(OpenSubtitlesKeychainKey key) const;
+
     Entry m_username;
     Entry m_password;
     Entry m_token;
@@ -85,9 +107,11 @@ public:
     void setApi(std::unique_ptr<OpenSubtitlesAPIServicing> api) { m_api = std::move(api); }
     OpenSubtitlesStoring &storage() { return *m_storage; }
 
-    // Fails at once with missingLoginCredentials, sending nothing, when a name or password is neither
-    // given nor stored. A refused login fails and stores nothing; an accepted one stores the name and
-    // password used and, when the answer has one, the token, before the caller gets the answer.
+    // Fails with missingLoginCredentials, sending nothing, when a name or password is neither given
+    // nor stored (a store that cannot be read fails with its error). A refused login fails and stores
+    // nothing; an accepted one stores the name and password used and, when the answer has one, the
+    // token, before the caller gets the answer. The store is read and written without blocking; a
+    // write it refuses is dropped, with the ones after it.
     platform::Publisher<OSLoginResult> login(const std::optional<QString> &name, const std::optional<QString> &pass);
 
 private:

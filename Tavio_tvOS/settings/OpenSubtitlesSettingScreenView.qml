@@ -78,7 +78,7 @@ FocusScope {
         objectName: "credentialsAlert"
         alert: TextAlert {
             title: Texts.localized("missing-provider-credentials")
-            message: Texts.localized("to-watch-the-content-you-need-to-have-a-vip-accoun")
+            message: Texts.localized("opensubtitles-login-message")
             accept: Texts.localized("button_logon")
             cancel: Texts.localized("button_cancel")
             textFields: [

@@ -16,7 +16,8 @@ class OpenSubtitlesService;
 
 // The OpenSubtitles account screen's model: the stored user name, whether a password and a login
 // token are stored (never the stored values themselves), the logon with what the viewer typed, and
-// the logout, which removes the stored account.
+// the logout, which removes the stored account. The stored account is read without blocking and
+// shows once the keychain answered; a keychain that does not answer is said so in the error alert.
 class OpenSubtitlesSettingScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -29,7 +30,7 @@ class OpenSubtitlesSettingScreenViewModel : public QObject {
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorChanged)
 
 public:
-    // Takes the OpenSubtitles service from the locator and reads the stored account.
+    // Takes the OpenSubtitles service from the locator and starts reading the stored account.
     explicit OpenSubtitlesSettingScreenViewModel(QObject *parent = nullptr);
     ~OpenSubtitlesSettingScreenViewModel() override;
 
@@ -39,7 +40,9 @@ public:
     bool isPasswordStored() const { return m_isPasswordStored; }
     bool isTokenStored() const { return m_isTokenStored; }
     const std::optional<platform::Error> &error() const { return m_error; }
-    QString errorMessage() const { return m_error ? m_error->description() : QString(); }
+    // What the error alert says: a refused name or password, or a keychain that did not answer, in the
+    // viewer's language; the error itself goes to the log.
+    QString errorMessage() const;
     Q_INVOKABLE void clearError();
 
     // Logs in with both texts as given (empty ones too). A success shows the name and the stored
@@ -54,8 +57,9 @@ Q_SIGNALS:
 
 private:
     void setError(std::optional<platform::Error> error);
-    // Whether a password and a token are stored, as the keychain holds them now.
-    void readStoredFlags();
+    // Whether a password and a token are stored (and the user name, when asked), as the keychain
+    // holds them now.
+    void readStoredAccount(bool withUsername);
 
     std::optional<QString> m_username;
     bool m_isPasswordStored = false;

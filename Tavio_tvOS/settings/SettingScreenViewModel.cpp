@@ -3,6 +3,7 @@
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
 #include "Tavio_tvOS/services/OpenSubtitlesService.h"
 #include "Tavio_tvOS/services/SpeedTest.h"
 #include "Tavio_tvOS/settings/InterfaceSettingViewModel.h"
@@ -103,6 +104,10 @@ void SettingScreenViewModel::runSpeedTest() {
         .store(cancelables);
 }
 
+QString SettingScreenViewModel::errorMessage() const {
+    return m_error ? viewerMessage(*m_error) : QString();
+}
+
 void SettingScreenViewModel::clearWatchedHistory() {
     m_appData->coreDataService->deleteAll();
 }
@@ -123,8 +128,18 @@ void SettingScreenViewModel::clearAppData() {
     defaults.synchronize();
     setSpeedTestResult(SpeedTest::formatted(0));
 
-    if (!Resolver::shared().resolve<OpenSubtitlesService>()->storage().removeAll())
-        setError(SettingsError{SettingsError::Kind::accountNotRemoved});
+    QPointer<SettingScreenViewModel> weak(this);
+    Resolver::shared()
+        .resolve<OpenSubtitlesService>()
+        ->storage()
+        .erase()
+        .sink(
+            [weak](const platform::Completion &completion) {
+                if (weak && completion.error)
+                    weak->setError(SettingsError{SettingsError::Kind::accountNotRemoved});
+            },
+            [](platform::Void) {})
+        .store(cancelables);
 }
 
 QString SettingScreenViewModel::versionLine() {

@@ -53,7 +53,7 @@ public:
     const QList<SettingService> &services() const { return m_services; }
     QVariantList servicesList() const;
     const std::optional<platform::Error> &error() const { return m_error; }
-    QString errorMessage() const { return m_error ? m_error->description() : QString(); }
+    QString errorMessage() const;
     Q_INVOKABLE void clearError();
 
     // Runs one test: the activity overlay shows "Testing speed..." until it ends; a result replaces

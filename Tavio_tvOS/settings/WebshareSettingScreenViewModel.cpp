@@ -1,6 +1,7 @@
 #include "Tavio_tvOS/settings/WebshareSettingScreenViewModel.h"
 
 #include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
 #include "WSKit/WebshareService.h"
 
 #include <QPointer>
@@ -14,7 +15,7 @@ WebshareSettingScreenViewModel::WebshareSettingScreenViewModel(std::shared_ptr<A
                                                                std::shared_ptr<WSKit::WebshareService> service,
                                                                QObject *parent)
     : QObject(parent), m_appState(std::move(appState)), m_service(std::move(service)) {
-    m_username = m_service->storage().username();
+    m_username = m_service->username();
     refreshPasswordStored();
 }
 
@@ -24,6 +25,10 @@ WebshareSettingScreenViewModel::~WebshareSettingScreenViewModel() {
     if (m_loginScreenPending) {
         QTimer::singleShot(0, m_appState.get(), [state = m_appState] { state->setIsLoggedIn(false); });
     }
+}
+
+QString WebshareSettingScreenViewModel::errorMessage() const {
+    return m_error ? viewerMessage(*m_error) : QString();
 }
 
 QString WebshareSettingScreenViewModel::remainingDaysText() const {
@@ -45,7 +50,7 @@ void WebshareSettingScreenViewModel::clearError() {
 }
 
 void WebshareSettingScreenViewModel::refreshPasswordStored() {
-    const bool stored = m_service->storage().passHash().has_value();
+    const bool stored = m_service->hasPasswordHash();
     if (stored == m_isPasswordStored)
         return;
     m_isPasswordStored = stored;

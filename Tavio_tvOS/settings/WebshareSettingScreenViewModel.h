@@ -19,7 +19,8 @@ namespace tavio {
 class AppState;
 
 // The Webshare account screen's model: the stored user name, whether a password is stored (never
-// the stored value itself), the remaining VIP days Webshare reports, and the logout.
+// the stored value itself), the remaining VIP days Webshare reports, and the logout. The stored
+// login is the one the Webshare client keeps in memory: the screen never waits on the keychain.
 // A logout always ends at the login screen: the Webshare client forgets the stored login whatever
 // the server answers, so `isLoggedIn` turns false on every outcome; when the logout failed, the error
 // is shown first and the login screen follows once the viewer closes it.
@@ -45,7 +46,8 @@ public:
     // The VIP days as Webshare sent them; "Unknown" before an answer or when it had none.
     QString remainingDaysText() const;
     const std::optional<platform::Error> &error() const { return m_error; }
-    QString errorMessage() const { return m_error ? m_error->description() : QString(); }
+    // What the error alert says about the error; empty without one.
+    QString errorMessage() const;
     Q_INVOKABLE void clearError();
 
     // Asks Webshare for the account data (each time the screen appears) and looks again whether a

@@ -4,7 +4,9 @@
 #include "platform/HttpError.h"
 #include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/StuckKeyring.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSignalSpy>
@@ -16,6 +18,7 @@ using namespace wstest;
 using fakes::FakeWebshare;
 using fakes::Reply;
 using platform::testing::Recorder;
+using platform::testing::StuckKeyring;
 using WSError = WebshareService::WSError;
 using WSServiceError = WSAPIService::WSServiceError;
 
@@ -45,7 +48,53 @@ struct Stored {
     bool operator==(const Stored &) const = default;
 };
 
+// Whether the facade finds a login in the store (read once, then kept).
+bool findsStoredLogin(WebshareService &facade) {
+    Recorder check(facade.checkLogin());
+    return check.wait() && check.values() == QList<bool>{true};
+}
+
+// The Webshare store, counting what is read from it without blocking.
+class CountingStore : public WSStore {
+public:
+    platform::Publisher<std::optional<QString>> read(WebshareKeychainKey key) const override {
+        ++reads;
+        return WSStore::read(key);
+    }
+    mutable int reads = 0;
+};
+
+// A file link and the account data: the two calls that carry the login token.
+enum class TokenCall { fileLink, accountData };
+
+QByteArray pathOf(TokenCall call) {
+    return call == TokenCall::fileLink ? QByteArray(FakeWebshare::kFileLink) : QByteArray(FakeWebshare::kUserData);
+}
+
+// Makes the call and tells whether it gave what a valid token gets.
+std::optional<platform::Error> callWithToken(WebshareService &facade, TokenCall call) {
+    if (call == TokenCall::fileLink) {
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        if (!stream.wait(20000))
+            return platform::GenericError{QStringLiteral("no answer")};
+        if (stream.error())
+            return stream.error();
+        return stream.values().value(0).link ? std::nullopt
+                                             : std::optional<platform::Error>(platform::GenericError{"no link"});
+    }
+    Recorder user(facade.getUserData());
+    if (!user.wait(20000))
+        return platform::GenericError{QStringLiteral("no answer")};
+    if (user.error())
+        return user.error();
+    return user.values().value(0).vip_days == QStringLiteral("27")
+               ? std::nullopt
+               : std::optional<platform::Error>(platform::GenericError{"no account data"});
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(TokenCall)
 
 // The Webshare facade end to end: the fake Webshare host over real HTTP and the real Secret
 // Service for the stored login.
@@ -96,7 +145,10 @@ private slots:
         QVERIFY(storedAtAnswer == expected);
         QVERIFY(Stored::now() == expected);
         QVERIFY(facade.isLoggedIn());
-        QVERIFY(WebshareService().isLoggedIn()); // as after a restart
+        WebshareService restarted;
+        QVERIFY(!restarted.isLoggedIn()); // nothing is read before it is asked for
+        QVERIFY(findsStoredLogin(restarted));
+        QVERIFY(restarted.isLoggedIn());
     }
 
     void storedLoginIsReusedWithoutRequests() {
@@ -191,7 +243,7 @@ private slots:
         QCOMPARE(m_service.requestCount(), 0);
     }
 
-    void isLoggedInNeedsNameHashAndToken_data() {
+    void storedLoginNeedsNameHashAndToken_data() {
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<bool>("loggedIn");
         QTest::newRow("all four") << kAccounts << true;
@@ -201,13 +253,17 @@ private slots:
         QTest::newRow("no token") << QStringList{"username", "password", "passHash"} << false;
         QTest::newRow("empty texts count") << QStringList{"username", "token", "passHash"} << true;
     }
-    void isLoggedInNeedsNameHashAndToken() {
+    void storedLoginNeedsNameHashAndToken() {
         QFETCH(QStringList, present);
         QFETCH(bool, loggedIn);
         const bool empty = QByteArray(QTest::currentDataTag()).startsWith("empty");
         for (const QString &account : present)
             QVERIFY(!platform::Keychain::writeData(kService, account, empty ? "\"\"" : "\"x\""));
-        QCOMPARE(WebshareService().isLoggedIn(), loggedIn);
+        WebshareService facade;
+        Recorder check(facade.checkLogin());
+        QVERIFY(check.wait());
+        QCOMPARE(check.values(), QList<bool>{loggedIn});
+        QCOMPARE(facade.isLoggedIn(), loggedIn);
     }
 
     void loginFailuresStoreNothing_data() {
@@ -306,8 +362,9 @@ private slots:
                                   << 0;
         QTest::newRow("no vendor identifier")
             << true << false << "clip" << real << platform::Error(WSError::unknownLoginToken) << 0;
+        // An answer without a link may be a refused token: one renewal, then the repeat's answer.
         QTest::newRow("unknown ident") << true << true << "nothing" << real
-                                       << platform::Error(WSServiceError::missingLoginLink) << 1;
+                                       << platform::Error(WSServiceError::missingLoginLink) << 3;
         QTest::newRow("answer not utf-8")
             << true << true << "clip" << Reply::withBody("<r><link>\xff</link></r>", "text/xml")
             << platform::Error(WSServiceError::decodingData) << 1;
@@ -365,13 +422,14 @@ private slots:
     }
 
     void accountDataFailures() {
-        WebshareService facade;
-        Recorder noLogin(facade.getUserData());
+        WebshareService noLoginFacade;
+        Recorder noLogin(noLoginFacade.getUserData());
         QVERIFY(noLogin.wait());
         QVERIFY(failsWith(noLogin, WSError::unknownLoginToken));
         QCOMPARE(m_service.requestCount(), 0);
 
         QVERIFY(logIn());
+        WebshareService facade;
         m_fixture.webshare->script(FakeWebshare::kUserData, Reply::withBody("<html>oops", "text/html", 500));
         Recorder notXml(facade.getUserData());
         QVERIFY(notXml.wait());
@@ -456,24 +514,171 @@ private slots:
         QVERIFY(Stored::now().empty());
     }
 
+    // Webshare no longer accepts the stored token: one login with the stored name and hash (no salt,
+    // no password), the new token is kept, and the call is repeated once.
+    void refusedTokenIsRenewedOnce_data() {
+        QTest::addColumn<TokenCall>("call");
+        QTest::newRow("file link") << TokenCall::fileLink;
+        QTest::newRow("account data") << TokenCall::accountData;
+    }
+    void refusedTokenIsRenewedOnce() {
+        QFETCH(TokenCall, call);
+        QVERIFY(logIn());
+        const Stored before = Stored::now();
+        m_fixture.webshare->revokeToken(*before.token);
+        m_service.clearRequests();
+
+        WebshareService facade;
+        QCOMPARE(callWithToken(facade, call), std::nullopt);
+        const QList<fakes::RecordedRequest> requests = m_service.requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[0].path(), pathOf(call));
+        QCOMPARE(requests[1].path(), QByteArray(FakeWebshare::kLogin));
+        QCOMPARE(requests[1].body, "keep_logged_in=1&password=" + kHash.toLatin1() + "&username_or_email=jana");
+        QCOMPARE(requests[2].path(), pathOf(call));
+        const Stored after = Stored::now();
+        QVERIFY(after.token != before.token);
+        QCOMPARE(formField(requests[2], QStringLiteral("wst")), *after.token);
+        QVERIFY(m_fixture.webshare->activeTokens().contains(*after.token));
+        QVERIFY(after == (Stored{before.username, before.password, after.token, before.passHash}));
+
+        // The renewed login serves the next call as it is.
+        m_service.clearRequests();
+        QCOMPARE(callWithToken(facade, call), std::nullopt);
+        QCOMPARE(m_service.requestCount(), 1);
+        QVERIFY(facade.isLoggedIn());
+    }
+
+    // The renewal itself is refused (the password was changed meanwhile): the login is forgotten and
+    // the app is told, so it can show the login screen.
+    void refusedRenewalForgetsTheLogin_data() { refusedTokenIsRenewedOnce_data(); }
+    void refusedRenewalForgetsTheLogin() {
+        QFETCH(TokenCall, call);
+        QVERIFY(logIn());
+        m_fixture.webshare->revokeToken(*Stored::now().token);
+        m_fixture.webshare->script(FakeWebshare::kLogin, FakeWebshare::fatal("LOGIN_FATAL_1", "Wrong password."));
+        m_service.clearRequests();
+
+        WebshareService facade;
+        QVERIFY(findsStoredLogin(facade));
+        Recorder<bool> changes(facade.loginStateChanges());
+        const std::optional<platform::Error> error = callWithToken(facade, call);
+        QVERIFY(error && error->is<WSError>());
+        QCOMPARE(*error->as<WSError>(), WSError::loginExpired);
+        QCOMPARE(changes.values(), QList<bool>{false});
+        QCOMPARE(m_service.requestCount(), 2); // the call and one login, nothing repeated
+        QVERIFY(!facade.isLoggedIn());
+        QVERIFY(Stored::now().empty());
+        QVERIFY(!findsStoredLogin(facade));
+    }
+
+    // A renewal that cannot reach Webshare is no refusal: the login stays, the failure is reported.
+    void renewalThatFailsOnTheWayKeepsTheLogin() {
+        QVERIFY(logIn());
+        const Stored before = Stored::now();
+        m_fixture.webshare->revokeToken(*before.token);
+        m_fixture.webshare->script(FakeWebshare::kLogin,
+                                   FakeWebshare::xmlReply({{"status", "OK"}, {"token", "never"}}).cutAfter(10));
+
+        WebshareService facade;
+        const std::optional<platform::Error> error = callWithToken(facade, TokenCall::fileLink);
+        QVERIFY(error && error->is<platform::HttpError>());
+        QVERIFY(facade.isLoggedIn());
+        QVERIFY(Stored::now() == before);
+    }
+
+    // The login is read from the keychain once and kept for its life; a logout forgets it.
+    void storedLoginIsReadOnce() {
+        QVERIFY(logIn());
+        auto store = std::make_unique<CountingStore>();
+        CountingStore &counted = *store;
+        WebshareService facade(std::make_unique<WSAPIService>(), std::move(store));
+        QCOMPARE(callWithToken(facade, TokenCall::fileLink), std::nullopt);
+        const int firstReads = counted.reads;
+        QVERIFY(firstReads > 0);
+        QCOMPARE(callWithToken(facade, TokenCall::fileLink), std::nullopt);
+        QCOMPARE(callWithToken(facade, TokenCall::accountData), std::nullopt);
+        QCOMPARE(counted.reads, firstReads);
+
+        Recorder logout(facade.logout());
+        QVERIFY(logout.wait());
+        const std::optional<platform::Error> afterLogout = callWithToken(facade, TokenCall::fileLink);
+        QVERIFY(afterLogout && afterLogout->is<WSError>());
+        QCOMPARE(*afterLogout->as<WSError>(), WSError::unknownLoginToken);
+        QCOMPARE(counted.reads, firstReads);
+    }
+
+    // A stuck keyring: nothing waits on it past the time limit, its failure is said as such (never
+    // as a missing login), nothing is sent, and the stored login stays for when it answers again.
+    void stuckKeyringKeepsTheStoredLogin() {
+        QVERIFY(logIn());
+        const Stored before = Stored::now();
+        m_service.clearRequests();
+        const auto normal = platform::Keychain::timeout();
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(1500));
+        WebshareService facade;
+        {
+            StuckKeyring keyring;
+            QVERIFY(keyring.isStuck());
+            QElapsedTimer clock;
+            clock.start();
+            Recorder check(facade.checkLogin());
+            Recorder stream(facade.getStream(QStringLiteral("clip")));
+            Recorder reconnect(facade.connectWithExistingData());
+            QVERIFY2(clock.elapsed() < 1000, "asking must not wait on the keychain");
+            QVERIFY(check.wait(10000) && stream.wait(10000) && reconnect.wait(10000));
+            for (const auto &error : {check.error(), stream.error(), reconnect.error()}) {
+                QVERIFY(error && error->is<platform::KeychainError>());
+                QCOMPARE(error->as<platform::KeychainError>()->kind, platform::KeychainError::Kind::TimedOut);
+            }
+            QVERIFY(!facade.isLoggedIn());
+            QCOMPARE(m_service.requestCount(), 0);
+        }
+        platform::Keychain::setTimeoutForTesting(normal);
+        QVERIFY(Stored::now() == before);
+        QVERIFY(findsStoredLogin(facade)); // read again now that it answers
+        QCOMPARE(callWithToken(facade, TokenCall::fileLink), std::nullopt);
+    }
+
+    // The keyring gets stuck after the login was read: a login whose token cannot be kept fails
+    // rather than being lost at the next start.
+    void loginThatCannotBeKeptFails() {
+        WebshareService facade;
+        QVERIFY(!findsStoredLogin(facade));
+        const auto normal = platform::Keychain::timeout();
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(800));
+        StuckKeyring keyring;
+        Recorder login(facade.connect(kName, kPassword, false));
+        QVERIFY(login.wait(20000));
+        keyring.resume();
+        platform::Keychain::setTimeoutForTesting(normal);
+        QVERIFY(failsWith(login, WSError::loginTokenNotStored));
+        QCOMPARE(m_service.requestCount(), 2);
+        QVERIFY(!facade.isLoggedIn());
+    }
+
     void credentialsAreNeverPrinted() {
         static QStringList messages;
         messages.clear();
         const QtMessageHandler previous =
             qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { messages << m; });
         QVERIFY(logIn());
-        const QString token = *Stored::now().token;
+        const QString firstToken = *Stored::now().token;
+        m_fixture.webshare->revokeToken(firstToken); // the renewal is printed about too
         WebshareService facade;
         Recorder stream(facade.getStream(QStringLiteral("clip")));
+        QVERIFY(stream.wait());
+        const QString token = *Stored::now().token;
         Recorder user(facade.getUserData());
-        QVERIFY(stream.wait() && user.wait());
+        QVERIFY(user.wait());
         Recorder logout(facade.logout());
         QVERIFY(logout.wait());
         qInstallMessageHandler(previous);
 
         const QString appCredential = QStringLiteral("d2Vic2hhcmUtYXBwOnRlc3Q="); // CFBundleMirel of Info.plist
         for (const QString &line : std::as_const(messages)) {
-            for (const QString &secret : {kPassword, kHash, token, appCredential, m_fixture.webshare->linkFor("clip")})
+            for (const QString &secret :
+                 {kPassword, kHash, firstToken, token, appCredential, m_fixture.webshare->linkFor("clip")})
                 QVERIFY2(!line.contains(secret), qPrintable(line));
         }
     }

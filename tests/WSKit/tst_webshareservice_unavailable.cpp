@@ -1,5 +1,6 @@
 #include "WSKit/WebshareService.h"
 #include "WebshareFixture.h"
+#include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
 
 #include <QTest>
@@ -16,9 +17,9 @@ void collect(QtMsgType, const QMessageLogContext &, const QString &message) {
 }
 } // namespace
 
-// The Webshare facade with no keychain at all (no D-Bus session): every keychain read is printed
-// and counts as absent, and a login whose token cannot be stored fails instead of reporting
-// success. Nothing ends the program and no credential is printed.
+// The Webshare facade with no keychain at all (no D-Bus session): a keychain that cannot be read is
+// never taken for "no login": every operation that needs the stored login fails with the keychain's
+// error, at once and before anything is sent. Nothing ends the program and no credential is printed.
 class TestWebshareServiceUnavailable : public QObject {
     Q_OBJECT
 
@@ -31,45 +32,25 @@ private slots:
         s_messages.clear();
     }
 
-    void loginThatCannotBeStoredFails() {
+    void unreadableStoreIsNoMissingLogin() {
         qInstallMessageHandler(collect);
         WebshareService facade;
+        Recorder check(facade.checkLogin());
         Recorder login(facade.connect(kName, kPassword, false));
-        const bool done = login.wait();
-        const bool loggedIn = facade.isLoggedIn();
+        Recorder reconnect(facade.connectWithExistingData());
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        Recorder user(facade.getUserData());
+        const bool done = check.wait() && login.wait() && reconnect.wait() && stream.wait() && user.wait();
         qInstallMessageHandler(nullptr);
 
         QVERIFY(done);
-        QVERIFY(login.values().isEmpty());
-        QVERIFY(login.error() && login.error()->is<WSError>());
-        QCOMPARE(*login.error()->as<WSError>(), WSError::loginTokenNotStored);
-        QCOMPARE(login.error()->description(), QStringLiteral("Your login could not be saved in the keychain."));
-        QVERIFY(!loggedIn);
-        QCOMPARE(m_fixture.service.requestCount(), 2); // the login itself went through
-
-        QVERIFY(!s_messages.filter(QStringLiteral("[KeychainStore] Error: ")).isEmpty());
-        const QStringList tokens = m_fixture.webshare->activeTokens();
-        for (const QString &line : std::as_const(s_messages)) {
-            QVERIFY2(!line.contains(kPassword) && !line.contains(kHash), qPrintable(line));
-            for (const QString &token : tokens)
-                QVERIFY2(!line.contains(token), qPrintable(line));
-        }
-    }
-
-    void unreadableStoreCountsAsNoLogin() {
-        qInstallMessageHandler(collect);
-        WebshareService facade;
-        Recorder reconnect(facade.connectWithExistingData());
-        const bool done = reconnect.wait();
-        Recorder stream(facade.getStream(QStringLiteral("clip")));
-        const bool streamDone = stream.wait();
-        qInstallMessageHandler(nullptr);
-
-        QVERIFY(done && streamDone);
-        QCOMPARE(*reconnect.error()->as<WSError>(), WSError::missingLoginCredentials);
-        QCOMPARE(*stream.error()->as<WSError>(), WSError::unknownLoginToken);
+        for (const auto &error : {check.error(), login.error(), reconnect.error(), stream.error(), user.error()})
+            QVERIFY2(error && error->is<platform::KeychainError>(), qPrintable(error ? error->description() : ""));
+        QVERIFY(!facade.isLoggedIn());
         QCOMPARE(m_fixture.service.requestCount(), 0);
         QVERIFY(!s_messages.filter(QStringLiteral("[KeychainStore] Error: ")).isEmpty());
+        for (const QString &line : std::as_const(s_messages))
+            QVERIFY2(!line.contains(kPassword) && !line.contains(kHash), qPrintable(line));
     }
 };
 

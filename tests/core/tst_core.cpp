@@ -12,9 +12,12 @@
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/MobileProvision.h"
 #include "Tavio_tvOS/core/NotificationCenter.h"
+#include "Tavio_tvOS/core/ViewerMessage.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "WSKit/CommonErrors.h"
+#include "WSKit/WebshareService.h"
 #include "platform/HttpError.h"
+#include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -29,6 +32,8 @@
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(platform::Error)
 
 namespace {
 struct Service {
@@ -184,6 +189,47 @@ private slots:
         const IdentifiableError wrapped{platform::GenericError{u"Boom"_s}};
         QCOMPARE(wrapped.description(), u"Boom"_s);
         QVERIFY(wrapped.id() != wrapped.id());
+    }
+
+    // What the viewer reads: the failures the viewer can act on in the viewer's language, a refused
+    // login only on a login screen, everything else as it describes itself.
+    void viewerMessages_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<platform::Error>("error");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("onLoginScreen");
+        using WSServiceError = WSKit::WSAPIService::WSServiceError;
+        const platform::Error wrongPassword = WSServiceError::didNotReceivedLoginToken;
+        const QString code = wrongPassword.description();
+        QTest::newRow("Webshare refused the password")
+            << u"cs"_s << wrongPassword << code << u"Nesprávné uživatelské jméno nebo heslo."_s;
+        QTest::newRow("Webshare does not know the name")
+            << u"en"_s << platform::Error(WSServiceError::didNotreceivedSaltInformation)
+            << platform::Error(WSServiceError::didNotreceivedSaltInformation).description()
+            << u"Wrong user name or password."_s;
+        QTest::newRow("OpenSubtitles refused the login")
+            << u"sk"_s << platform::Error(CommonErrors::notLoggedIn())
+            << u"You should log in if you want play something."_s << u"Nesprávne používateľské meno alebo heslo."_s;
+        const QString keyring = u"Klíčenka neodpověděla. Uložené přihlášení zůstává; zkuste to za chvíli znovu."_s;
+        QTest::newRow("a keyring that did not answer")
+            << u"cs"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::TimedOut, {}})
+            << keyring << keyring;
+        const QString expired = u"Your Webshare login is no longer valid. Please log in again."_s;
+        QTest::newRow("a login no longer valid")
+            << u"en"_s << platform::Error(WSKit::WebshareService::WSError::loginExpired) << expired << expired;
+        QTest::newRow("anything else") << u"cs"_s << platform::Error(WSServiceError::missingLoginLink)
+                                       << platform::Error(WSServiceError::missingLoginLink).description()
+                                       << platform::Error(WSServiceError::missingLoginLink).description();
+    }
+    void viewerMessages() {
+        QFETCH(QString, language);
+        QFETCH(platform::Error, error);
+        QFETCH(QString, message);
+        QFETCH(QString, onLoginScreen);
+        StringTable::setLocalization(language);
+        QCOMPARE(viewerMessage(error), message);
+        QCOMPARE(loginFailureMessage(error), onLoginScreen);
+        StringTable::setLocalization({});
     }
 
     void handleCommonErrorShowsOnlyTheAppsOwnErrors() {

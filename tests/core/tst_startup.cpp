@@ -3,15 +3,21 @@
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
+#include "WSKit/WSStore.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "platform/Device.h"
+#include "platform/Keychain.h"
+#include "platform/testing/Recorder.h"
+#include "platform/testing/StuckKeyring.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -19,6 +25,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -60,12 +67,18 @@ class TestStartup : public QObject {
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QQuickWindow *m_window = nullptr;
 
+    // Stores a login (with a token the fake Webshare does not know) or none, as a start finds it.
     void storeLogin(bool stored) {
-        auto &storage = m_appData->webshare->storage();
-        storage.setUsername(stored ? std::optional(kName) : std::nullopt);
-        storage.setPassword(std::nullopt);
-        storage.setPassHash(stored ? std::optional(kHash) : std::nullopt);
-        storage.setToken(stored ? std::optional(u"stored-token"_s) : std::nullopt);
+        auto store = std::make_unique<WSKit::WSStore>();
+        store->setUsername(stored ? std::optional(kName) : std::nullopt);
+        store->setPassword(std::nullopt);
+        store->setPassHash(stored ? std::optional(kHash) : std::nullopt);
+        store->setToken(stored ? std::optional(u"stored-token"_s) : std::nullopt);
+        m_appData->webshare->setStorage(std::move(store)); // read afresh, as after a restart
+    }
+    bool loginIsStored() const {
+        const WSKit::WSStore store;
+        return store.username() == kName && store.passHash() == kHash && store.token() == u"stored-token"_s;
     }
 
     enum class LaunchImage { hide, keep, hold };
@@ -75,7 +88,10 @@ class TestStartup : public QObject {
     // take longer than 4 s to show the first frame).
     bool start(LaunchImage launchImage = LaunchImage::hide) {
         m_startProblem.clear();
+        QElapsedTimer building;
+        building.start();
         m_root = std::make_unique<RootScreenViewModel>(m_appData);
+        m_rootBuildMs = building.elapsed();
         m_engine = std::make_unique<QQmlApplicationEngine>();
         m_engine->addImportPath(u"qrc:/"_s);
         m_engine->setInitialProperties({{u"rootModel"_s, QVariant::fromValue(m_root.get())}});
@@ -109,6 +125,7 @@ class TestStartup : public QObject {
         return false;
     }
     QString m_startProblem;
+    qint64 m_rootBuildMs = 0;
 
     // Searches the visual tree, popups included.
     static QQuickItem *find(QQuickItem *from, const QString &name) {
@@ -171,6 +188,11 @@ class TestStartup : public QObject {
         QTest::qWait(400); // let fades settle
         QVERIFY(m_window->grabWindow().save(shotPath(name)));
     }
+    // An alert is up (the one C++ raises, or a screen's own).
+    bool alertShows() const {
+        const QQuickItem *message = item(u"alertMessage"_s);
+        return message && message->isVisible() && item(u"alertButton0"_s) && item(u"alertButton0"_s)->hasActiveFocus();
+    }
     QRgb pixel(int x, int y) const { return m_window->grabWindow().pixel(x, y); }
     // The activity card, white, in the middle of the screen.
     bool activityCardShows() const { return qRed(pixel(960, 540)) == 255 && qBlue(pixel(960, 540)) == 255; }
@@ -199,7 +221,7 @@ private slots:
     void storedLoginReachesTheMainScreenWithNoRequest() {
         storeLogin(true);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QVERIFY(m_root->appState()->isLoggedIn());
+        QTRY_VERIFY(m_root->appState()->isLoggedIn());
         QCOMPARE(routeName(), u"tabBar"_s);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QVERIFY(m_window->activeFocusItem());
@@ -214,8 +236,8 @@ private slots:
     void noLoginShowsTheLoginScreen() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_COMPARE(routeName(), u"login"_s);
         QVERIFY(!m_root->appState()->isLoggedIn());
-        QCOMPARE(routeName(), u"login"_s);
         QTRY_COMPARE(focused(), u"usernameField"_s);
         shoot(u"login"_s);
         QCOMPARE(m_service.requestCount(), 0);
@@ -318,7 +340,12 @@ private slots:
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QVERIFY(!m_root->appState()->isLoggedIn());
         QCOMPARE(item(u"alertTitle"_s)->property("text").toString(), u"Error Occured"_s);
-        QVERIFY(!item(u"alertMessage"_s)->property("text").toString().isEmpty());
+        // Said in the viewer's language; the error's code is in the log.
+        QCOMPARE(item(u"alertMessage"_s)->property("text").toString(), u"Wrong user name or password."_s);
+        QFile log(Log::shared().file());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("Webshare login failed: The operation couldn’t be completed. "
+                                       "(WSKit.WSAPIService.WSServiceError error 3.)"));
         shoot(u"login-error-alert"_s);
         QTest::keyClick(m_window, Qt::Key_Right); // nowhere to go: the alert keeps the focus
         QVERIFY(item(u"alertButton0"_s)->hasActiveFocus());
@@ -327,6 +354,68 @@ private slots:
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
         QCOMPARE(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
         QCOMPARE(routeName(), u"login"_s);
+    }
+
+    // A keyring that takes calls and answers none: the window comes up and stays live, the login
+    // screen says the keyring did not answer, and the stored login is kept: once the keyring
+    // answers, logging in uses it.
+    void stuckKeyringKeepsTheWindowLiveAndTheLogin() {
+        storeLogin(true);
+        const auto normal = platform::Keychain::timeout();
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(5000));
+        platform::testing::StuckKeyring keyring;
+        QVERIFY(keyring.isStuck());
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QVERIFY2(m_rootBuildMs < 2500, qPrintable(QString::number(m_rootBuildMs))); // it did not wait
+        qint64 last = clock.elapsed(), longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        tick.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(alertShows(), 30000);
+        tick.stop();
+        QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
+        QCOMPARE(routeName(), u"login"_s);
+        QCOMPARE(item(u"alertMessage"_s)->property("text").toString(),
+                 localized(Resource::Text::keyring_not_answering));
+        shoot(u"login-keyring-alert"_s);
+        keyring.resume();
+        platform::Keychain::setTimeoutForTesting(normal);
+        QVERIFY(loginIsStored());
+
+        QTest::keyClick(m_window, Qt::Key_Return); // closes the alert
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"loginButton"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    // Webshare no longer accepts the stored token and refuses the stored login too: the login is
+    // forgotten and the login screen comes back saying why.
+    void refusedStoredLoginReturnsToTheLoginScreen() {
+        storeLogin(true);
+        m_webshare->script(fakes::FakeWebshare::kLogin,
+                           fakes::FakeWebshare::fatal(u"LOGIN_FATAL_1"_s, u"Wrong password."_s));
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_COMPARE(routeName(), u"tabBar"_s);
+        platform::testing::Recorder link(m_appData->webshare->getStream(u"clip"_s));
+        QVERIFY(link.wait(10000));
+        QTRY_COMPARE(routeName(), u"login"_s);
+        QTRY_VERIFY(alertShows());
+        QCOMPARE(item(u"alertMessage"_s)->property("text").toString(),
+                 u"Your Webshare login is no longer valid. Please log in again."_s);
+        QVERIFY(!WSKit::WSStore().token());
+        shoot(u"login-expired-alert"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        m_webshare->clearScripts();
     }
 
     void launchImageCoversEverything() {

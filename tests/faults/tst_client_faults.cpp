@@ -320,11 +320,13 @@ private slots:
     }
 
     // Webshare's answers are read whatever their status; only failures of the client itself are sent
-    // again. No fault touches the stored login, which works again as soon as the host does.
+    // again, and an answer whose status says no (the huge one's status is no "OK") once more after a
+    // new login, as a refused token would be. No fault touches the stored login, which works again as
+    // soon as the host does.
     void webshare_data() {
         addFaultRows({"transport", "transport", "missingLoginLink", "missingLoginLink", "timeout", "decodingData",
                       "missingLoginLink"},
-                     {kNotCounted, 2, 1, 1, 2, 1, 1});
+                     {kNotCounted, 2, 1, 1, 2, 1, 2});
     }
     void webshare() {
         QFETCH(Injected, injected);

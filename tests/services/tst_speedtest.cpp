@@ -202,7 +202,8 @@ private slots:
 
     void notLoggedInGetsWebsharesError() {
         QVERIFY(WSKit::WSStore().setToken(std::nullopt));
-        SpeedTest test(*m_facade, steppingClock(0, 1), std::chrono::seconds(10));
+        WSKit::WebshareService notLoggedIn; // reads the store as it is now
+        SpeedTest test(notLoggedIn, steppingClock(0, 1), std::chrono::seconds(10));
         Recorder recorder(test.test());
         QVERIFY(recorder.wait());
         QVERIFY(recorder.error() && recorder.error()->is<WSKit::WebshareService::WSError>());

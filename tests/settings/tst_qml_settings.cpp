@@ -38,8 +38,11 @@ public:
         world.appState->setIsLoggedIn(true);
         return world.logIn();
     }
-    // Forgets the Webshare token only, as a login the keychain lost would.
-    Q_INVOKABLE void forgetToken() { world.appData->webshare->storage().setToken(std::nullopt); }
+    // Logs out of Webshare behind the screens' back: the client no longer has a token.
+    Q_INVOKABLE bool forgetToken() {
+        platform::testing::Recorder<bool> logout(world.appData->webshare->logout());
+        return logout.wait(10000) && !world.appData->webshare->isLoggedIn();
+    }
     Q_INVOKABLE bool webshareLoginStored() const { return world.appData->webshare->isLoggedIn(); }
     Q_INVOKABLE void addWatched() {
         world.appData->coreDataService->createShow(u"watched-1"_s, MirelKit::VxMediaType::movie, {}, 0.5f, 60);

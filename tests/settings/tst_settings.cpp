@@ -1,6 +1,7 @@
 // The settings view models against fake Webshare, OpenSubtitles and file hosts over real HTTP, a
 // real watch-history file, the real user defaults and a real keychain.
 #include "SettingsFixture.h"
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/services/SpeedTest.h"
 #include "Tavio_tvOS/settings/InterfaceSettingViewModel.h"
 #include "Tavio_tvOS/settings/OpenSubtitlesSettingScreenViewModel.h"
@@ -9,6 +10,7 @@
 #include "Tavio_tvOS/settings/WebshareSettingScreenViewModel.h"
 #include "platform/UserDefaults.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -114,8 +116,10 @@ private slots:
         defaults().setValue(kSpeed, 3.21);
         m_world.webshare->script(FakeWebshare::kFileLink,
                                  FakeWebshare::fatal(u"FILE_LINK_FATAL_1"_s, u"File not found"_s));
-        if (!withToken)
-            webshareStore().setToken(std::nullopt);
+        if (!withToken) {
+            platform::testing::Recorder<bool> logout(m_world.appData->webshare->logout());
+            QVERIFY(logout.wait(10000));
+        }
         SettingScreenViewModel model(m_world.appState, m_world.appData);
         model.runSpeedTest();
         QTRY_VERIFY_WITH_TIMEOUT(!model.errorMessage().isEmpty(), 15000);
@@ -126,7 +130,8 @@ private slots:
         QCOMPARE(defaults().doubleValue(kSpeed), 3.21);
         model.clearError();
         QVERIFY(model.errorMessage().isEmpty());
-        QCOMPARE(m_world.service.hits(FakeWebshare::kFileLink), withToken ? 1 : 0);
+        // A refusal may be a token Webshare no longer takes: asked once more after a new login.
+        QCOMPARE(m_world.service.hits(FakeWebshare::kFileLink), withToken ? 2 : 0);
     }
 
     // Two presses run two tests, each ending hides the overlay; a screen that goes ends its tests
@@ -207,7 +212,7 @@ private slots:
         QCOMPARE(configuration.tabBarVariant(), TabBarVariant::native);
         QCOMPARE(model.speedTestResult(), u"0.0 Mbps"_s);
         for (const QString &account : {u"username"_s, u"password"_s, u"token"_s})
-            QCOMPARE(SettingsWorld::openSubtitlesItem(account), std::nullopt);
+            QTRY_COMPARE(SettingsWorld::openSubtitlesItem(account), std::nullopt);
         QVERIFY(model.errorMessage().isEmpty());
         QVERIFY(m_world.appData->webshare->isLoggedIn());
         QCOMPARE(webshareStore().username(), kName);
@@ -326,9 +331,10 @@ private slots:
 
     void logoutWithoutATokenShowsTheError() {
         webshareStore().setToken(std::nullopt);
-        WebshareSettingScreenViewModel model(m_world.appState, m_world.appData->webshare);
+        // As at a start with no token stored.
+        WebshareSettingScreenViewModel model(m_world.appState, std::make_shared<WSKit::WebshareService>());
         model.logout();
-        QCOMPARE(model.errorMessage(), u"We miss your login token"_s);
+        QTRY_COMPARE(model.errorMessage(), u"We miss your login token"_s);
         QVERIFY(m_world.appState->isLoggedIn());
         QCOMPARE(m_world.service.hits(FakeWebshare::kLogout), 0);
         model.clearError();
@@ -338,8 +344,10 @@ private slots:
     // A screen that goes before its error is closed still hands over to the login screen.
     void logoutErrorOutlivedByTheLoginScreen() {
         webshareStore().setToken(std::nullopt);
-        auto model = std::make_unique<WebshareSettingScreenViewModel>(m_world.appState, m_world.appData->webshare);
+        auto model = std::make_unique<WebshareSettingScreenViewModel>(m_world.appState,
+                                                                      std::make_shared<WSKit::WebshareService>());
         model->logout();
+        QTRY_VERIFY(!model->errorMessage().isEmpty());
         model.reset();
         QTRY_VERIFY(!m_world.appState->isLoggedIn());
     }
@@ -350,6 +358,8 @@ private slots:
         SettingsWorld::removeOpenSubtitlesItems();
         {
             const OpenSubtitlesSettingScreenViewModel model;
+            QSignalSpy read(&model, &OpenSubtitlesSettingScreenViewModel::accountChanged);
+            QVERIFY(read.wait());
             QCOMPARE(model.property("username").toString(), QString());
             QVERIFY(!model.isPasswordStored());
             QVERIFY(!model.isTokenStored());
@@ -359,7 +369,9 @@ private slots:
         os.setPassword(kOSPassword);
         os.setToken(u"os-token"_s);
         const OpenSubtitlesSettingScreenViewModel model;
-        QCOMPARE(model.property("username").toString(), kOSName);
+        // Read without blocking: the screen shows the account once the keychain answered.
+        QCOMPARE(model.property("username").toString(), QString());
+        QTRY_COMPARE(model.property("username").toString(), kOSName);
         QVERIFY(model.isPasswordStored());
         QVERIFY(model.isTokenStored());
         for (int i = 0; i < model.metaObject()->propertyCount(); ++i) {
@@ -371,13 +383,11 @@ private slots:
     void openSubtitlesLoginStoresTheAccount() {
         SettingsWorld::removeOpenSubtitlesItems();
         OpenSubtitlesSettingScreenViewModel model;
-        QSignalSpy account(&model, &OpenSubtitlesSettingScreenViewModel::accountChanged);
         QTest::ignoreMessage(QtInfoMsg, "Trying to login");
         model.login(kOSName, kOSPassword);
-        QTRY_COMPARE_WITH_TIMEOUT(account.count(), 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.isTokenStored(), 10000);
         QCOMPARE(model.property("username").toString(), kOSName);
         QVERIFY(model.isPasswordStored());
-        QVERIFY(model.isTokenStored());
         QCOMPARE(m_world.openSubtitlesService->storage().username(), kOSName);
         QVERIFY(m_world.openSubtitlesService->storage().token());
     }
@@ -396,6 +406,11 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "Trying to login");
         model.login(name, password);
         QTRY_VERIFY_WITH_TIMEOUT(!model.errorMessage().isEmpty(), 10000);
+        // Said in the viewer's language; the service's answer goes to the log.
+        QCOMPARE(model.errorMessage(), u"Wrong user name or password."_s);
+        QFile log(Log::shared().file());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("OpenSubtitles login failed: You should log in if you want play something."));
         QCOMPARE(model.property("username").toString(), QString());
         QVERIFY(!model.isTokenStored());
         // Empty texts are sent as given, not replaced by stored ones.
@@ -414,8 +429,9 @@ private slots:
         os.setPassword(kOSPassword);
         os.setToken(u"os-token"_s);
         OpenSubtitlesSettingScreenViewModel model;
-        QVERIFY(model.isTokenStored());
+        QTRY_VERIFY(model.isTokenStored());
         model.logout();
+        QTRY_VERIFY(!model.isTokenStored());
         QCOMPARE(model.property("username").toString(), QString());
         QVERIFY(!model.isPasswordStored());
         QVERIFY(!model.isTokenStored());

@@ -263,7 +263,7 @@ Item {
             compare(focusedName(), "speedTestButton")
             const last = result.text
 
-            settings.forgetToken()
+            verify(settings.forgetToken())
             press(Qt.Key_Return)
             const error = openPopup("settingsErrorAlert")
             compare(find("alertMessage", error.contentItem).text, "We miss your login token")
@@ -395,6 +395,9 @@ Item {
             // A refused login: the error, then the focus back on the button, nothing stored.
             press(Qt.Key_Return)
             const alert = openPopup("credentialsAlert")
+            // It asks for the OpenSubtitles account, and for no other.
+            compare(alert.alert.message, "Enter the user name and password of your OpenSubtitles account.")
+            verify(alert.alert.title.indexOf("Webshare") < 0, alert.alert.title)
             typeText("demo")
             press(Qt.Key_Down)
             typeText("wrong")
@@ -402,6 +405,7 @@ Item {
             pressAll([Qt.Key_Down, Qt.Key_Return])
             tryVerify(() => !alert.opened)
             const error = openPopup("openSubtitlesErrorAlert")
+            compare(find("alertMessage", error.contentItem).text, "Wrong user name or password.")
             press(Qt.Key_Return)
             tryVerify(() => !error.opened)
             compare(focusedName(), "accountButton")
@@ -421,8 +425,8 @@ Item {
             shot("settings-opensubtitles.png")
 
             press(Qt.Key_Return) // logs out: the stored account goes
-            compare(button.text, "Log in")
-            compare(find("usernameField").shown, "")
+            tryCompare(button, "text", "Log in")
+            tryCompare(find("usernameField"), "shown", "")
             verify(!settings.openSubtitlesStored("username"))
             verify(!settings.openSubtitlesStored("password"))
             verify(!settings.openSubtitlesStored("token"))

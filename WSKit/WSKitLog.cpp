@@ -1,0 +1,3 @@
+#include "WSKit/WSKitLog.h"
+
+Q_LOGGING_CATEGORY(lcWebshare, "tavio.webshare")
