@@ -1,6 +1,7 @@
 #include "WSKit/WSStore.h"
 #include "platform/Keychain.h"
 #include "platform/SecureStorage.h"
+#include "platform/testing/Recorder.h"
 
 #include <QTest>
 
@@ -10,6 +11,13 @@ namespace {
 
 const QString kService = QString::fromLatin1(kWebshareKeychainService);
 using Text = platform::SecureStorage<WebshareKeychainKey, QString>;
+using platform::testing::Recorder;
+
+// The value as the publisher gives it, without blocking.
+std::optional<QString> readLater(const Text &entry) {
+    Recorder read(entry.read());
+    return read.wait() && read.values().size() == 1 ? read.values().first() : std::optional(QStringLiteral("<none>"));
+}
 
 // The item's bytes as the keychain holds them; nullopt when there is no item.
 std::optional<QByteArray> rawItem(const QString &account, const QString &service = kService) {
@@ -55,6 +63,11 @@ private slots:
         // A second wrapper over the same service and key reads what the first wrote.
         const Text reader(std::nullopt, WebshareKeychainKey::password, kService);
         QCOMPARE(reader.wrappedValue(), text);
+        QCOMPARE(readLater(reader), text);
+        // The publisher writes the same bytes.
+        QVERIFY(Recorder(reader.write(std::nullopt)).wait());
+        QVERIFY(Recorder(writer.write(text)).wait());
+        QCOMPARE(rawItem(QStringLiteral("password")), json);
     }
 
     void absentIsStoredAsNull() {
@@ -98,9 +111,12 @@ private slots:
     void damagedItemReadsAbsent() {
         QFETCH(QByteArray, data);
         QVERIFY(!platform::Keychain::writeData(kService, QStringLiteral("token"), data));
-        QTest::ignoreMessage(
-            QtWarningMsg, "[KeychainStore] Error: The data couldn’t be read because it isn’t in the correct format.");
+        for (int i = 0; i < 2; ++i)
+            QTest::ignoreMessage(
+                QtWarningMsg,
+                "[KeychainStore] Error: The data couldn’t be read because it isn’t in the correct format.");
         QCOMPARE(Text(std::nullopt, WebshareKeychainKey::token).wrappedValue(), std::nullopt);
+        QCOMPARE(readLater(Text(std::nullopt, WebshareKeychainKey::token)), std::nullopt);
     }
 
     void keysAcceptExactlyTheirRawValues_data() {

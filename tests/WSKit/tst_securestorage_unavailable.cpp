@@ -1,4 +1,6 @@
 #include "WSKit/WSStore.h"
+#include "platform/Keychain.h"
+#include "platform/testing/Recorder.h"
 
 #include <QTest>
 
@@ -29,6 +31,18 @@ private slots:
         const QStringList lines = s_messages.filter(QStringLiteral("[KeychainStore] Error: "));
         QCOMPARE(lines.size(), 1);
         QVERIFY(lines.first().startsWith(QStringLiteral("[KeychainStore] Error: ")));
+    }
+
+    // Without blocking, the failure is the keychain's error, never an absent value.
+    void readLaterFailsWithTheKeychainsError() {
+        const QtMessageHandler previous = qInstallMessageHandler(collect);
+        platform::testing::Recorder read(WSStore().read(WebshareKeychainKey::token));
+        const bool done = read.wait();
+        qInstallMessageHandler(previous);
+        QVERIFY(done);
+        QVERIFY(read.values().isEmpty());
+        QVERIFY(read.error() && read.error()->is<platform::KeychainError>());
+        QCOMPARE(s_messages.filter(QStringLiteral("[KeychainStore] Error: ")).size(), 1);
     }
 
     void writeFailureIsReportedWithoutTheValue() {
