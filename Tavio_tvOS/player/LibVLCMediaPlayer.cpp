@@ -320,6 +320,19 @@ void LibVLCMediaPlayer::setPosition(float position) {
         return;
     }
     libvlc_media_player_set_position(m_player, position);
+    showSeekWhilePaused();
+}
+
+bool LibVLCMediaPlayer::isPaused() const {
+    return m_state == State::paused || (m_state == State::buffering && m_stateBeforeBuffering == State::paused);
+}
+
+void LibVLCMediaPlayer::showSeekWhilePaused() {
+    // Paused, libVLC moves the picture to the new place but reports neither its position nor its
+    // time until playback goes on; it answers both at once when asked, so the labels and the bar
+    // follow the picture.
+    if (isPaused())
+        refreshFromPlayer();
 }
 
 void LibVLCMediaPlayer::jumpForward(qint32 seconds) {
@@ -329,6 +342,7 @@ void LibVLCMediaPlayer::jumpForward(qint32 seconds) {
     if (now < 0)
         return;
     libvlc_media_player_set_time(m_player, std::max<libvlc_time_t>(0, now + libvlc_time_t(seconds) * 1000));
+    showSeekWhilePaused();
 }
 
 } // namespace tavio

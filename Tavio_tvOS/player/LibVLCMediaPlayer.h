@@ -68,6 +68,8 @@ private:
     bool hasInput() const;
     // Takes position and time from libVLC while it still has them; false when this player is gone.
     bool refreshFromPlayer();
+    bool isPaused() const;
+    void showSeekWhilePaused();
 
     libvlc_instance_t *m_instance = nullptr;
     libvlc_media_player_t *m_player = nullptr;

@@ -13,16 +13,17 @@ FocusScope {
 
     signal dismissRequested()
 
-    // On screen: visible in a window that is shown. Playback starts each time the screen appears.
+    // On screen: visible in a window that is shown. Playback starts when the screen first appears;
+    // the window coming back from being minimised, or the screen shown again, is no new appearance
+    // and must not resume a paused playback.
     readonly property bool appeared: visible && Window.window !== null && Window.window.visible
     property bool shown: false
 
     function showIfAppeared() {
-        if (appeared === shown)
+        if (!appeared || shown)
             return
-        shown = appeared
-        if (shown)
-            viewModel.appear()
+        shown = true
+        viewModel.appear()
     }
 
     onAppearedChanged: showIfAppeared()

@@ -122,6 +122,51 @@ private Q_SLOTS:
         QCOMPARE(dismissed.size(), 1);
     }
 
+    // Paused, a step moves the picture; the elapsed and remaining times and the playhead go with it.
+    void aStepWhilePausedMovesTheTimesAndThePlayhead() {
+        Screen s(m_media.url("/clip-10min.mp4"));
+        QVERIFY(s.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying() && s.player()->isSeekable() && s.control()->duration() > 0, 15000);
+        s.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(s.states->lastValue() == PlayerState::paused, 10000);
+        QQuickItem *elapsed = s.item("positionLabel");
+        QQuickItem *remaining = s.item("remainingLabel");
+        QQuickItem *playhead = s.item("playhead");
+        QQuickItem *bar = s.item("transportBar");
+        QVERIFY(elapsed && remaining && playhead && bar);
+        QVERIFY2(elapsed->property("text").toString().startsWith("00:"),
+                 qPrintable(elapsed->property("text").toString()));
+
+        s.press(Qt::Key_Right);
+        s.press(Qt::Key_Right); // 1 + 5 minutes of 10
+        QTRY_VERIFY_WITH_TIMEOUT(s.scrubbing->lastValue() == false, 15000);
+        QCOMPARE(s.states->lastValue(), std::optional(PlayerState::paused));
+        // From the first seconds of the clip to six minutes on: 06:0x played, -03:5x or -04:00 left.
+        QTRY_VERIFY_WITH_TIMEOUT(elapsed->property("text").toString().startsWith("06:0"), 5000);
+        const QString left = remaining->property("text").toString();
+        QVERIFY2(left.startsWith("-03:5") || left == "-04:00", qPrintable(left));
+        const qreal along = (playhead->x() + playhead->width() / 2) / bar->width();
+        QVERIFY2(qAbs(along - 0.6) < 0.02, qPrintable(QString::number(along)));
+    }
+
+    // Minimising unmaps the window; restoring it, or the screen shown again, is no new appearance:
+    // a paused playback stays paused.
+    void aPausedPlaybackStaysPausedWhenTheScreenComesBack() {
+        Screen s(m_media.url("/clip-10min.mp4"));
+        QVERIFY(s.show());
+        QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying(), 15000);
+        s.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(s.states->lastValue() == PlayerState::paused, 10000);
+
+        s.scene->window().hide();
+        QVERIFY(s.show());
+        s.scene->root()->setVisible(false);
+        s.scene->root()->setVisible(true);
+        QTest::qWait(500); // a play asked for would have reached libVLC by now
+        QCOMPARE(s.states->lastValue(), std::optional(PlayerState::paused));
+        QVERIFY(s.finishes.isEmpty());
+    }
+
     void aSwipeOrTheWheelScrubsForward() {
         Screen s(m_media.url("/clip-10min.mp4"));
         QVERIFY(s.show());
