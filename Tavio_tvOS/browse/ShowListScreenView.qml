@@ -116,7 +116,12 @@ FocusScope {
                 if (stack)
                     stack.open(Routes.moviesWall(screen.viewModel.type, modelData))
             }
-            onHasTitlesChanged: screen.settleFocusRow()
+            onHasTitlesChanged: {
+                screen.settleFocusRow()
+                // Home shows titles: the player gets ready for the first play meanwhile.
+                if (hasTitles)
+                    PlayerPreparation.prepareWhenIdle()
+            }
             onPresentChanged: {
                 if (present)
                     screen.viewModel.rowAppeared(modelData)

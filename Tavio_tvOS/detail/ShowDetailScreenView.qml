@@ -233,6 +233,22 @@ FocusScope {
         target: root.viewModel
         function onModalViewStateChanged() { root.presentationChanged() }
         function onItemToPlayByPlayButtonChanged() { Qt.callLater(root.contentChanged) }
+        function onPlaybackErrorChanged() { root.showPlaybackError() }
+    }
+
+    // A play that failed before its first picture says why, over the page, once the player is gone.
+    property string playbackError: ""
+    function showPlaybackError() {
+        if (!cover.visible && root.viewModel.playbackError !== "")
+            root.playbackError = root.viewModel.playbackError
+    }
+    ErrorAlert {
+        objectName: "playbackErrorAlert"
+        message: root.playbackError
+        onDismissed: {
+            root.playbackError = ""
+            root.viewModel.dismissPlaybackError()
+        }
     }
 
     // A modal presentation that gives the focus back to where it was when it closes.
@@ -257,6 +273,7 @@ FocusScope {
             else if (root.viewModel.modal === ShowDetailViewModel.Player)
                 cover.returnFocusTo = presentation.returnFocusTo
             presentation.returnFocusTo = null
+            root.showPlaybackError()
         }
     }
 

@@ -124,17 +124,22 @@ QVariantList ShowDetailViewModel::relatedShowItems() const {
     return items;
 }
 
-void ShowDetailViewModel::openPlayer(const QUrl &url) {
+std::optional<float> ShowDetailViewModel::savedProgress() const {
     if (!m_playingItem)
-        return;
+        return std::nullopt;
     std::shared_ptr<WatchedEntity> record;
     if (const auto *show = m_playingItem->asRootShow())
         record = show->watchedData;
     else if (const auto *episode = m_playingItem->asEpisode())
         record = episode->episode.watchedData;
     // Passed on as stored: a finished record resumes at its own value.
-    const std::optional<float> progress = record ? std::optional<float>(record->progress()) : std::nullopt;
-    setModalViewState(ModalViewState::player(url, progress));
+    return record ? std::optional<float>(record->progress()) : std::nullopt;
+}
+
+void ShowDetailViewModel::openPlayer(const QUrl &url) {
+    if (!m_playingItem)
+        return;
+    setModalViewState(ModalViewState::player(url, savedProgress()));
 }
 
 void ShowDetailViewModel::saveProgress(float progress, double time) {
@@ -156,6 +161,26 @@ void ShowDetailViewModel::saveProgress(float progress, double time) {
         setItemToPlayByPlayButton(PlayableItem::rootShow({show->show, record}));
     }
     setPlayingItem(std::nullopt);
+}
+
+void ShowDetailViewModel::playbackFailed(const PlaybackFailure &failure) {
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(
+            this, [this, failure] { playbackFailed(failure); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_playingItem)
+        return;
+    m_playbackError = failure.description();
+    Q_EMIT playbackErrorChanged();
+    setPlayingItem(std::nullopt);
+}
+
+void ShowDetailViewModel::dismissPlaybackError() {
+    if (m_playbackError.isEmpty())
+        return;
+    m_playbackError.clear();
+    Q_EMIT playbackErrorChanged();
 }
 
 void ShowDetailViewModel::loadRelated() {
@@ -254,17 +279,25 @@ StreamsListScreenViewModel *ShowDetailViewModel::streamsViewModel() {
     return m_streams;
 }
 
+VLCPlayerScreenViewModel *ShowDetailViewModel::makePlayer(const QUrl &url) {
+    QPointer<ShowDetailViewModel> weak(this);
+    return new VLCPlayerScreenViewModel(
+        url, savedProgress(),
+        [weak](float position, double time) {
+            if (weak)
+                weak->saveProgress(position, time);
+        },
+        [weak](const PlaybackFailure &failure) {
+            if (weak)
+                weak->playbackFailed(failure);
+        });
+}
+
 VLCPlayerScreenViewModel *ShowDetailViewModel::playerViewModel() {
     if (m_modalViewState.kind != ModalViewState::Kind::player)
         return nullptr;
-    if (!m_player) {
-        QPointer<ShowDetailViewModel> weak(this);
-        m_player = new VLCPlayerScreenViewModel(m_modalViewState.url, m_modalViewState.progress,
-                                                [weak](float position, double time) {
-                                                    if (weak)
-                                                        weak->saveProgress(position, time);
-                                                });
-    }
+    if (!m_player)
+        m_player = makePlayer(m_modalViewState.url);
     return m_player;
 }
 

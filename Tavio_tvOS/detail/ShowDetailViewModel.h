@@ -4,6 +4,7 @@
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/DependencyManager.h"
 #include "Tavio_tvOS/detail/ModalViewState.h"
+#include "Tavio_tvOS/player/PlaybackFailure.h"
 #include "Tavio_tvOS/watch_history/PlayableItem.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "platform/Publisher.h"
@@ -56,6 +57,8 @@ class ShowDetailViewModel : public QObject {
     // The stream sheet's and the player's models, built when a presentation asks for them.
     Q_PROPERTY(tavio::StreamsListScreenViewModel *streamsViewModel READ streamsViewModel NOTIFY modalViewStateChanged)
     Q_PROPERTY(tavio::VLCPlayerScreenViewModel *playerViewModel READ playerViewModel NOTIFY modalViewStateChanged)
+    // Why the last play failed before its first picture; empty once dismissed.
+    Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
     // The seasons and episodes of a TV show; null for any other title.
     Q_PROPERTY(tavio::TVShowSectionsViewModel *sectionsViewModel READ sectionsViewModel CONSTANT)
     // The live fetch of the title's own watch record.
@@ -100,6 +103,11 @@ public:
     // The player stopped at `progress` (fraction) and `time`: writes the history, refreshes the Play
     // item and ends the play request. Nothing without a playing item.
     void saveProgress(float progress, double time);
+    // The player failed before its first picture: the history keeps the resume point, the page shows
+    // why, and the play request ends. Nothing without a playing item.
+    void playbackFailed(const PlaybackFailure &failure);
+    const QString &playbackError() const { return m_playbackError; }
+    Q_INVOKABLE void dismissPlaybackError();
     // Starts the related-titles lookup (ČSFD, then the catalogue).
     Q_INVOKABLE void loadRelated();
     void loadCSFDShows(const QStringList &ids);
@@ -132,10 +140,13 @@ Q_SIGNALS:
     void itemToPlayByPlayButtonChanged();
     void relatedShowsChanged();
     void errorChanged();
+    void playbackErrorChanged();
 
 private:
     void updateModalState();
     void releasePresentations();
+    std::optional<float> savedProgress() const;
+    VLCPlayerScreenViewModel *makePlayer(const QUrl &url);
     std::shared_ptr<WatchedShowData> firstFetchedRecord() const;
 
     ModalViewState m_modalViewState;
@@ -144,6 +155,7 @@ private:
     std::optional<PlayableItem> m_itemToPlayByPlayButton;
     QList<MirelKit::VxShow> m_relatedShows;
     std::optional<platform::Error> m_error;
+    QString m_playbackError;
     Inject<AppData> m_appData;
     std::unique_ptr<WatchedQuery> m_showsFetchResult;
     TVShowSectionsViewModel *m_sections = nullptr; // a child, as are the parts' models below

@@ -1,43 +1,18 @@
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 
 #include "Tavio_tvOS/player/PlayerLogging.h"
+#include "Tavio_tvOS/player/VLCInstance.h"
+#include "platform/WebUrl.h"
 
 #include <QPointer>
 
 #include <vlc/vlc.h>
 
 #include <cmath>
-#include <mutex>
-#include <vector>
 
 namespace tavio {
 
 namespace {
-
-std::mutex instanceMutex;
-QStringList instanceArguments;
-libvlc_instance_t *sharedInstance = nullptr;
-bool instanceFailed = false;
-
-// One libVLC instance for the whole run, made with the first player. It is never released:
-// releasing it unloads libVLC's plugins, and making it again for every playback costs time.
-libvlc_instance_t *libvlcInstance() {
-    std::lock_guard guard(instanceMutex);
-    if (sharedInstance || instanceFailed)
-        return sharedInstance;
-    QList<QByteArray> arguments = {"--no-xlib", "--quiet", "--no-video-title-show", "--no-stats"};
-    for (const QString &argument : std::as_const(instanceArguments))
-        arguments.append(argument.toUtf8());
-    std::vector<const char *> argv;
-    for (const QByteArray &argument : std::as_const(arguments))
-        argv.push_back(argument.constData());
-    sharedInstance = libvlc_new(int(argv.size()), argv.data());
-    if (!sharedInstance) {
-        instanceFailed = true;
-        qCCritical(lcPlayer) << "libVLC could not start:" << libvlc_errmsg();
-    }
-    return sharedInstance;
-}
 
 constexpr libvlc_event_type_t observedEvents[] = {
     libvlc_MediaPlayerOpening,          libvlc_MediaPlayerBuffering,     libvlc_MediaPlayerPlaying,
@@ -51,14 +26,15 @@ constexpr libvlc_event_type_t observedEvents[] = {
 // What one libVLC event says, copied out of libVLC's thread.
 struct LibVLCMediaPlayer::Event {
     int type = 0;
-    float number = 0;   // cache percent, position
-    qint64 integer = 0; // time, length
-    bool flag = false;  // seekable
-    unsigned stops = 0; // stops asked for when libVLC reported it
+    float number = 0;      // cache percent, position
+    qint64 integer = 0;    // time, length
+    bool flag = false;     // seekable
+    unsigned stops = 0;    // stops asked for when libVLC reported it
+    bool stopping = false; // reported while a stop asked for here was under way
 };
 
 LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
-    : VLCMediaPlayer(parent), m_instance(libvlcInstance()), m_video(this) {
+    : VLCMediaPlayer(parent), m_instance(VLCInstance::get()), m_video(this) {
     if (!m_instance)
         return;
     m_player = libvlc_media_player_new(m_instance);
@@ -73,6 +49,9 @@ LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
 }
 
 LibVLCMediaPlayer::~LibVLCMediaPlayer() {
+    // libVLC may wait for the link's bytes; releasing the player waits for libVLC.
+    if (m_reader)
+        m_reader->interrupt();
     if (m_player) {
         // Detaching waits for a callback in progress; none runs afterwards.
         libvlc_event_manager_t *events = libvlc_media_player_event_manager(m_player);
@@ -84,17 +63,13 @@ LibVLCMediaPlayer::~LibVLCMediaPlayer() {
         libvlc_media_release(m_media);
 }
 
-void LibVLCMediaPlayer::setInstanceArguments(const QStringList &arguments) {
-    std::lock_guard guard(instanceMutex);
-    instanceArguments = arguments;
-}
-
 // libVLC's threads (and the caller's, inside stop()): copy and post, nothing more.
 void LibVLCMediaPlayer::onEvent(const libvlc_event_t *event, void *opaque) {
     auto *self = static_cast<LibVLCMediaPlayer *>(opaque);
     Event copy;
     copy.type = event->type;
     copy.stops = self->m_stops.load();
+    copy.stopping = self->m_stopping.load();
     switch (event->type) {
     case libvlc_MediaPlayerBuffering:
         copy.number = event->u.media_player_buffering.new_cache;
@@ -147,11 +122,13 @@ void LibVLCMediaPlayer::apply(const Event &event) {
             setState(State::stopped);
         break;
     case libvlc_MediaPlayerEndReached:
+        noteFailure(event);
         // Ended first: from then on the position is ours (the end), no longer libVLC's.
         if (setState(State::ended) && setPositionValue(1.f) && m_length > 0)
             setTimeValue(VLCTime(m_length));
         break;
     case libvlc_MediaPlayerEncounteredError:
+        noteFailure(event);
         setState(State::error);
         break;
     case libvlc_MediaPlayerESAdded:
@@ -176,6 +153,18 @@ void LibVLCMediaPlayer::apply(const Event &event) {
     default:
         break;
     }
+}
+
+// An error, or an end before any picture, is a failed play unless the viewer stopped it meanwhile.
+void LibVLCMediaPlayer::noteFailure(const Event &event) {
+    if (event.stopping || event.stops != m_stops.load() || m_failure || m_video.hasShownPicture())
+        return;
+    m_failure = (m_reader ? m_reader->failure() : std::nullopt)
+                    .value_or(PlaybackFailure::of(PlaybackFailure::Kind::unplayable));
+}
+
+bool LibVLCMediaPlayer::hasShownPicture() const {
+    return m_video.hasShownPicture();
 }
 
 bool LibVLCMediaPlayer::hasInput() const {
@@ -251,16 +240,30 @@ bool LibVLCMediaPlayer::willPlay() const {
 void LibVLCMediaPlayer::setMedia(const QUrl &url) {
     if (!m_player)
         return;
-    libvlc_media_t *media = libvlc_media_new_location(m_instance, url.toEncoded().constData());
+    m_failure.reset();
+    // libVLC gets bytes, never an address to open: only an http(s) link is read, by our own requests.
+    if (!platform::webURL(url.toString())) {
+        qCWarning(lcPlayer) << "Refused a media address that is not an http(s) link";
+        m_failure = PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb);
+        return;
+    }
+    auto reader = std::make_unique<MediaLinkReader>(url);
+    libvlc_media_t *media = libvlc_media_new_callbacks(m_instance, &MediaLinkReader::open, &MediaLinkReader::read,
+                                                       &MediaLinkReader::seek, &MediaLinkReader::close, reader.get());
     if (!media) {
         qCWarning(lcPlayer) << "libVLC could not make a media object";
         return;
     }
+    if (!VLCInstance::playsSound())
+        libvlc_media_add_option(media, ":no-audio");
+    if (m_reader)
+        m_reader->interrupt(); // setting the media stops the one playing, which may wait for its bytes
     libvlc_media_player_set_media(m_player, media);
     m_video.setMedia(media);
     if (m_media)
         libvlc_media_release(m_media);
     m_media = media;
+    m_reader = std::move(reader);
 }
 
 void LibVLCMediaPlayer::setDrawable(QVideoSink *sink) {
@@ -271,7 +274,17 @@ void LibVLCMediaPlayer::setDrawable(QVideoSink *sink) {
 }
 
 void LibVLCMediaPlayer::play() {
-    if (m_player && libvlc_media_player_play(m_player) != 0)
+    if (!m_player)
+        return;
+    if (!m_media) {
+        // A refused address fails its play at once, as libVLC fails one it cannot open.
+        if (m_failure && m_state == State::stopped && setState(State::opening))
+            setState(State::error);
+        return;
+    }
+    m_stopping = false;
+    m_reader->resume();
+    if (libvlc_media_player_play(m_player) != 0)
         qCWarning(lcPlayer) << "libVLC could not start playback";
 }
 
@@ -285,6 +298,11 @@ void LibVLCMediaPlayer::stop() {
         return;
     if (!refreshFromPlayer())
         return;
+    // What libVLC reports from now on comes from this stop, not from a failure; it waits for its
+    // threads, one of which may wait for the link's bytes.
+    m_stopping = true;
+    if (m_reader)
+        m_reader->interrupt();
     libvlc_media_player_stop(m_player);
     // libVLC's threads are done with this playback; what they reported and is still queued is older.
     ++m_stops;

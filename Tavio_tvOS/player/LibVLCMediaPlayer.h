@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Tavio_tvOS/player/MediaLinkReader.h"
 #include "Tavio_tvOS/player/VLCMediaPlayer.h"
 #include "Tavio_tvOS/player/VLCVideoSinkBridge.h"
 
-#include <QStringList>
-
 #include <atomic>
+#include <memory>
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -29,9 +29,7 @@ public:
     explicit LibVLCMediaPlayer(QObject *parent = nullptr);
     ~LibVLCMediaPlayer() override;
 
-    // Extra libVLC arguments (for example "--aout=dummy"); they count when given before the first player.
-    static void setInstanceArguments(const QStringList &arguments);
-
+    // An http(s) link, read through MediaLinkReader; anything else is refused.
     void setMedia(const QUrl &url) override;
     QVideoSink *drawable() const override { return m_video.sink(); }
     void setDrawable(QVideoSink *sink) override;
@@ -50,6 +48,8 @@ public:
     VLCTime remainingTime() const override { return m_remaining; }
     void jumpForward(qint32 seconds) override;
     State state() const override { return m_state; }
+    bool hasShownPicture() const override;
+    std::optional<PlaybackFailure> failure() const override { return m_failure; }
 
     // The format the pictures are delivered in (invalid before the video output opens).
     QVideoFrameFormat videoFormat() const { return m_video.format(); }
@@ -69,15 +69,20 @@ private:
     // Takes position and time from libVLC while it still has them; false when this player is gone.
     bool refreshFromPlayer();
     bool isPaused() const;
+    void noteFailure(const Event &event);
     void showSeekWhilePaused();
 
     libvlc_instance_t *m_instance = nullptr;
     libvlc_media_player_t *m_player = nullptr;
     libvlc_media_t *m_media = nullptr;
+    // Outlives the player and the media above, which call it until they are released.
+    std::unique_ptr<MediaLinkReader> m_reader;
     VLCVideoSinkBridge m_video;
 
     // Counts the stops asked for here; reports libVLC made before the latest one are out of date.
     std::atomic<unsigned> m_stops{0};
+    std::atomic<bool> m_stopping{false};
+    std::optional<PlaybackFailure> m_failure;
     State m_state = State::stopped;
     State m_stateBeforeBuffering = State::stopped;
     bool m_seekable = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Tavio_tvOS/player/PlaybackFailure.h"
 #include "Tavio_tvOS/player/VLCTime.h"
 #include "platform/Publisher.h"
 
@@ -8,6 +9,8 @@
 #include <QUrl>
 #include <QVideoSink>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 namespace tavio {
 
@@ -47,6 +50,11 @@ public:
     virtual VLCTime remainingTime() const = 0;
     virtual void jumpForward(qint32 seconds) = 0;
     virtual State state() const = 0;
+    // Whether a picture of the media has been shown: only then did the playback run.
+    virtual bool hasShownPicture() const = 0;
+    // Why the media could not be played, once an error or an end came before any picture; none
+    // when the viewer stopped it first.
+    virtual std::optional<PlaybackFailure> failure() const = 0;
 
     // Observation of a value: the value at subscription, then every new value.
     platform::Publisher<State> observeState() const {

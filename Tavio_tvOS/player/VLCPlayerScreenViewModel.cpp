@@ -10,15 +10,15 @@ namespace tavio {
 using platform::Publisher;
 
 VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(const QUrl &url, std::optional<float> initialProgress,
-                                                   FinishCallback onFinished, QObject *parent)
+                                                   FinishCallback onFinished, FailureCallback onFailed, QObject *parent)
     : VLCPlayerScreenViewModel(std::make_unique<VLCMediaPlayerControl>(url), initialProgress, std::move(onFinished),
-                               parent) {}
+                               std::move(onFailed), parent) {}
 
 VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(std::unique_ptr<VLCMediaPlayerControl> control,
                                                    std::optional<float> initialProgress, FinishCallback onFinished,
-                                                   QObject *parent)
+                                                   FailureCallback onFailed, QObject *parent)
     : QObject(parent), m_control(std::move(control)), m_initialProgress(initialProgress),
-      m_onFinished(std::move(onFinished)) {
+      m_onFinished(std::move(onFinished)), m_onFailed(std::move(onFailed)) {
     bind();
     qCInfo(lcPlayer).noquote() << "[VLC-PLAYER] Init";
 }
@@ -31,7 +31,9 @@ VLCPlayerScreenViewModel::~VLCPlayerScreenViewModel() {
 void VLCPlayerScreenViewModel::bind() {
     QPointer<VLCPlayerScreenViewModel> weak(this);
 
-    // Finish: the first stop after the one the player starts in; never the end of the media.
+    // Finish: the first stop after the one the player starts in; never the end of the media. Only a
+    // playback that showed a picture has a position to report: anything else would overwrite a resume
+    // point with where a failed play never was (0, or the end after a playlist).
     m_control->statePublisher()
         .filter([](PlayerState state) { return state == PlayerState::stopped; })
         .dropFirst()
@@ -48,9 +50,24 @@ void VLCPlayerScreenViewModel::bind() {
             // and delete this view model safely. The report is delivered even if that happened first.
             if (!weak)
                 return;
+            const VLCMediaPlayer *player = weak->m_control->player();
+            platform::Scheduler &main = weak->m_control->scheduler();
+            if (!player->hasShownPicture()) {
+                const std::optional<PlaybackFailure> failure = player->failure();
+                main.schedule([onFailed = weak->m_onFailed, failure] {
+                    if (!failure) {
+                        qCInfo(lcPlayer).noquote() << "[Player] Stopped before its first picture: nothing to save";
+                        return;
+                    }
+                    qCWarning(lcPlayer).noquote() << "[Player] Failed:" << failure->description();
+                    if (onFailed)
+                        onFailed(*failure);
+                });
+                return;
+            }
             const float position = std::get<0>(stoppedAt);
             const double time = std::get<1>(stoppedAt);
-            weak->m_control->scheduler().schedule([onFinished = weak->m_onFinished, position, time] {
+            main.schedule([onFinished = weak->m_onFinished, position, time] {
                 if (onFinished)
                     onFinished(position, time);
                 qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") +

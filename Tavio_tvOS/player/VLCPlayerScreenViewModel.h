@@ -14,9 +14,11 @@
 namespace tavio {
 
 // The full-screen player of one stream: owns the playback control, moves to the saved position the
-// first time the media is seekable and playing, and reports where playback stopped exactly once.
-// Main thread. The finish callback runs on a later turn of the main loop than the stop it reports,
-// so it may end the presentation and delete this object at once.
+// first time the media is seekable and playing, and reports where playback stopped exactly once:
+// where it stopped when a picture was shown, or why it failed when none was (a play that never ran
+// reports no position; stopped by the viewer before its first picture, it reports nothing). Main
+// thread. The callbacks run on a later turn of the main loop than the stop they report, so they may
+// end the presentation and delete this object at once.
 class VLCPlayerScreenViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -26,12 +28,13 @@ class VLCPlayerScreenViewModel final : public QObject {
 public:
     // Position as a fraction of the media and time in milliseconds at which playback stopped.
     using FinishCallback = std::function<void(float position, double time)>;
+    using FailureCallback = std::function<void(const PlaybackFailure &failure)>;
 
     VLCPlayerScreenViewModel(const QUrl &url, std::optional<float> initialProgress, FinishCallback onFinished,
-                             QObject *parent = nullptr);
+                             FailureCallback onFailed = {}, QObject *parent = nullptr);
     // The same over a control built by the caller (tests: a fake player and virtual time).
     VLCPlayerScreenViewModel(std::unique_ptr<VLCMediaPlayerControl> control, std::optional<float> initialProgress,
-                             FinishCallback onFinished, QObject *parent = nullptr);
+                             FinishCallback onFinished, FailureCallback onFailed = {}, QObject *parent = nullptr);
     ~VLCPlayerScreenViewModel() override;
 
     VLCMediaPlayerControl *control() const { return m_control.get(); }
@@ -42,6 +45,7 @@ private:
     std::unique_ptr<VLCMediaPlayerControl> m_control;
     std::optional<float> m_initialProgress;
     FinishCallback m_onFinished;
+    FailureCallback m_onFailed;
     platform::CancellableSet m_cancelables;
 };
 

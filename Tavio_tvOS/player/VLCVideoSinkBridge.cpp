@@ -61,6 +61,7 @@ void VLCVideoSinkBridge::attach(libvlc_media_player_t *player) {
 }
 
 void VLCVideoSinkBridge::setMedia(libvlc_media_t *media) {
+    m_shownPicture = false;
     if (media)
         libvlc_media_retain(media);
     libvlc_media_t *old = nullptr;
@@ -199,6 +200,7 @@ void VLCVideoSinkBridge::display(void *opaque, void *id) {
             older = older->second.unlocked ? self->m_pictures.erase(older) : std::next(older);
         self->m_pictures.erase(it);
         self->m_latest = std::move(frame);
+        self->m_shownPicture = true;
         post = !std::exchange(self->m_deliveryPending, true);
     }
     if (post)

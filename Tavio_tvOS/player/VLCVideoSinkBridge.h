@@ -6,6 +6,7 @@
 #include <QVideoFrameFormat>
 #include <QVideoSink>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -49,6 +50,8 @@ public:
 
     // The format libVLC was last set up with (invalid before the first setup or after cleanup).
     QVideoFrameFormat format() const;
+    // Whether libVLC has handed a picture of the current media for display. Any thread.
+    bool hasShownPicture() const { return m_shownPicture.load(); }
 
 private:
     // One picture libVLC got from lock(): the frame it writes into. libVLC unlocks a picture when it
@@ -81,6 +84,7 @@ private:
     std::uintptr_t m_nextId = 1;
     std::optional<QVideoFrame> m_latest;
     bool m_deliveryPending = false;
+    std::atomic<bool> m_shownPicture{false};
 };
 
 } // namespace tavio

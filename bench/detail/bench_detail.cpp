@@ -10,6 +10,7 @@
 // (default 100).
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
+#include "Tavio_tvOS/player/VLCInstance.h"
 #include "bench/BenchFigures.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
@@ -182,7 +183,7 @@ class BenchDetail : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy")});
+        VLCInstance::setArguments({QStringLiteral("--aout=dummy")});
         QVERIFY(m_server.isListening());
         fakes::FakeService &service = m_server.service();
         m_catalogue = std::make_unique<FakeCatalogue>(service);

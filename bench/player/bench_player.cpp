@@ -1,7 +1,10 @@
-// Playback costs against libVLC's own: time from play to the first frame drawn in the QML scene
-// beside cvlc showing its first frame of the same loopback URL, CPU time of 60 s of 1080p through
-// our frame path beside libVLC decoding into a dummy video output, and CPU time of 60 s of 1080p in
-// a shown window with the transport overlay kept up beside the picture alone.
+// Playback costs against libVLC's own: the first play of the run (the player screen made and shown
+// to its first frame drawn, after the preparation the app makes at idle once home shows) beside cvlc
+// started to its first frame shown; time from play to the first frame drawn in the QML scene beside
+// cvlc showing its first frame of the same loopback URL; CPU time of 60 s of 1080p through our frame
+// path (which reads the link itself) beside libVLC reading the same link into a dummy video output;
+// and CPU time of 60 s of 1080p in a shown window with the transport overlay kept up beside the
+// picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
 #include "bench/BenchFigures.h"
 #include "tests/player/PlayerMedia.h"
@@ -82,6 +85,18 @@ double cvlcFirstFrame(const QString &fifo, const QUrl &url) {
     return first;
 }
 
+// A FIFO cvlc (running as nobody when we are root) may write its pictures into.
+QString makeFifo(const QTemporaryDir &dir) {
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                          QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
+    const QString fifo = dir.filePath("frames.yuv");
+    if (mkfifo(QFile::encodeName(fifo).constData(), 0666) != 0)
+        return {};
+    QFile::setPermissions(fifo, QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadOwner |
+                                    QFileDevice::WriteOwner);
+    return fifo;
+}
+
 // Milliseconds cvlc needs to start and quit with nothing to play: its share before any play.
 double cvlcStartup() {
     const QStringList command = cvlcCommand({"vlc://quit"});
@@ -105,16 +120,60 @@ private Q_SLOTS:
         QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p60.mp4"}));
     }
 
+    // First, as it must be the first play of the process.
+    void firstPlayOfTheRun() {
+        const QUrl url = m_media.url("/clip-5s.mp4");
+        // The app's one engine, prepared as home shows, then a viewer's while to choose a title.
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QVERIFY(playertest::preparePlayer(engine));
+        QTest::qWait(3000);
+
+        QElapsedTimer created;
+        created.start();
+        VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
+        playertest::PlayerScene scene("VLCPlayerScreenView",
+                                      {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}},
+                                      QSize(1280, 720), &engine);
+        QVERIFY(scene.isLoaded());
+        double setAt = -1;
+        double drawnAt = -1;
+        // The picture's sink comes with the screen's first turn of the event loop.
+        connect(viewModel.control()->player(), &VLCMediaPlayer::drawableChanged, this, [&] {
+            if (QVideoSink *sink = viewModel.control()->player()->drawable())
+                connect(sink, &QVideoSink::videoFrameChanged, this, [&] {
+                    if (setAt < 0)
+                        setAt = double(created.nsecsElapsed()) / 1e6;
+                });
+        });
+        connect(&scene.window(), &QQuickWindow::frameSwapped, this, [&] {
+            if (setAt >= 0 && drawnAt < 0)
+                drawnAt = double(created.nsecsElapsed()) / 1e6;
+        });
+        scene.window().show(); // the screen plays as it appears
+        QTRY_VERIFY_WITH_TIMEOUT(drawnAt >= 0, 10000);
+        scene.window().hide();
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = makeFifo(dir);
+        QVERIFY(!fifo.isEmpty());
+        const double cvlc = cvlcFirstFrame(fifo, url);
+        QVERIFY2(cvlc > 0, "cvlc showed no picture");
+        qInfo().noquote() << QStringLiteral("first play of the run, after the preparation at idle: ours player "
+                                            "screen made -> first frame drawn %1 ms; cvlc started -> first frame "
+                                            "shown %2 ms; ratio %3 (aim: within 1.0)")
+                                 .arg(drawnAt, 0, 'f', 1)
+                                 .arg(cvlc, 0, 'f', 1)
+                                 .arg(drawnAt / cvlc, 0, 'f', 2);
+    }
+
     void playToFirstFrameInTheScene() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_ROUNDS", 7);
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                              QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther);
-        const QString fifo = dir.filePath("frames.yuv");
-        QVERIFY(mkfifo(QFile::encodeName(fifo).constData(), 0666) == 0);
-        QFile::setPermissions(fifo, QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadOwner |
-                                        QFileDevice::WriteOwner);
+        const QString fifo = makeFifo(dir);
+        QVERIFY(!fifo.isEmpty());
         const QUrl url = m_media.url("/clip-5s.mp4");
 
         QList<double> fromPlay, toSink, fromCreation, cvlc, startup;
@@ -175,15 +234,15 @@ private Q_SLOTS:
 
     void cpuTimeOfTheFramePath() {
         const int seconds = envInt("TAVIO_BENCH_PLAYER_SECONDS", 60);
-        const QString file = QUrl::fromLocalFile(playertest::PlayerMedia::path("clip-1080p60.mp4")).toString();
+        const QUrl link = m_media.url("/clip-1080p60.mp4");
 
-        // libVLC alone: decoding into a dummy video output.
+        // libVLC alone: reading the link and decoding into a dummy video output.
         double reference = 0;
         {
             const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy", "--vout=dummy"};
             libvlc_instance_t *instance = libvlc_new(4, arguments);
             QVERIFY(instance);
-            libvlc_media_t *media = libvlc_media_new_location(instance, file.toUtf8().constData());
+            libvlc_media_t *media = libvlc_media_new_location(instance, link.toEncoded().constData());
             libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
             libvlc_media_release(media);
             const double start = cpuSeconds();
@@ -206,7 +265,7 @@ private Q_SLOTS:
             connect(&sink, &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
             LibVLCMediaPlayer player;
             player.setDrawable(&sink);
-            player.setMedia(QUrl(file));
+            player.setMedia(link);
             const double start = cpuSeconds();
             player.play();
             QElapsedTimer timer;
@@ -216,9 +275,10 @@ private Q_SLOTS:
             ours = cpuSeconds() - start;
             player.stop();
         }
-        qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC with a dummy video output %2 s; "
-                                            "our frame path into a QVideoSink %3 s (%4 frames); ratio %5 "
-                                            "(aim: within 1.5)")
+        qInfo().noquote() << QStringLiteral(
+                                 "CPU for %1 s of 1080p25: libVLC reading the link into a dummy video output %2 s; "
+                                 "our frame path into a QVideoSink %3 s (%4 frames); ratio %5 "
+                                 "(aim: within 1.5)")
                                  .arg(seconds)
                                  .arg(reference, 0, 'f', 2)
                                  .arg(ours, 0, 'f', 2)
@@ -230,7 +290,7 @@ private Q_SLOTS:
         if (QGuiApplication::platformName() == QLatin1String("offscreen"))
             QSKIP("needs a display: the picture is drawn through OpenGL");
         const int seconds = envInt("TAVIO_BENCH_PLAYER_SECONDS", 60);
-        const QUrl file = QUrl::fromLocalFile(playertest::PlayerMedia::path("clip-1080p60.mp4"));
+        const QUrl file = m_media.url("/clip-1080p60.mp4");
 
         // Drawn for `seconds` in a shown 1920x1080 window: CPU seconds and frames drawn.
         const auto run = [&](bool overlay) -> std::pair<double, int> {

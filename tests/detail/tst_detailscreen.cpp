@@ -11,6 +11,7 @@
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
+#include "Tavio_tvOS/player/VLCInstance.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "TitlePageWindow.h"
 #include "platform/testing/Recorder.h"
@@ -20,6 +21,7 @@
 #include "tests/fakes/FakeImages.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
+#include "tests/player/HostileLinks.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,7 +160,7 @@ class TestDetailScreen : public QObject {
 
 private slots:
     void initTestCase() {
-        LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy")});
+        VLCInstance::setArguments({QStringLiteral("--aout=dummy")});
         QVERIFY(m_server.isListening());
         fakes::FakeService &service = m_server.service();
         m_catalogue = std::make_unique<FakeCatalogue>(service);
@@ -463,6 +465,52 @@ private slots:
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
         QTRY_VERIFY(m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved);
+    }
+
+    // A play that never shows a picture (an expired link, a playlist of this machine's files) keeps
+    // the saved resume point, says why over the page, and gives the focus back to Play.
+    void failedPlayKeepsTheResumePointAndSaysWhy_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("reason");
+        const auto links = playertest::serveHostileLinks(
+            m_server.service(), qEnvironmentVariable("TAVIO_TEST_MEDIA_DIR") + QStringLiteral("/clip-5s.mp4"));
+        for (const playertest::HostileLink &link : links) {
+            if (link.path == "/expired.mp4" || link.path == "/list.m3u")
+                QTest::newRow(link.name) << link.path << link.failure.description();
+        }
+    }
+    void failedPlayKeepsTheResumePointAndSaysWhy() {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, reason);
+        const QString id = QString::fromLatin1(FakeCatalogue::kKolja);
+        m_env.history().updateShow(detailtest::fixtureTitle(FakeCatalogue::kKolja), 0.5f, 60000);
+        m_webshare->script(
+            fakes::FakeWebshare::kFileLink,
+            fakes::FakeWebshare::xmlReply(
+                {{QStringLiteral("status"), QStringLiteral("OK")},
+                 {QStringLiteral("link"), m_server.service().url(QString::fromLatin1(path)).toString()}}));
+        openTitle(FakeCatalogue::kKolja);
+        QTRY_VERIFY(m_page->hasPlayItem());
+        press(Qt::Key_Return);
+        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
+        press(Qt::Key_Return);
+
+        QTRY_VERIFY_WITH_TIMEOUT(opened("playbackErrorAlert"), 20000);
+        QCOMPARE(object("playbackErrorAlert")->property("message").toString(), reason);
+        QVERIFY(!opened("playerCover") && !opened("streamSheet"));
+        if (path == "/expired.mp4")
+            shot(QStringLiteral("detail-play-failed.png"));
+        const auto record = m_env.history().fetchShow(id).value();
+        QVERIFY(record);
+        QCOMPARE(record->progress(), 0.5f);
+        QCOMPARE(record->time(), 60000.0);
+
+        press(Qt::Key_Return); // the alert's only button
+        QTRY_VERIFY(!opened("playbackErrorAlert"));
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QCOMPARE(m_page->modal(), ShowDetailViewModel::None);
+        m_webshare->clearScripts();
     }
 };
 

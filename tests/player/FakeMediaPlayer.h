@@ -34,6 +34,8 @@ public:
     tavio::VLCTime remainingTime() const override { return m_remaining; }
     void jumpForward(qint32 seconds) override { commands.append(QStringLiteral("jump %1").arg(seconds)); }
     State state() const override { return m_state; }
+    bool hasShownPicture() const override { return m_shownPicture; }
+    std::optional<tavio::PlaybackFailure> failure() const override { return m_failure; }
 
     // The values as libVLC would report them; each emits its change.
     void reportState(State state) {
@@ -61,8 +63,11 @@ public:
         Q_EMIT remainingTimeChanged();
     }
     void setWillPlay(bool willPlay) { m_willPlay = willPlay; }
-    // A media of `length` ms playing at `position`.
+    void reportPicture() { m_shownPicture = true; }
+    void reportFailure(tavio::PlaybackFailure failure) { m_failure = failure; }
+    // A media of `length` ms playing at `position`, its picture on screen.
     void reportPlayingAt(float position, qint64 length) {
+        reportPicture();
         setWillPlay(true);
         reportTime(tavio::VLCTime(qint64(position * double(length))));
         reportRemainingTime(tavio::VLCTime(qint64(position * double(length)) - length));
@@ -75,6 +80,8 @@ public:
 private:
     QVideoSink *m_sink = nullptr;
     State m_state = State::stopped;
+    bool m_shownPicture = false;
+    std::optional<tavio::PlaybackFailure> m_failure;
     bool m_playing = false;
     bool m_willPlay = false;
     bool m_seekable = false;

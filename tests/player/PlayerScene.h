@@ -12,6 +12,18 @@
 
 namespace playertest {
 
+// What the app does once home shows titles: the player made ready in `engine`, at idle.
+inline bool preparePlayer(QQmlEngine &engine) {
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Tavio\nQtObject { Component.onCompleted: "
+                      "PlayerPreparation.prepareWhenIdle() }\n",
+                      QUrl(QStringLiteral("qrc:/player-test/Prepare.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    if (!object)
+        qWarning().noquote() << component.errorString();
+    return object != nullptr;
+}
+
 // A screen of the app's QML module in a window of its own, holding the keyboard focus.
 class PlayerScene {
 public:
@@ -19,11 +31,16 @@ public:
     PlayerScene(tavio::VLCPlayerScreenViewModel *viewModel, QSize size)
         : PlayerScene("VLCPlayerScreenView", {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel)}}, size) {}
 
-    // Any screen of the module, made with its required properties.
-    PlayerScene(const QByteArray &type, const QVariantMap &properties, QSize size) {
+    // Any screen of the module, made with its required properties, in its own engine or in `engine`
+    // (one that has made screens before, as the app's one engine has).
+    PlayerScene(const QByteArray &type, const QVariantMap &properties, QSize size, QQmlEngine *engine = nullptr) {
         m_window.resize(size);
-        m_engine.addImportPath(QStringLiteral("qrc:/")); // where the module's qmldir lies
-        QQmlComponent component(&m_engine);
+        if (!engine) {
+            m_engine = std::make_unique<QQmlEngine>();
+            m_engine->addImportPath(QStringLiteral("qrc:/")); // where the module's qmldir lies
+            engine = m_engine.get();
+        }
+        QQmlComponent component(engine);
         // A qrc base URL makes the component load at once.
         component.setData("import Tavio\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/player-test/Scene.qml")));
         if (!component.isReady()) {
@@ -52,7 +69,7 @@ public:
     void remove() { m_root.reset(); }
 
 private:
-    QQmlEngine m_engine;
+    std::unique_ptr<QQmlEngine> m_engine;
     QQuickWindow m_window;
     std::unique_ptr<QQuickItem> m_root;
 };

@@ -17,17 +17,21 @@ struct Finish {
     double time;
 };
 
-// A player screen view model over real libVLC that records its finish reports and its states.
+// A player screen view model over real libVLC that records its finish and failure reports and its
+// states.
 struct RecordedPlayer {
     QList<Finish> finishes;
+    QList<tavio::PlaybackFailure> failures;
     std::unique_ptr<tavio::VLCPlayerScreenViewModel> viewModel;
     std::unique_ptr<platform::testing::Recorder<tavio::PlayerState>> states;
 
     RecordedPlayer(const QUrl &url, std::optional<float> progress) {
-        viewModel =
-            std::make_unique<tavio::VLCPlayerScreenViewModel>(url, progress, [this](float position, double time) {
+        viewModel = std::make_unique<tavio::VLCPlayerScreenViewModel>(
+            url, progress,
+            [this](float position, double time) {
                 finishes.append({position, time});
-            });
+            },
+            [this](const tavio::PlaybackFailure &failure) { failures.append(failure); });
         states = std::make_unique<platform::testing::Recorder<tavio::PlayerState>>(control()->statePublisher());
     }
     tavio::VLCMediaPlayerControl *control() const { return viewModel->control(); }

@@ -9,6 +9,8 @@ using namespace tavio;
 using playertest::FakeMediaPlayer;
 using State = VLCMediaPlayer::State;
 
+Q_DECLARE_METATYPE(std::optional<tavio::PlaybackFailure>)
+
 namespace {
 
 struct Finish {
@@ -21,6 +23,7 @@ struct Fixture {
     platform::VirtualTimeScheduler scheduler;
     FakeMediaPlayer *player = nullptr;
     QList<Finish> finishes;
+    QList<PlaybackFailure> failures;
     std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
 
     explicit Fixture(std::optional<float> initialProgress = std::nullopt) {
@@ -28,10 +31,12 @@ struct Fixture {
         player = owned.get();
         auto control = std::make_unique<VLCMediaPlayerControl>(QUrl(QStringLiteral("http://127.0.0.1:1/a.mkv")),
                                                                std::move(owned), scheduler);
-        viewModel = std::make_unique<VLCPlayerScreenViewModel>(std::move(control), initialProgress,
-                                                               [this](float position, double time) {
-                                                                   finishes.append({position, time});
-                                                               });
+        viewModel = std::make_unique<VLCPlayerScreenViewModel>(
+            std::move(control), initialProgress,
+            [this](float position, double time) {
+                finishes.append({position, time});
+            },
+            [this](const PlaybackFailure &failure) { failures.append(failure); });
     }
     QStringList positionCommands() const { return player->commands.filter(QStringLiteral("position")); }
 };
@@ -125,14 +130,37 @@ private Q_SLOTS:
         QCOMPARE(f.finishes, QList<Finish>{(Finish{0.25f, 2000})});
     }
 
-    void failureBeforePlaybackFinishesWithoutApplyingThePosition() {
+    // Only a playback that showed a picture reports a position; before it, a failure reports why
+    // (the end of a playlist, which shows nothing, included) and a stop by the viewer reports nothing.
+    void withoutAPictureNoPositionIsReported_data() {
+        QTest::addColumn<State>("end");
+        QTest::addColumn<std::optional<PlaybackFailure>>("failure");
+        QTest::newRow("error") << State::error << std::optional(PlaybackFailure::refused(404));
+        QTest::newRow("ended") << State::ended << std::optional(PlaybackFailure::of(PlaybackFailure::Kind::unplayable));
+        QTest::newRow("stopped by the viewer") << State::stopped << std::optional<PlaybackFailure>();
+    }
+    void withoutAPictureNoPositionIsReported() {
+        QFETCH(State, end);
+        QFETCH(std::optional<PlaybackFailure>, failure);
+        playertest::LogCapture log;
         Fixture f(0.5f);
         f.player->reportState(State::opening);
-        f.player->reportState(State::error);
+        f.player->reportPosition(1.f); // where libVLC leaves a playlist: its end
+        if (failure)
+            f.player->reportFailure(*failure);
+        f.player->reportState(end);
         f.player->reportState(State::stopped);
         f.scheduler.run();
-        QCOMPARE(f.finishes, QList<Finish>{(Finish{0.f, 0})});
+        QVERIFY(f.finishes.isEmpty());
+        QCOMPARE(f.failures, failure ? QList{*failure} : QList<PlaybackFailure>());
         QVERIFY(f.positionCommands().isEmpty());
+        QCOMPARE(log.countStartingWith("[Player] Failed: "), failure ? 1 : 0);
+
+        f.player->reportState(State::playing); // nothing more after the one report
+        f.player->reportState(State::stopped);
+        f.scheduler.run();
+        QVERIFY(f.finishes.isEmpty());
+        QCOMPARE(f.failures.size(), failure ? 1 : 0);
     }
 
     void initAndDeinitArePrinted() {

@@ -41,9 +41,8 @@ private Q_SLOTS:
         QVERIFY(m_media.start({"clip-5s.mp4", "clip-1080p.mp4", "clip-wide-brief.mp4"}));
         // Every decoded picture is shown, however late: on a machine busy with other tests libVLC would
         // otherwise drop most of a short 1080p clip, and these tests count pictures, not time.
-        LibVLCMediaPlayer::setInstanceArguments({QStringLiteral("--aout=dummy"),
-                                                 QStringLiteral("--no-drop-late-frames"),
-                                                 QStringLiteral("--no-skip-frames")});
+        VLCInstance::setArguments({QStringLiteral("--aout=dummy"), QStringLiteral("--no-drop-late-frames"),
+                                   QStringLiteral("--no-skip-frames")});
     }
 
     void picturesAreMadeAtMostAt8K_data() {

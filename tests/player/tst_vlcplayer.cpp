@@ -1,4 +1,6 @@
-// Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports.
+// Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports, and
+// links that must never play.
+#include "HostileLinks.h"
 #include "LogCapture.h"
 #include "PlayerMedia.h"
 #include "RecordedPlayer.h"
@@ -6,6 +8,7 @@
 #include "platform/testing/Recorder.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
 
 using namespace tavio;
@@ -15,6 +18,7 @@ namespace {
 
 using playertest::Finish;
 using Screen = playertest::RecordedPlayer;
+using tavio::PlaybackFailure;
 
 QStringList names(const QList<PlayerState> &states) {
     QStringList out;
@@ -160,38 +164,95 @@ private Q_SLOTS:
         QCOMPARE(s.finishes.size(), 1);
     }
 
-    void missingMediaStopsWithOneReport() {
+    // A link that never shows a picture reports why, once, and no position: an expired link, a
+    // redirect out of the web, or a playlist of this machine's files. Nothing local is opened: the
+    // file they point at is a clip that would play.
+    void linksThatNeverPlayReportWhyAndNoPosition_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<PlaybackFailure>("failure");
+        const auto links = playertest::serveHostileLinks(m_media.service(), m_media.path("clip-5s.mp4"));
+        for (const playertest::HostileLink &link : links)
+            QTest::newRow(link.name) << link.path << link.failure;
+    }
+    void linksThatNeverPlayReportWhyAndNoPosition() {
+        QFETCH(QByteArray, path);
+        QFETCH(PlaybackFailure, failure);
         playertest::LogCapture log;
-        Screen s(m_media.url("/missing.mp4"), 0.5f);
+        Screen s(m_media.url(path.constData()), 0.5f);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 15000);
-        QCOMPARE(s.finishes.first().position, 0.f);
-        QCOMPARE(s.finishes.first().time, 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(s.failures.size(), 1, 15000);
+        QCOMPARE(s.failures.first(), failure);
         wait(500);
-        QCOMPARE(s.finishes.size(), 1);
+        QCOMPARE(s.failures.size(), 1);
+        QVERIFY(s.finishes.isEmpty());
+        QVERIFY(!s.player()->hasShownPicture());
         const QStringList seen = names(s.states->values());
         QVERIFY2(seen.first() == "stopped" && seen.last() == "stopped" && seen.count("stopped") == 2 &&
                      !seen.contains("playing") && !seen.contains("ended"),
                  qPrintable(seen.join(' ')));
         QCOMPARE(log.countStartingWith("Load position"), 0);
+        QCOMPARE(log.count("[Player] Failed: " + failure.description()), 1);
+        // The failure says why; it never names the link, which is signed.
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QString::fromLatin1(path)), qPrintable(line));
+    }
+
+    // Redirects within the web play, and so does a server that ignores ranges (resuming skips the
+    // bytes before the saved position).
+    void redirectsWithinTheWebAndServersWithoutRangesPlay_data() {
+        QTest::addColumn<QByteArray>("path");
+        fakes::FakeService &service = m_media.service();
+        QFile clip(m_media.path("clip-10min.mp4"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        service.serveFile("/whole.mp4", clip.readAll(), false);
+        service.route("/moved.mp4", fakes::Reply::withStatus(302).header("Location", "/clip-10min.mp4"));
+        QTest::newRow("redirected") << QByteArray("/moved.mp4");
+        QTest::newRow("no ranges") << QByteArray("/whole.mp4");
+    }
+    void redirectsWithinTheWebAndServersWithoutRangesPlay() {
+        QFETCH(QByteArray, path);
+        Screen s(m_media.url(path.constData()), 0.42f);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->hasShownPicture() && s.player()->position() >= 0.42f, 15000);
+        QVERIFY(s.player()->position() < 0.45f);
+        s.control()->handleInput(PlayerInput::stop());
+        QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
+        QVERIFY(s.failures.isEmpty());
+    }
+
+    // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
+    void stopBeforeThePictureReportsNothing() {
+        fakes::FakeService &service = m_media.service();
+        QFile clip(m_media.path("clip-5s.mp4"));
+        QVERIFY(clip.open(QIODevice::ReadOnly));
+        service.route("/slow.mp4", fakes::Reply::withBody(clip.readAll(), "video/mp4").delayed(3000));
+        Screen s(m_media.url("/slow.mp4"), 0.5f);
+        s.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::opening), 10000);
+        QVERIFY(service.waitForRequests(1) || service.hits("/slow.mp4") > 0);
+        s.control()->handleInput(PlayerInput::stop());
+        QTRY_COMPARE_WITH_TIMEOUT(names(s.states->values()).count("stopped"), 2, 10000);
+        wait(500);
+        QVERIFY(s.finishes.isEmpty());
+        QVERIFY(s.failures.isEmpty());
     }
 
     // Ending the presentation from a player callback deletes the player while it reports: the caller
-    // does it in the finish callback, a screen that closes on the stop does it inside the state change.
-    // Nothing may touch the deleted player afterwards (the sanitizers catch it).
+    // does it in the report's callback, a screen that closes on the stop does it inside the state
+    // change. Nothing may touch the deleted player afterwards (the sanitizers catch it).
     void screenClosedFromAPlayerCallback_data() {
         QTest::addColumn<bool>("inFinishCallback");
-        QTest::newRow("in the finish callback") << true;
+        QTest::newRow("in the report's callback") << true;
         QTest::newRow("inside the state change") << false;
     }
     void screenClosedFromAPlayerCallback() {
         QFETCH(bool, inFinishCallback);
         std::unique_ptr<VLCPlayerScreenViewModel> viewModel;
-        QList<Finish> finishes;
+        QList<PlaybackFailure> failures;
         viewModel = std::make_unique<VLCPlayerScreenViewModel>(
-            QUrl(QStringLiteral("http://127.0.0.1:1/unreachable.mp4")), 0.5f,
-            [&viewModel, &finishes, inFinishCallback](float position, double time) {
-                finishes.append({position, time});
+            QUrl(QStringLiteral("http://127.0.0.1:1/unreachable.mp4")), 0.5f, [](float, double) {},
+            [&viewModel, &failures, inFinishCallback](const PlaybackFailure &failure) {
+                failures.append(failure);
                 if (inFinishCallback)
                     viewModel.reset();
             });
@@ -203,10 +264,9 @@ private Q_SLOTS:
             });
         }
         viewModel->control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(!viewModel && finishes.size() == 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!viewModel && failures.size() == 1, 15000);
         wait(200);
-        QCOMPARE(finishes.size(), 1);
-        QCOMPARE(finishes.first().position, 0.f);
+        QCOMPARE(failures, QList{PlaybackFailure::of(PlaybackFailure::Kind::unreachable)});
     }
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlComponent;
+
+namespace tavio {
+
+// Gets the player ready before the first play of the run, so that it costs what a later play costs:
+// libVLC's instance (made on a worker thread, loading its plugins and trying the audio output), the
+// media backend behind the picture's video sink, and the player screen's QML, compiled in the engine.
+// Home asks for it once its rows show titles; the work runs a second later, when home has settled.
+class PlayerPreparation final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    // Once per engine; later calls do nothing.
+    Q_INVOKABLE void prepareWhenIdle();
+    // The same at once (the engine compiles the screen asynchronously).
+    void prepare();
+
+private:
+    bool m_asked = false;
+    QQmlComponent *m_screen = nullptr;
+};
+
+} // namespace tavio

@@ -1,0 +1,160 @@
+// How the player's link reader hands libVLC a link's bytes over loopback HTTP: the whole file
+// across an answer cut short, a seek asked for as a range, an interrupt that frees a waiting read,
+// and which starts of an answer count as text (refused) rather than a video.
+#include "Tavio_tvOS/player/MediaLinkReader.h"
+#include "tests/fakes/ServerThread.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+using namespace tavio;
+
+namespace {
+
+QByteArray fileData() {
+    QByteArray data(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < data.size(); ++i)
+        data[i] = char((i * 7 + i / 4096) & 0xff); // binary from its first bytes, as a video is
+    return data;
+}
+
+// A range of `data` as a 206 answer, or the whole as 200 without a Range.
+fakes::Reply ranged(const fakes::RecordedRequest &request, const QByteArray &data) {
+    static const QRegularExpression pattern(QStringLiteral("^bytes=(\\d+)-$"));
+    const auto match = pattern.match(QString::fromLatin1(request.header("Range")));
+    if (!match.hasMatch())
+        return fakes::Reply::withBody(data, "video/mp4");
+    const qint64 first = match.captured(1).toLongLong();
+    fakes::Reply part = fakes::Reply::withBody(data.mid(first), "video/mp4", 206);
+    part.header("Content-Range", "bytes " + QByteArray::number(first) + '-' + QByteArray::number(data.size() - 1) +
+                                     '/' + QByteArray::number(data.size()));
+    return part;
+}
+
+// The reader as libVLC drives it: open, then reads to the end.
+struct Reading {
+    MediaLinkReader reader;
+    void *data = nullptr;
+    uint64_t size = 0;
+
+    explicit Reading(const QUrl &link) : reader(link) {}
+    bool open() { return MediaLinkReader::open(&reader, &data, &size) == 0; }
+    QByteArray readAll(qsizetype limit = -1) {
+        QByteArray all;
+        unsigned char buffer[64 * 1024];
+        while (limit < 0 || all.size() < limit) {
+            const ssize_t n = MediaLinkReader::read(data, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            all.append(reinterpret_cast<const char *>(buffer), n);
+        }
+        return all;
+    }
+    ~Reading() {
+        if (data)
+            MediaLinkReader::close(data);
+    }
+};
+
+} // namespace
+
+class TestMediaLinkReader : public QObject {
+    Q_OBJECT
+    fakes::ServerThread m_server;
+    const QByteArray m_data = fileData();
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_server.isListening()); }
+
+    void answerCutShortIsReadOnFromWhereItStopped() {
+        fakes::FakeService &service = m_server.service();
+        std::atomic<int> answers{0};
+        service.route("/cut.mp4", [this, &answers](const fakes::RecordedRequest &request) {
+            fakes::Reply reply = ranged(request, m_data);
+            return answers++ == 0 ? reply.cutAfter(200 * 1024) : reply;
+        });
+        Reading reading(service.url(QStringLiteral("/cut.mp4")));
+        QVERIFY(reading.open());
+        QCOMPARE(reading.size, uint64_t(m_data.size()));
+        QCOMPARE(reading.readAll(), m_data);
+        // Read on from where the first answer stopped, not from the start again. (The network stack
+        // may send a request once more on a fresh connection when the cut one was reused.)
+        const QList<fakes::RecordedRequest> requests = service.requests("/cut.mp4");
+        QVERIFY(requests.size() >= 2);
+        QCOMPARE(requests.first().header("Range"), QByteArray("bytes=0-"));
+        for (const fakes::RecordedRequest &request : requests.mid(1)) {
+            const QByteArray range = request.header("Range");
+            const qint64 from = range.mid(6, range.size() - 7).toLongLong();
+            QVERIFY2(range.startsWith("bytes=") && range.endsWith('-') && from > 0 && from <= 200 * 1024, range);
+        }
+    }
+
+    void seekAsksForTheRangeFromThere() {
+        fakes::FakeService &service = m_server.service();
+        service.serveFile("/file.mp4", m_data);
+        Reading reading(service.url(QStringLiteral("/file.mp4")));
+        QVERIFY(reading.open());
+        const qint64 offset = 2 * 1024 * 1024 + 5;
+        QCOMPARE(MediaLinkReader::seek(reading.data, uint64_t(offset)), 0);
+        QCOMPARE(reading.readAll(), m_data.mid(offset));
+        QCOMPARE(service.requests("/file.mp4").last().header("Range"), "bytes=" + QByteArray::number(offset) + '-');
+        QCOMPARE(MediaLinkReader::seek(reading.data, uint64_t(m_data.size()) + 1), -1); // past the end
+    }
+
+    void interruptFreesAWaitingReadAndFailsTheRest() {
+        fakes::FakeService &service = m_server.service();
+        service.route("/stalls.mp4", [this](const fakes::RecordedRequest &request) {
+            return ranged(request, m_data).stallAfter(64 * 1024);
+        });
+        Reading reading(service.url(QStringLiteral("/stalls.mp4")));
+        QVERIFY(reading.open());
+        std::atomic<qsizetype> got{-1};
+        std::thread libvlc([&] { got = reading.readAll().size(); }); // waits for bytes that never come
+        QTRY_VERIFY(service.hits("/stalls.mp4") == 1);
+        QTest::qWait(200);
+        QCOMPARE(got.load(), qsizetype(-1));
+        reading.reader.interrupt();
+        libvlc.join();
+        QCOMPARE(got.load(), qsizetype(64 * 1024));
+        unsigned char byte = 0;
+        QCOMPARE(MediaLinkReader::read(reading.data, &byte, 1), ssize_t(-1));
+        QVERIFY(!reading.reader.failure()); // the viewer stopped it: no failure to tell
+    }
+
+    void textIsNoVideo_data() {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<bool>("text");
+        QTest::newRow("Matroska") << QByteArray::fromHex("1a45dfa3a34286810142f7810142f2") << false;
+        QTest::newRow("MP4") << QByteArray::fromHex("0000002066747970697336") << false;
+        QTest::newRow("AVI") << QByteArray("RIFF\x10\x22\x31\x00"
+                                           "AVI LIST",
+                                           16)
+                             << false;
+        QTest::newRow("MPEG-TS") << QByteArray::fromHex("474011100042f0250001c10000ff") << false;
+        QTest::newRow("MPEG-PS") << QByteArray::fromHex("000001ba440004000401") << false;
+        QTest::newRow("Ogg") << QByteArray("OggS\x00\x02", 6) << false;
+        QTest::newRow("FLV") << QByteArray("FLV\x01\x05\x00\x00\x00\x09", 9) << false;
+        QTest::newRow("ASF") << QByteArray::fromHex("3026b2758e66cf11a6d900aa0062ce6c") << false;
+        QTest::newRow("M3U") << QByteArray("#EXTM3U\n#EXTINF:5,clip\nfile:///home/clip.mp4\n") << true;
+        QTest::newRow("bare URL list") << QByteArray("smb://host/share/clip.mp4\r\n") << true;
+        QTest::newRow("HLS behind a UTF-8 mark") << QByteArray("\xEF\xBB\xBF#EXTM3U\n#EXT-X-VERSION:3\n") << true;
+        QTest::newRow("XSPF") << QByteArray("<?xml version=\"1.0\"?>\n<playlist version=\"1\">") << true;
+        QTest::newRow("DASH") << QByteArray("<MPD xmlns=\"urn:mpeg:dash:schema:mpd:2011\">\t") << true;
+        QTest::newRow("PLS") << QByteArray("[playlist]\nFile1=file:///etc/passwd\n") << true;
+        QTest::newRow("M3U in UTF-16") << QByteArray("\xFF\xFE#\0E\0X\0T\0M\0"
+                                                     "3\0U\0",
+                                                     16)
+                                       << true;
+    }
+    void textIsNoVideo() {
+        QFETCH(QByteArray, head);
+        QFETCH(bool, text);
+        QCOMPARE(looksLikeText(head), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMediaLinkReader)
+#include "tst_medialinkreader.moc"
