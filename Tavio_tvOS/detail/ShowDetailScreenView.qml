@@ -222,17 +222,22 @@ FocusScope {
         } else if (modal !== ShowDetailViewModel.StreamList && sheet.screenModel) {
             sheet.close()
         }
-        if (modal === ShowDetailViewModel.Player && !cover.screenModel) {
+        if (modal === ShowDetailViewModel.Player && !cover.visible) {
             cover.screenModel = root.viewModel.playerViewModel
             cover.open()
-        } else if (modal !== ShowDetailViewModel.Player && cover.screenModel) {
+        } else if (modal !== ShowDetailViewModel.Player && cover.visible) {
             cover.close()
+        } else if (!cover.visible) {
+            // The player built while the stream's link is asked for: its screen is made now, unseen,
+            // and shows when the link comes.
+            cover.screenModel = root.viewModel.preparedPlayerViewModel
         }
     }
     Connections {
         target: root.viewModel
         function onModalViewStateChanged() { root.presentationChanged() }
         function onItemToPlayByPlayButtonChanged() { Qt.callLater(root.contentChanged) }
+        function onPlayerPrepared() { root.presentationChanged() }
         function onPlaybackErrorChanged() { root.showPlaybackError() }
     }
 
@@ -310,6 +315,9 @@ FocusScope {
         contentItem: Loader {
             focus: true
             active: cover.screenModel !== null
+            // A screen built ahead of its link is made a piece at a time, between frames, so the sheet
+            // stays live and the link's request goes out meanwhile; opened, it is finished at once.
+            asynchronous: !cover.visible
             sourceComponent: VLCPlayerScreenView {
                 focus: true
                 viewModel: cover.screenModel

@@ -77,7 +77,8 @@ void ShowDetailViewModel::setModalViewState(const ModalViewState &state) {
     Q_EMIT modalViewStateChanged();
 }
 
-// A presentation keeps its model while its state stays; the other one's goes.
+// A presentation keeps its model while its state stays; the other one's goes. The player built while
+// the sheet asks for a link stays with the sheet, until it is used.
 void ShowDetailViewModel::releasePresentations() {
     const auto release = [](auto &pointer) {
         if (auto *object = pointer.data()) {
@@ -85,9 +86,11 @@ void ShowDetailViewModel::releasePresentations() {
             object->deleteLater();
         }
     };
-    if (m_modalViewState.kind != ModalViewState::Kind::streamList)
+    const ModalViewState::Kind kind = m_modalViewState.kind;
+    if (kind != ModalViewState::Kind::streamList)
         release(m_streams);
-    if (m_modalViewState.kind != ModalViewState::Kind::player)
+    if (kind == ModalViewState::Kind::none ||
+        (kind == ModalViewState::Kind::streamList && m_player && !m_player->control()->url().isEmpty()))
         release(m_player);
 }
 
@@ -139,6 +142,9 @@ std::optional<float> ShowDetailViewModel::savedProgress() const {
 void ShowDetailViewModel::openPlayer(const QUrl &url) {
     if (!m_playingItem)
         return;
+    // A player built while the link was asked for takes it before its screen shows.
+    if (m_player)
+        m_player->setUrl(url);
     setModalViewState(ModalViewState::player(url, savedProgress()));
 }
 
@@ -275,6 +281,7 @@ StreamsListScreenViewModel *ShowDetailViewModel::streamsViewModel() {
                 QMetaObject::invokeMethod(
                     self, [self, url] { self->openPlayer(url); }, Qt::QueuedConnection);
         });
+        connect(m_streams, &StreamsListScreenViewModel::linkRequested, this, &ShowDetailViewModel::preparePlayer);
     }
     return m_streams;
 }
@@ -293,12 +300,23 @@ VLCPlayerScreenViewModel *ShowDetailViewModel::makePlayer(const QUrl &url) {
         });
 }
 
+void ShowDetailViewModel::preparePlayer() {
+    if (m_modalViewState.kind != ModalViewState::Kind::streamList || m_player)
+        return;
+    m_player = makePlayer(QUrl());
+    Q_EMIT playerPrepared();
+}
+
 VLCPlayerScreenViewModel *ShowDetailViewModel::playerViewModel() {
     if (m_modalViewState.kind != ModalViewState::Kind::player)
         return nullptr;
     if (!m_player)
         m_player = makePlayer(m_modalViewState.url);
     return m_player;
+}
+
+VLCPlayerScreenViewModel *ShowDetailViewModel::preparedPlayerViewModel() const {
+    return m_modalViewState.kind == ModalViewState::Kind::streamList ? m_player.data() : nullptr;
 }
 
 FanartInfoPanelModel *ShowDetailViewModel::infoPanel() {

@@ -57,6 +57,10 @@ class ShowDetailViewModel : public QObject {
     // The stream sheet's and the player's models, built when a presentation asks for them.
     Q_PROPERTY(tavio::StreamsListScreenViewModel *streamsViewModel READ streamsViewModel NOTIFY modalViewStateChanged)
     Q_PROPERTY(tavio::VLCPlayerScreenViewModel *playerViewModel READ playerViewModel NOTIFY modalViewStateChanged)
+    // The player built while a chosen stream's link is asked for, so that it is ready when the link
+    // comes; null otherwise.
+    Q_PROPERTY(
+        tavio::VLCPlayerScreenViewModel *preparedPlayerViewModel READ preparedPlayerViewModel NOTIFY playerPrepared)
     // Why the last play failed before its first picture; empty once dismissed.
     Q_PROPERTY(QString playbackError READ playbackError NOTIFY playbackErrorChanged)
     // The seasons and episodes of a TV show; null for any other title.
@@ -108,6 +112,8 @@ public:
     void playbackFailed(const PlaybackFailure &failure);
     const QString &playbackError() const { return m_playbackError; }
     Q_INVOKABLE void dismissPlaybackError();
+    // A stream's link is being asked for: builds the player ahead of it.
+    void preparePlayer();
     // Starts the related-titles lookup (ČSFD, then the catalogue).
     Q_INVOKABLE void loadRelated();
     void loadCSFDShows(const QStringList &ids);
@@ -127,6 +133,7 @@ public:
 
     StreamsListScreenViewModel *streamsViewModel();
     VLCPlayerScreenViewModel *playerViewModel();
+    VLCPlayerScreenViewModel *preparedPlayerViewModel() const;
     TVShowSectionsViewModel *sectionsViewModel() const { return m_sections; }
     WatchedQuery *showsFetchResult() const { return m_showsFetchResult.get(); }
     FanartInfoPanelModel *infoPanel();
@@ -140,6 +147,7 @@ Q_SIGNALS:
     void itemToPlayByPlayButtonChanged();
     void relatedShowsChanged();
     void errorChanged();
+    void playerPrepared();
     void playbackErrorChanged();
 
 private:

@@ -97,6 +97,8 @@ void StreamsListScreenViewModel::select(const VxVideoStream &stream) {
                 weak->m_onSelected(url);
         })
         .store(m_cancelables);
+    if (stream.ident())
+        Q_EMIT linkRequested();
 }
 
 void StreamsListScreenViewModel::selectAt(int index) {

@@ -62,6 +62,8 @@ public:
 
 Q_SIGNALS:
     void videoStreamsChanged();
+    // A stream's link is being asked for: whoever plays it may get ready meanwhile.
+    void linkRequested();
     // Each error of errorPublisher(), as the viewer reads it.
     void errorReceived(const QString &message);
 

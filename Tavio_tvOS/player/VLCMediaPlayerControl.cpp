@@ -25,8 +25,25 @@ VLCMediaPlayerControl::VLCMediaPlayerControl(const QUrl &url, QObject *parent)
 VLCMediaPlayerControl::VLCMediaPlayerControl(const QUrl &url, std::unique_ptr<VLCMediaPlayer> player,
                                              platform::Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_url(url), m_player(std::move(player)), m_scheduler(scheduler) {
-    m_player->setMedia(m_url);
+    if (!m_url.isEmpty())
+        m_player->setMedia(m_url);
     bindScrubbing();
+}
+
+void VLCMediaPlayerControl::setUrl(const QUrl &url) {
+    if (!m_url.isEmpty() || url.isEmpty())
+        return;
+    m_url = url;
+    m_player->setMedia(m_url);
+    if (std::exchange(m_playWhenUrlComes, false))
+        m_player->play();
+}
+
+void VLCMediaPlayerControl::play() {
+    if (m_url.isEmpty())
+        m_playWhenUrlComes = true;
+    else
+        m_player->play();
 }
 
 VLCMediaPlayerControl::~VLCMediaPlayerControl() = default;
@@ -169,15 +186,16 @@ void VLCMediaPlayerControl::handleInput(const PlayerInput &input) {
         if (m_player->isPlaying())
             m_player->pause();
         else
-            m_player->play();
+            play();
         break;
     case PlayerInput::Kind::play:
-        m_player->play();
+        play();
         break;
     case PlayerInput::Kind::pause:
         m_player->pause();
         break;
     case PlayerInput::Kind::stop:
+        m_playWhenUrlComes = false;
         m_player->stop();
         return;
     }

@@ -26,7 +26,8 @@ class VLCMediaPlayerControl final : public QObject, public PlayerControlProvidin
     Q_PROPERTY(tavio::VLCMediaPlayer *player READ player CONSTANT)
 
 public:
-    // Plays `url` through libVLC; the scrub wait runs on the main queue.
+    // Plays `url` through libVLC; the scrub wait runs on the main queue. An empty `url` makes the
+    // player ahead of its link, which setUrl() hands over.
     explicit VLCMediaPlayerControl(const QUrl &url, QObject *parent = nullptr);
     // The same over any player and scheduler (tests: a fake player and virtual time).
     VLCMediaPlayerControl(const QUrl &url, std::unique_ptr<VLCMediaPlayer> player, platform::Scheduler &scheduler,
@@ -53,12 +54,15 @@ public:
     platform::Publisher<bool> isPlayingPublisher() const;
     platform::Publisher<double> timeMillisecondsPublisher() const;
     QUrl url() const { return m_url; }
+    // The link of a control made without one; once. A play asked for meanwhile starts now.
+    void setUrl(const QUrl &url);
     platform::Scheduler &scheduler() const { return m_scheduler; }
 
     static PlayerState playerState(VLCMediaPlayer::State state);
 
 private:
     void bindScrubbing();
+    void play();
     void scrub(float delta);
     void wakeUp() { m_wakeUpSubject.send(platform::Void{}); }
 
@@ -70,6 +74,7 @@ private:
     platform::Scheduler &m_scheduler;
     platform::CancellableSet m_cancelables;
     float m_scrubPositionIncrease = 0;
+    bool m_playWhenUrlComes = false;
 };
 
 } // namespace tavio

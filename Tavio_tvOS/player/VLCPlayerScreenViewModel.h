@@ -16,9 +16,10 @@ namespace tavio {
 // The full-screen player of one stream: owns the playback control, moves to the saved position the
 // first time the media is seekable and playing, and reports where playback stopped exactly once:
 // where it stopped when a picture was shown, or why it failed when none was (a play that never ran
-// reports no position; stopped by the viewer before its first picture, it reports nothing). Main
-// thread. The callbacks run on a later turn of the main loop than the stop they report, so they may
-// end the presentation and delete this object at once.
+// reports no position; stopped by the viewer before its first picture, it reports nothing). The
+// stream's link may come after the screen is built (setUrl). Main thread. The callbacks run on a
+// later turn of the main loop than the stop they report, so they may end the presentation and
+// delete this object at once.
 class VLCPlayerScreenViewModel final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,7 @@ public:
     using FinishCallback = std::function<void(float position, double time)>;
     using FailureCallback = std::function<void(const PlaybackFailure &failure)>;
 
+    // An empty `url` builds the screen ahead of its link, which setUrl() hands over.
     VLCPlayerScreenViewModel(const QUrl &url, std::optional<float> initialProgress, FinishCallback onFinished,
                              FailureCallback onFailed = {}, QObject *parent = nullptr);
     // The same over a control built by the caller (tests: a fake player and virtual time).
@@ -38,6 +40,8 @@ public:
     ~VLCPlayerScreenViewModel() override;
 
     VLCMediaPlayerControl *control() const { return m_control.get(); }
+    // The stream's link, for a screen built before it came; once.
+    void setUrl(const QUrl &url) { m_control->setUrl(url); }
 
 private:
     void bind();

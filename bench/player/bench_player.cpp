@@ -22,6 +22,7 @@
 #include <vlc/vlc.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,6 +86,15 @@ double cvlcFirstFrame(const QString &fifo, const QUrl &url) {
     return first;
 }
 
+// Calls `seen` at every picture the player's sink gets. The sink comes with the picture's
+// VideoOutput, which the screen makes once playback has been asked for.
+void onPictures(VLCMediaPlayer *player, QObject *context, const std::function<void()> &seen) {
+    QObject::connect(player, &VLCMediaPlayer::drawableChanged, context, [player, context, seen] {
+        if (QVideoSink *sink = player->drawable())
+            QObject::connect(sink, &QVideoSink::videoFrameChanged, context, seen);
+    });
+}
+
 // A FIFO cvlc (running as nobody when we are root) may write its pictures into.
 QString makeFifo(const QTemporaryDir &dir) {
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
@@ -138,13 +148,9 @@ private Q_SLOTS:
         QVERIFY(scene.isLoaded());
         double setAt = -1;
         double drawnAt = -1;
-        // The picture's sink comes with the screen's first turn of the event loop.
-        connect(viewModel.control()->player(), &VLCMediaPlayer::drawableChanged, this, [&] {
-            if (QVideoSink *sink = viewModel.control()->player()->drawable())
-                connect(sink, &QVideoSink::videoFrameChanged, this, [&] {
-                    if (setAt < 0)
-                        setAt = double(created.nsecsElapsed()) / 1e6;
-                });
+        onPictures(viewModel.control()->player(), this, [&] {
+            if (setAt < 0)
+                setAt = double(created.nsecsElapsed()) / 1e6;
         });
         connect(&scene.window(), &QQuickWindow::frameSwapped, this, [&] {
             if (setAt >= 0 && drawnAt < 0)
@@ -193,7 +199,7 @@ private Q_SLOTS:
             double setAt = -1;
             double drawnAt = -1;
             QElapsedTimer played;
-            connect(viewModel.control()->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] {
+            onPictures(viewModel.control()->player(), this, [&] {
                 if (setAt < 0)
                     setAt = double(played.nsecsElapsed()) / 1e6;
             });

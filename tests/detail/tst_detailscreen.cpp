@@ -484,17 +484,25 @@ private slots:
         QFETCH(QString, reason);
         const QString id = QString::fromLatin1(FakeCatalogue::kKolja);
         m_env.history().updateShow(detailtest::fixtureTitle(FakeCatalogue::kKolja), 0.5f, 60000);
-        m_webshare->script(
-            fakes::FakeWebshare::kFileLink,
-            fakes::FakeWebshare::xmlReply(
-                {{QStringLiteral("status"), QStringLiteral("OK")},
-                 {QStringLiteral("link"), m_server.service().url(QString::fromLatin1(path)).toString()}}));
+        m_webshare->script(fakes::FakeWebshare::kFileLink,
+                           fakes::FakeWebshare::xmlReply(
+                               {{QStringLiteral("status"), QStringLiteral("OK")},
+                                {QStringLiteral("link"), m_server.service().url(QString::fromLatin1(path)).toString()}})
+                               .delayed(500));
         openTitle(FakeCatalogue::kKolja);
         QTRY_VERIFY(m_page->hasPlayItem());
         press(Qt::Key_Return);
         QTRY_VERIFY(opened("streamSheet"));
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         press(Qt::Key_Return);
+        // The player's screen is built, unseen, while the link is asked for.
+        const auto coverScreen = [this] {
+            const QObject *cover = object("playerCover");
+            const auto *loader = cover ? cover->property("contentItem").value<QQuickItem *>() : nullptr;
+            return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(coverScreen(), 5000);
+        QVERIFY(opened("streamSheet") && !opened("playerCover"));
 
         QTRY_VERIFY_WITH_TIMEOUT(opened("playbackErrorAlert"), 20000);
         QCOMPARE(object("playbackErrorAlert")->property("message").toString(), reason);

@@ -4,6 +4,8 @@
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/StreamsListScreenViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
+#include "Tavio_tvOS/player/VLCInstance.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCatalogue.h"
@@ -77,6 +79,7 @@ class TestShowDetail : public QObject {
 
 private slots:
     void initTestCase() {
+        VLCInstance::setArguments({QStringLiteral("--aout=dummy")}); // for the players the page builds
         QVERIFY(m_service.listen());
         m_catalogue = std::make_unique<FakeCatalogue>(m_service);
         m_webshare = std::make_unique<fakes::FakeWebshare>(m_service);
@@ -457,7 +460,8 @@ private slots:
         QTest::ignoreMessage(QtInfoMsg, "[DEINIT] Streams");
     }
 
-    // A chosen stream: the link of its ident, queued to the page, which opens the player.
+    // A chosen stream: the player is built while its link is asked for; the link, queued to the page,
+    // goes to that player as the page turns to it.
     void chosenStreamOpensThePlayerWithItsLink() {
         const auto model = detail(m_movie);
         model->setPlayingItem(PlayableItem::rootShow(
@@ -467,12 +471,49 @@ private slots:
         streams->fetchStreams();
         QVERIFY(changed.wait(10000));
         const QString ident = *streams->videoStreams().first().ident();
+        m_webshare->script(
+            fakes::FakeWebshare::kFileLink,
+            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, m_webshare->linkFor(ident)}})
+                .delayed(300));
         QPointer<StreamsListScreenViewModel> sheet(streams);
+        QSignalSpy prepared(model.get(), &ShowDetailViewModel::playerPrepared);
         streams->selectAt(0);
+        QCOMPARE(prepared.size(), 1);
+        QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
+        QVERIFY(player && player->control()->url().isEmpty());
+        QCOMPARE(model->modal(), ShowDetailViewModel::StreamList);
+        QVERIFY(!model->playerViewModel());
+
         QTRY_COMPARE_WITH_TIMEOUT(int(model->modal()), int(ShowDetailViewModel::Player), 10000);
         QCOMPARE(model->modalViewState().url.toString(), m_webshare->linkFor(ident));
+        QCOMPARE(model->playerViewModel(), player.data());
+        QCOMPARE(player->control()->url().toString(), m_webshare->linkFor(ident));
+        QVERIFY(!model->preparedPlayerViewModel());
         QTRY_VERIFY(!sheet); // the sheet's model goes with the sheet
         QVERIFY(model->playingItem());
+    }
+
+    // Closing the sheet while the link is asked for drops the player built for it.
+    void closedSheetDropsThePlayerBuiltForTheLink() {
+        const auto model = detail(m_movie);
+        model->setPlayingItem(PlayableItem::rootShow(
+            {detailtest::show(RecordSpec(QString::fromLatin1(FakeCatalogue::kPelisky))), nullptr}));
+        StreamsListScreenViewModel *streams = model->streamsViewModel();
+        QSignalSpy changed(streams, &StreamsListScreenViewModel::videoStreamsChanged);
+        streams->fetchStreams();
+        QVERIFY(changed.wait(10000));
+        m_webshare->script(
+            fakes::FakeWebshare::kFileLink,
+            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, kLink.toString()}}).delayed(300));
+        streams->selectAt(0);
+        QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
+        QVERIFY(player);
+        model->dismissModal();
+        QVERIFY(!model->preparedPlayerViewModel());
+        QTRY_VERIFY(!player);
+        QTest::qWait(600); // the link's answer comes to nothing
+        QCOMPARE(model->modal(), ShowDetailViewModel::None);
+        QVERIFY(!model->playerViewModel());
     }
 
     void unusableStreamsCallNothingBack_data() {

@@ -113,6 +113,7 @@ private Q_SLOTS:
         playertest::PlayerScene scene(&viewModel, QSize(1920, 1080));
         QVERIFY(showActive(scene));
         VLCMediaPlayerControl *control = viewModel.control();
+        QTRY_VERIFY_WITH_TIMEOUT(control->player()->drawable(), 10000); // once playback has been asked for
         int frames = 0;
         connect(control->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
         QQuickItem *remaining = scene.item("remainingLabel");
@@ -163,7 +164,8 @@ private Q_SLOTS:
     }
 
     // The screen asks to play as it appears, before its picture joins the window (Qt Multimedia's
-    // sink setup for the window would otherwise come first); the picture's sink follows at once.
+    // sink setup for the window would otherwise come first); the picture's sink follows as the player
+    // starts to open, not before, also for a screen that was built and shown before its play.
     void playIsAskedBeforeThePictureIsMade() {
         FakePlayerScreen screen;
         playertest::FakeMediaPlayer *player = screen.player;
@@ -173,7 +175,9 @@ private Q_SLOTS:
         QVERIFY(player->commands.isEmpty());
         scene.window().show();
         QCOMPARE(player->commands, QStringList{QStringLiteral("play")});
+        QTest::qWait(200);
         QVERIFY(!player->drawable());
+        player->reportState(playertest::FakeMediaPlayer::State::opening);
         QTRY_VERIFY(player->drawable());
     }
 
@@ -183,11 +187,11 @@ private Q_SLOTS:
         VLCPlayerScreenViewModel &viewModel = *screen.viewModel;
         playertest::PlayerScene scene(&viewModel, QSize(1920, 1080));
         QVERIFY(showActive(scene));
-        QVERIFY(player->drawable());
         const QImage picture(playertest::PlayerMedia::path("clip-1080p-frame0.png"));
         QVERIFY(!picture.isNull());
-        player->drawable()->setVideoFrame(frameOf(picture));
         player->reportPlayingAt(0.3f, 5400000);
+        QTRY_VERIFY(player->drawable());
+        player->drawable()->setVideoFrame(frameOf(picture));
         player->reportState(playertest::FakeMediaPlayer::State::buffering);
         player->reportPlaying(false);
         viewModel.control()->handleInput(PlayerInput::play()); // shows the panel; the fake stays buffering

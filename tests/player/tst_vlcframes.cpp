@@ -120,10 +120,11 @@ private Q_SLOTS:
         VLCPlayerScreenViewModel viewModel(m_media.url("/clip-5s.mp4"), std::nullopt, [](float, double) {});
         playertest::PlayerScene scene(&viewModel, QSize(640, 360));
         QVERIFY(scene.isLoaded());
-        QTRY_VERIFY(viewModel.control()->player()->drawable()); // made on the next turn of the event loop
+        QVERIFY(!viewModel.control()->player()->drawable()); // made once playback is asked for
+        viewModel.control()->handleInput(PlayerInput::play());
+        QTRY_VERIFY(viewModel.control()->player()->drawable());
         QVideoSink *sink = viewModel.control()->player()->drawable();
         FrameCounter counter(sink);
-        viewModel.control()->handleInput(PlayerInput::play());
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 15000);
         QCOMPARE(counter.last.size(), QSize(320, 240));
     }

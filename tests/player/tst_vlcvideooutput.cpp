@@ -30,6 +30,7 @@ private Q_SLOTS:
         scene.window().show();
         QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
 
+        QTRY_VERIFY_WITH_TIMEOUT(viewModel.control()->player()->drawable(), 10000); // once playback is asked for
         int frames = 0;
         connect(viewModel.control()->player()->drawable(), &QVideoSink::videoFrameChanged, this, [&] { ++frames; });
         viewModel.control()->handleInput(PlayerInput::play());
