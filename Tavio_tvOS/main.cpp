@@ -1,6 +1,7 @@
 // Entry point: builds the service container once, then the root screen in one window.
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
+#include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
 
@@ -16,6 +17,7 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 int main(int argc, char *argv[]) {
+    tavio::PlaybackMemory::limitHeaps();
     // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
     // written, without the category in front.
     qSetMessagePattern(QStringLiteral("%{message}"));

@@ -1,9 +1,12 @@
 #pragma once
 
-// What several benchmarks share: the median of a run's figures, and a positive whole number from
-// the environment (rounds, seconds, latencies) with its default.
+// What several benchmarks share: the median of a run's figures, a positive whole number from the
+// environment (rounds, seconds, latencies) with its default, and a process's resident memory.
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QString>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -20,6 +23,18 @@ inline int envInt(const char *name, int fallback) {
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value > 0 ? value : fallback;
+}
+
+// Resident memory of process `pid` (this one by default) in KiB; -1 when it cannot be read.
+inline qint64 residentKiB(qint64 pid = 0) {
+    QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
 }
 
 } // namespace bench

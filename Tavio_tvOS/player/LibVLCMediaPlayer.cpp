@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 
+#include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/PlayerLogging.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
 #include "platform/WebUrl.h"
@@ -61,6 +62,7 @@ LibVLCMediaPlayer::~LibVLCMediaPlayer() {
     }
     if (m_media)
         libvlc_media_release(m_media);
+    PlaybackMemory::releaseSoon();
 }
 
 // libVLC's threads (and the caller's, inside stop()): copy and post, nothing more.

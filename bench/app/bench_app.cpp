@@ -50,17 +50,6 @@ bool showsPlayFocused(const QImage &image) {
     return block.width() >= 280 && block.height() >= 60 && block.height() <= 130;
 }
 
-qint64 residentKiB(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // The floor: a window that asks the catalogue for one page and then paints a many-coloured band
 // where the app's first row is.
 int minimalWindow(int argc, char *argv[]) {
@@ -237,7 +226,7 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
     QVERIFY(timeToPictures(minimal, QCoreApplication::applicationFilePath(),
                            {QStringLiteral("--minimal-window"), catalogueUrl()}) > 0);
     QTest::qWait(2000);
-    const qint64 floor = residentKiB(minimal.processId());
+    const qint64 floor = bench::residentKiB(minimal.processId());
     stop(minimal);
 
     QProcess app;
@@ -253,7 +242,7 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
         QVERIFY2(waitForScreen(&showsPictures), tab);
     }
     QTest::qWait(2000);
-    const qint64 home = residentKiB(app.processId());
+    const qint64 home = bench::residentKiB(app.processId());
     stop(app);
     std::printf("resident memory at home with three tabs' rows: app %lld KiB, minimal window %lld KiB, ratio %.2f "
                 "(aim <= 1.3)\n",
@@ -273,7 +262,7 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
         QVERIFY(m_remote.press(QStringLiteral("Escape")));
         QVERIFY(waitForScreen([](const QImage &image) { return !showsPlayFocused(image) && showsPictures(image); }));
         QTest::qWait(500); // let the page's teardown run
-        resident.append(residentKiB(app.processId()));
+        resident.append(bench::residentKiB(app.processId()));
     }
     stop(app);
     const qint64 afterFirst = resident.first();

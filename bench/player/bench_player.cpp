@@ -6,6 +6,7 @@
 // and CPU time of 60 s of 1080p in a shown window with the transport overlay kept up beside the
 // picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
+#include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
@@ -29,6 +30,9 @@
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+// As the app's main() does first.
+static const bool heapsLimited = (tavio::PlaybackMemory::limitHeaps(), true);
 
 using namespace tavio;
 using bench::envInt;

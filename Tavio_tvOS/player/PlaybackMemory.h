@@ -1,0 +1,17 @@
+#pragma once
+
+namespace tavio::PlaybackMemory {
+
+// Keeps what a playback allocates from staying with the process after it. libVLC decodes on many
+// threads, and glibc gives threads heaps of their own (up to eight per core) that keep what is freed
+// in them, scattered: every playback left tens of megabytes behind, more each time. The process
+// shares one heap instead (each thread keeps its own cache of small blocks, and decoding reuses its
+// pictures, so the cost in time is within the benchmark's noise), and once a player is gone the
+// memory it freed goes back to the system.
+
+// Once, first thing in main(), before any thread starts.
+void limitHeaps();
+// A player went: in a moment, when its screen's pictures are gone too, hands freed memory back.
+void releaseSoon();
+
+} // namespace tavio::PlaybackMemory

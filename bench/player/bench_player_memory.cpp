@@ -1,0 +1,97 @@
+// Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
+// leaving the player by Menu, in one engine and one shown window as the app has, each round's
+// figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
+// of it after leaving, and no growth over the rounds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20)
+// and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each plays.
+#include "Tavio_tvOS/player/PlaybackMemory.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "bench/BenchFigures.h"
+#include "tests/player/PlayerMedia.h"
+#include "tests/player/PlayerScene.h"
+
+#include <QFile>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+// As the app's main() does first.
+static const bool heapsLimited = (tavio::PlaybackMemory::limitHeaps(), true);
+
+using namespace tavio;
+using bench::envInt;
+using bench::residentKiB;
+
+class BenchPlayerMemory : public QObject {
+    Q_OBJECT
+    playertest::PlayerMedia m_media;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TAVIO_TEST_MEDIA_DIR", TAVIO_BENCH_MEDIA_DIR);
+        QVERIFY(m_media.start({"clip-1080p60.mp4"}));
+    }
+
+    void memoryOverPlayAndLeaveRounds() {
+        const int rounds = envInt("TAVIO_BENCH_PLAYER_MEMORY_ROUNDS", 20);
+        const int playMs = envInt("TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS", 3000);
+        const QUrl url = m_media.url("/clip-1080p60.mp4");
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QVERIFY(playertest::preparePlayer(engine));
+        QQuickWindow window;
+        window.resize(1920, 1080);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QQmlComponent screen(&engine);
+        screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
+        QVERIFY2(screen.isReady(), qPrintable(screen.errorString()));
+        QTest::qWait(3000);
+        const qint64 home = residentKiB();
+
+        QList<qint64> after;
+        for (int round = 1; round <= rounds; ++round) {
+            auto viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [](float, double) {});
+            std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(screen.createWithInitialProperties(
+                {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}})));
+            QVERIFY(item);
+            item->setParentItem(window.contentItem());
+            item->setSize(window.size());
+            item->forceActiveFocus();
+            VLCMediaPlayer *player = viewModel->control()->player();
+            QTRY_VERIFY_WITH_TIMEOUT(player->hasShownPicture(), 10000);
+            QTest::qWait(playMs);
+            const qint64 playing = residentKiB();
+            QTest::keyClick(&window, Qt::Key_Escape); // Menu: stop, and the screen asks to close
+            QTRY_VERIFY_WITH_TIMEOUT(player->state() == VLCMediaPlayer::State::stopped, 10000);
+            item.reset();
+            viewModel.reset();
+            QTest::qWait(1500); // what is deleted later, a frame without the player, the memory given back
+            after.append(residentKiB());
+            std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
+                        "%.1f MB)\n",
+                        round, double(playing) / 1024, double(after.last()) / 1024, double(after.last() - home) / 1024,
+                        double(home) / 1024);
+            std::fflush(stdout);
+        }
+        const qint64 worst = *std::max_element(after.begin(), after.end());
+        qInfo().noquote() << QStringLiteral("resident memory after leaving the player, %1 rounds: home %2 MB, "
+                                            "first round %3 MB, last %4 MB, most %5 MB (aim: within 30 MB of home; "
+                                            "no growth over the rounds)")
+                                 .arg(rounds)
+                                 .arg(double(home) / 1024, 0, 'f', 1)
+                                 .arg(double(after.first()) / 1024, 0, 'f', 1)
+                                 .arg(double(after.last()) / 1024, 0, 'f', 1)
+                                 .arg(double(worst) / 1024, 0, 'f', 1);
+    }
+};
+
+QTEST_MAIN(BenchPlayerMemory)
+#include "bench_player_memory.moc"
