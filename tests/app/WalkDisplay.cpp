@@ -88,6 +88,12 @@ bool Remote::press(const QString &key, int times) const {
     return press(keys);
 }
 
+bool Remote::hold(const QString &key, int ms) const {
+    // One xdotool run, so the time held does not depend on this process being scheduled.
+    return xdotool({QStringLiteral("keydown"), key, QStringLiteral("sleep"), QString::number(ms / 1000.0),
+                    QStringLiteral("keyup"), key});
+}
+
 bool Remote::type(const QString &text) const {
     return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), text});
 }

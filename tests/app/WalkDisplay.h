@@ -43,6 +43,9 @@ public:
     bool press(const QString &key, int times = 1) const;
     // Types text as key presses.
     bool type(const QString &text) const;
+    // Holds the key down for `ms`, as a thumb resting on it does (the server's key repeat included),
+    // then lets it go.
+    bool hold(const QString &key, int ms) const;
 
 private:
     bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) const;

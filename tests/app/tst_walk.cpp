@@ -4,21 +4,30 @@
 // the services were asked. A stop that fails ends the walk; the stops after it are skipped.
 #include "tests/app/WalkDisplay.h"
 #include "tests/fakes/FakeGitLab.h"
+#include "tests/fakes/SampleCatalogue.h"
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPixmap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,6 +56,8 @@ const QRect kAlertArea(560, 300, 800, 600);
 // The foot of the screen, under the player's transport bar: the video's colours, or dark while the
 // bar is shown.
 const QRect kTransportBand(0, 1040, 1920, 36);
+// The top of the screen, where the tab bar is unless a player covers it.
+const QRect kTopBand(0, 0, 1920, 100);
 // The middle of the screen, where the player shows the video.
 const QRect kPicture(480, 270, 960, 540);
 
@@ -63,7 +74,13 @@ private:
     QString m_display;
     QTemporaryDir m_home;
     QString m_shots;
-    double m_stoppedAt = -1; // where the first playback stopped (0..1)
+    double m_stoppedAt = -1;   // where the first playback stopped (0..1)
+    double m_resumedStop = -1; // where the second playback of the same title stopped
+    QProcessEnvironment m_environment;
+    QString m_show;    // the TV show the walk opens, and of it:
+    QString m_season1; // its first season,
+    QString m_season2; // its second
+    QString m_episode; // and the second's first episode
     std::vector<std::unique_ptr<fakes::ServerThread>> m_servers;
     QHash<QString, fakes::FakeService *> m_services;
     QProcess m_app;
@@ -88,17 +105,32 @@ private:
     }
 
     // Polls until the screen stops changing (animations over, pictures faded in), kept as m_last.
-    bool waitForStill(int timeoutMs = 15000) {
+    // Still means unchanged for longer than a picture's fade-in, which a slow machine may draw in
+    // few frames.
+    bool waitForStill(int timeoutMs = 20000) {
         QImage previous = grab();
         int same = 0;
+        QElapsedTimer unchanged;
+        unchanged.start();
         return QTest::qWaitFor(
             [&] {
                 m_last = grab();
+                if (m_last != previous)
+                    unchanged.restart();
                 same = m_last == previous ? same + 1 : 0;
                 previous = m_last;
-                return same >= 2;
+                return same >= 2 && unchanged.elapsed() > 1500;
             },
             timeoutMs);
+    }
+
+    // Starts the app; its output goes on after what an earlier run of it wrote.
+    bool startApp(QIODevice::OpenMode mode) {
+        m_app.setProcessEnvironment(m_environment);
+        m_app.setProcessChannelMode(QProcess::MergedChannels);
+        m_app.setStandardOutputFile(QStringLiteral("%1/tavio-output.txt").arg(m_shots), mode);
+        m_app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
+        return m_app.waitForStarted();
     }
 
     // Requests of a service whose raw path starts with `prefix`.
@@ -114,6 +146,69 @@ private:
         return QTest::qWaitFor([&] { return !requests(name, prefix).isEmpty(); }, timeoutMs);
     }
 
+    // The ids the catalogue was asked for the children of, in order.
+    QStringList parentsAsked() {
+        QStringList ids;
+        for (const fakes::RecordedRequest &request :
+             requests(QStringLiteral("catalogue"), "/api/media/filter/parent")) {
+            for (const auto &[key, value] : request.queryItems())
+                if (key == QLatin1String("value"))
+                    ids.append(value);
+        }
+        return ids;
+    }
+    bool waitForParentRequest(const QString &id) {
+        return QTest::qWaitFor([&] { return parentsAsked().contains(id); }, kStopTimeoutMs);
+    }
+    // Takes the show whose seasons the catalogue was asked for, its seasons and the first episode
+    // of the second, from the sample catalogue.
+    bool findTheShowOpened() {
+        const fakes::CatalogueRecords records = fakes::sampleCatalogue({}).records;
+        const auto labels = [](const QJsonObject &record) {
+            return record.value(QLatin1String("_source")).toObject().value(QLatin1String("info_labels")).toObject();
+        };
+        const auto parent = [](const QJsonObject &record) {
+            return record.value(QLatin1String("_source")).toObject().value(QLatin1String("root_parent")).toString();
+        };
+        QSet<QString> shows;
+        for (const QJsonObject &title : records.titles)
+            if (labels(title).value(QLatin1String("mediatype")) == QLatin1String("tvshow"))
+                shows.insert(title.value(QLatin1String("_id")).toString());
+        if (!QTest::qWaitFor(
+                [&] {
+                    for (const QString &id : parentsAsked())
+                        m_show = shows.contains(id) ? id : m_show;
+                    return !m_show.isEmpty();
+                },
+                kStopTimeoutMs))
+            return false;
+        for (const QJsonObject &child : records.children) {
+            if (parent(child) != m_show)
+                continue;
+            const QJsonObject l = labels(child);
+            const QString id = child.value(QLatin1String("_id")).toString();
+            const int season = l.value(QLatin1String("season")).toInt();
+            const bool isSeason = l.value(QLatin1String("mediatype")) == QLatin1String("season");
+            if (isSeason && season == 1)
+                m_season1 = id;
+            else if (isSeason && season == 2)
+                m_season2 = id;
+            else if (!isSeason && season == 2 && l.value(QLatin1String("episode")).toInt() == 1)
+                m_episode = id;
+        }
+        return !m_season1.isEmpty() && !m_season2.isEmpty() && !m_episode.isEmpty();
+    }
+
+    // Webshare forgets every token it issued, as it does when a login expires.
+    bool expireWebshareTokens() {
+        QNetworkAccessManager nam;
+        QNetworkRequest request(service(QStringLiteral("webshare")).url(QStringLiteral("/sample/expire_token/")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+        std::unique_ptr<QNetworkReply> reply(nam.post(request, QByteArray()));
+        QSignalSpy finished(reply.get(), &QNetworkReply::finished);
+        return finished.wait(10000) && reply->error() == QNetworkReply::NoError;
+    }
+
     // Requests of a service whose raw path contains `part`.
     int requestsContaining(const QString &name, const QByteArray &part) {
         int n = 0;
@@ -126,6 +221,13 @@ private:
     QString appOutput() const {
         QFile file(QStringLiteral("%1/tavio-output.txt").arg(m_shots));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    // Lines of the app's output so far that match `pattern`.
+    int outputCount(const QRegularExpression &pattern) const {
+        int n = 0;
+        for (auto it = pattern.globalMatch(appOutput()); it.hasNext(); it.next())
+            ++n;
+        return n;
     }
     // Waits for the n-th line of the app's output matching `pattern` (n counted from 1); its match.
     QRegularExpressionMatch waitForOutput(const QRegularExpression &pattern, int n = 1) {
@@ -183,14 +285,21 @@ private slots:
     void cleanupTestCase();
 
     void startShowsTheLaunchPictureThenTheLogin();
+    void aRefusedPasswordKeepsTheLogin();
     void loginWithTheRemoteOpensTheMainScreen();
     void homeRowsShowArtworkAndAFocusedCard();
     void aCardOpensItsTitlePage();
+    void theTrailerPlaysFromTheSampleVideoSite();
     void playChoosesAStreamAndTheVideoPlays();
     void rightStepsForward();
     void menuLeavesThePlayerAndTheTitleShowsWhereItStopped();
     void playAgainResumesWhereItStopped();
     void theHomeCardWearsTheWatchMark();
+    void aHeldSelectOpensTheMenuAndNothingElse();
+    void aTvShowOpensWithItsSeasonsAndEpisodes();
+    void anEpisodeOfTheSecondSeasonPlays();
+    void aRestartKeepsTheLoginAndTheProgress();
+    void playAfterTheRestartRenewsTheLoginAndResumes();
     void settingsOpenTheWebshareAccount();
     void logoutReturnsToTheLogin();
 };
@@ -260,7 +369,8 @@ void TestWalk::initTestCase() {
     const QString config = m_home.filePath(QStringLiteral("tavio.ini"));
     QVERIFY(writeConfiguration(config));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment &environment = m_environment;
+    environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), m_display);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("TAVIO_CONFIG"), config);
@@ -271,11 +381,7 @@ void TestWalk::initTestCase() {
     environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
     // The app's leaks at a hard stop are not this test's subject.
     environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    m_app.setProcessEnvironment(environment);
-    m_app.setProcessChannelMode(QProcess::MergedChannels);
-    m_app.setStandardOutputFile(QStringLiteral("%1/tavio-output.txt").arg(m_shots));
-    m_app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
-    QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
+    QVERIFY2(startApp(QIODevice::Truncate), qPrintable(m_app.errorString()));
 }
 
 void TestWalk::init() {
@@ -314,16 +420,40 @@ void TestWalk::startShowsTheLaunchPictureThenTheLogin() {
     keep("login");
 }
 
-// The sample account, typed with the remote's keyboard: name, Return, password, Return, Return on
-// the button. The login goes to Webshare and the main screen takes the login's place.
-void TestWalk::loginWithTheRemoteOpensTheMainScreen() {
+// The sample account's name with a wrong password, typed with the remote's keyboard: name, Return,
+// password, Return, Return on the button. Webshare refuses it; the error alert says so over the
+// login, which stays.
+void TestWalk::aRefusedPasswordKeepsTheLogin() {
     QVERIFY(m_remote.type(QStringLiteral("demo")));
     QVERIFY(m_remote.press(QStringLiteral("Return")));
-    QVERIFY(m_remote.type(QStringLiteral("demo")));
+    QVERIFY(m_remote.type(QStringLiteral("wrong")));
     QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
     QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/login/"));
-    QVERIFY(waitForScreen([](const QImage &image) { return !showsLogin(image); }));
+    // The alert's button has the focus.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const QRect button = walk::look::whiteBlock(image, kAlertArea, 150);
+        return button.width() < 700 && button.height() >= 40 && button.height() <= 100;
+    }));
+    QVERIFY(waitForStill());
+    keep("login-refused");
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return showsLogin(image) && walk::look::whiteBlock(image, kAlertArea, 150).height() < 40;
+    }));
     QCOMPARE(requests(QStringLiteral("webshare"), "/api/login/").size(), 1);
+}
+
+// The password mended: the focus is back on the form with both texts kept; up to the password,
+// delete it, type the right one, Return, Return on the button. The login goes to Webshare and the
+// main screen takes the login's place.
+void TestWalk::loginWithTheRemoteOpensTheMainScreen() {
+    QVERIFY(m_remote.press(QStringLiteral("Up")));
+    QVERIFY(m_remote.press(QStringLiteral("BackSpace"), 5));
+    QVERIFY(m_remote.type(QStringLiteral("demo")));
+    QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
+    QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("webshare"), "/api/login/").size() == 2; },
+                            kStopTimeoutMs));
+    QVERIFY(waitForScreen([](const QImage &image) { return !showsLogin(image); }));
 }
 
 // The movies tab opens: its rows ask the catalogue for pages, the first row's cards show their
@@ -346,6 +476,25 @@ void TestWalk::aCardOpensItsTitlePage() {
     }));
     QVERIFY(waitForStill());
     keep("title");
+}
+
+// Right to the trailer button, Select: the extractor reads the sample video site's watch page and
+// the trailer player shows the clip; Menu closes it, and left goes back to Play.
+void TestWalk::theTrailerPlaysFromTheSampleVideoSite() {
+    QVERIFY(m_remote.press(QStringList{QStringLiteral("Right"), QStringLiteral("Return")}));
+    QVERIFY(waitForRequest(QStringLiteral("youtube"), "/watch"));
+    QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("VideoURL: "))).hasMatch());
+    // The clip over the whole screen, where the tab bar was too.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::hues(image, kPicture) >= 5 && walk::look::hues(image, kTopBand) >= 4;
+    }));
+    keep("trailer");
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    // The moving clip gone, the page is still again, the focus on the trailer button beside Play.
+    QVERIFY(waitForStill());
+    QVERIFY(!showsPlayFocused(m_last));
+    QVERIFY(m_remote.press(QStringLiteral("Left")));
+    QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
 }
 
 // Play opens the stream sheet; select on the first stream asks Webshare for its file link and the
@@ -407,7 +556,10 @@ void TestWalk::playAgainResumesWhereItStopped() {
 // lower.
 void TestWalk::theHomeCardWearsTheWatchMark() {
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
-    QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 2).hasMatch());
+    const QRegularExpressionMatch finished =
+        waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ([0-9.]+)")), 2);
+    QVERIFY(finished.hasMatch());
+    m_resumedStop = finished.captured(1).toDouble();
     QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForScreen([](const QImage &image) {
@@ -417,6 +569,150 @@ void TestWalk::theHomeCardWearsTheWatchMark() {
     keep("marked");
     QCOMPARE(walk::look::outlineColumns(m_last, kFirstRow), 0);
     QVERIFY(walk::look::share(m_last, kFirstCardBadge, qRgb(255, 255, 255), 20) > 0.25);
+}
+
+// Select held on the focused card, the server's key repeat and all: the title's menu opens and
+// nothing else happens. Menu closes it, and the rows are as they were: no record removed or marked,
+// no title page, no play.
+void TestWalk::aHeldSelectOpensTheMenuAndNothingElse() {
+    const QImage before = m_last;
+    const int streamLists = requestsContaining(QStringLiteral("catalogue"), "/streams");
+    QVERIFY(m_remote.hold(QStringLiteral("Return"), 1500));
+    // The menu's focused entry, white in the middle of the screen.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const QRect entry = walk::look::whiteBlock(image, kAlertArea, 150);
+        return entry.height() >= 40 && entry.height() <= 120;
+    }));
+    QVERIFY(waitForStill());
+    keep("held-select");
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForScreen(
+        [](const QImage &image) { return walk::look::whiteBlock(image, kAlertArea, 150).height() < 40; }));
+    QVERIFY(waitForStill());
+    // The rows as before, to a few pixels of anti-aliasing.
+    int changed = 0;
+    const QRect rows = kFirstRow.united(kSecondRow);
+    for (int y = rows.top(); y <= rows.bottom(); y += 2) {
+        for (int x = rows.left(); x <= rows.right(); x += 2)
+            changed += qAbs(qGray(before.pixel(x, y)) - qGray(m_last.pixel(x, y))) > 40 ? 1 : 0;
+    }
+    QVERIFY2(changed < rows.width() * rows.height() / 4 / 200, qPrintable(QString::number(changed)));
+    QCOMPARE(requestsContaining(QStringLiteral("catalogue"), "/streams"), streamLists);
+}
+
+// Menu to the tab bar, right to the TV shows, down into their rows: the first card is the show of
+// two seasons. Its page asks for the seasons and, the first one chosen, for its episodes.
+void TestWalk::aTvShowOpensWithItsSeasonsAndEpisodes() {
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(m_remote.press(QStringLiteral("Right")));
+    QVERIFY(waitForRequest(QStringLiteral("catalogue"), "/api/media/filter/", kStopTimeoutMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const fakes::RecordedRequest &request : requests(QStringLiteral("catalogue"), "/api/media/filter/"))
+                if (request.query().contains("type=tvshow"))
+                    return true;
+            return false;
+        },
+        kStopTimeoutMs));
+    QVERIFY(m_remote.press(QStringLiteral("Down")));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
+    }));
+    QVERIFY(waitForStill());
+    keep("tv-shows");
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(findTheShowOpened());
+    QVERIFY(waitForParentRequest(m_season1));
+    QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
+    QVERIFY(waitForStill());
+    keep("show");
+}
+
+// Down to the first season's episodes, down again to the seasons, right to the second, Select: its
+// episodes come; up to them, Select on the first opens the stream sheet for that episode, and the
+// clip plays; Menu leaves the player and the episode's progress is kept.
+void TestWalk::anEpisodeOfTheSecondSeasonPlays() {
+    QVERIFY(m_remote.press(QStringLiteral("Down")));
+    QVERIFY(waitForStill());
+    keep("episodes");
+    QVERIFY(m_remote.press(QStringLiteral("Down")));
+    QVERIFY(waitForStill());
+    keep("seasons");
+    QVERIFY(m_remote.press(QStringList{QStringLiteral("Right"), QStringLiteral("Return")}));
+    QVERIFY(waitForParentRequest(m_season2));
+    QVERIFY(waitForStill());
+    keep("season-2");
+    QVERIFY(m_remote.press(QStringLiteral("Up")));
+    QVERIFY(waitForStill());
+    keep("season-2-episodes");
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(&TestWalk::showsStreamSheet));
+    QVERIFY(waitForRequest(QStringLiteral("catalogue"), "/api/media/" + m_episode.toLatin1() + "/streams"));
+    const int links = requests(QStringLiteral("webshare"), "/api/file_link/").size();
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("webshare"), "/api/file_link/").size() > links; },
+                            kStopTimeoutMs));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    keep("episode-player");
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 3).hasMatch());
+    QVERIFY(waitForStill());
+    keep("episode-begun");
+}
+
+// The app quits as a viewer in a terminal quits it (Ctrl+C), Webshare expires the login's token
+// meanwhile, and the app starts again on the same data: the launch picture, then the main screen at
+// once, the login kept in the keyring with no new login, and the title begun first in its watched
+// row, wearing its mark.
+void TestWalk::aRestartKeepsTheLoginAndTheProgress() {
+    ::kill(pid_t(m_app.processId()), SIGINT);
+    QVERIFY(m_app.waitForFinished(30000));
+    QVERIFY(expireWebshareTokens());
+    const int logins = requests(QStringLiteral("webshare"), "/api/login/").size();
+    QVERIFY2(startApp(QIODevice::Append), qPrintable(m_app.errorString()));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; }));
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, 10000));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
+    }));
+    QVERIFY(waitForStill());
+    keep("restarted");
+    QVERIFY(!showsLogin(m_last));
+    QCOMPARE(requests(QStringLiteral("webshare"), "/api/login/").size(), logins);
+    QVERIFY(walk::look::share(m_last, kFirstCardBadge, qRgb(255, 255, 255), 20) > 0.25);
+}
+
+// Its page says where it stopped before the restart; Play, the stream: Webshare refuses the expired
+// token, the app logs in again with the kept login, and the player starts where it stopped.
+void TestWalk::playAfterTheRestartRenewsTheLoginAndResumes() {
+    QVERIFY(m_resumedStop > 0);
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(&TestWalk::showsResumeLine));
+    QVERIFY(waitForStill());
+    keep("continue-after-restart");
+    const QRegularExpression load(QStringLiteral("Load position ([0-9.]+)"));
+    const int loads = outputCount(load);
+    const int logins = requests(QStringLiteral("webshare"), "/api/login/").size();
+    const int links = requests(QStringLiteral("webshare"), "/api/file_link/").size();
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(&TestWalk::showsStreamSheet));
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("webshare"), "/api/login/").size() == logins + 1; },
+                            kStopTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("webshare"), "/api/file_link/").size() == links + 2; },
+                            kStopTimeoutMs));
+    const QRegularExpressionMatch loaded = waitForOutput(load, loads + 1);
+    QVERIFY(loaded.hasMatch());
+    QVERIFY2(qAbs(loaded.captured(1).toDouble() - m_resumedStop) < 0.01, qPrintable(loaded.captured(1)));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    keep("resumed-after-restart");
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 4).hasMatch());
+    QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
+    QVERIFY(m_remote.press(QStringLiteral("Escape")));
+    QVERIFY(waitForScreen([](const QImage &image) {
+        return walk::look::outlineColumns(image, kFirstRow) >= 2 && !showsPlayFocused(image);
+    }));
 }
 
 // Menu puts the focus on the tab bar; right along it to the settings tab, down into it, down to
