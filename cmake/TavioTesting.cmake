@@ -41,7 +41,9 @@ function(tavio_add_test name)
         "XDG_DATA_HOME=${home}/data"
         "XDG_CACHE_HOME=${home}/cache"
         "TAVIO_CONFIG=${home}/tavio.ini"
-        "LSAN_OPTIONS=suppressions=${TAVIO_TEST_TOOLS}/lsan.supp:print_suppressions=0"
+        # use_tls=0: GCC 12's leak checker misreads the dynamic thread-local blocks of libraries loaded
+        # at run time on this glibc and crashes at exit now and then ("Tracer caught signal 11").
+        "LSAN_OPTIONS=suppressions=${TAVIO_TEST_TOOLS}/lsan.supp:print_suppressions=0:use_tls=0"
         "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
         "QT_LOGGING_RULES=qt.qpa.*=false"
         ${T_ENV})

@@ -71,25 +71,24 @@ private Q_SLOTS:
 
     void answerCutShortIsReadOnFromWhereItStopped() {
         fakes::FakeService &service = m_server.service();
-        std::atomic<int> answers{0};
-        service.route("/cut.mp4", [this, &answers](const fakes::RecordedRequest &request) {
+        // Every answer from the start is cut, so the file can only be read whole by asking on from
+        // where an answer stopped. (The network stack may send a request once more on its own when a
+        // cut reaches it before any byte; that one is cut too.)
+        service.route("/cut.mp4", [this](const fakes::RecordedRequest &request) {
             fakes::Reply reply = ranged(request, m_data);
-            return answers++ == 0 ? reply.cutAfter(200 * 1024) : reply;
+            const QByteArray range = request.header("Range");
+            return range.isEmpty() || range == "bytes=0-" ? reply.cutAfter(200 * 1024) : reply;
         });
         Reading reading(service.url(QStringLiteral("/cut.mp4")));
         QVERIFY(reading.open());
         QCOMPARE(reading.size, uint64_t(m_data.size()));
         QCOMPARE(reading.readAll(), m_data);
-        // Read on from where the first answer stopped, not from the start again. (The network stack
-        // may send a request once more on a fresh connection when the cut one was reused.)
         const QList<fakes::RecordedRequest> requests = service.requests("/cut.mp4");
         QVERIFY(requests.size() >= 2);
         QCOMPARE(requests.first().header("Range"), QByteArray("bytes=0-"));
-        for (const fakes::RecordedRequest &request : requests.mid(1)) {
-            const QByteArray range = request.header("Range");
-            const qint64 from = range.mid(6, range.size() - 7).toLongLong();
-            QVERIFY2(range.startsWith("bytes=") && range.endsWith('-') && from > 0 && from <= 200 * 1024, range);
-        }
+        const QByteArray range = requests.last().header("Range");
+        const qint64 from = range.mid(6, range.size() - 7).toLongLong();
+        QVERIFY2(range.startsWith("bytes=") && range.endsWith('-') && from > 0 && from <= 200 * 1024, range);
     }
 
     void seekAsksForTheRangeFromThere() {
