@@ -67,6 +67,8 @@ public:
     // Every request carries the access token: only https, or a catalogue on this machine.
     bool carriesCredentials() const override { return true; }
     QString baseURLSetting() const override;
+    // A page of titles with their labels, artwork, cast and streams in several languages.
+    qint64 maxResponseBytes() const override { return 8 * 1024 * 1024; }
     // An empty media id, which would leave its segment out of the path and name another endpoint.
     std::optional<QString> requestProblem() const override;
 

@@ -35,6 +35,8 @@ public:
     // https, or a Webshare on this machine.
     bool carriesCredentials() const override { return true; }
     QString baseURLSetting() const override { return QStringLiteral("services/webshare"); }
+    // Each answer is a small XML document of a few elements.
+    qint64 maxResponseBytes() const override { return 256 * 1024; }
 
 private:
     WSRequest(Case requestCase, platform::Parameters parameters)

@@ -28,6 +28,8 @@ public:
     // The key travels in the query: only over https or to this machine.
     bool carriesCredentials() const override { return true; }
     QString baseURLSetting() const override { return QStringLiteral("services/fanart"); }
+    // The artwork lists of one title or of the latest changes, as JSON.
+    qint64 maxResponseBytes() const override { return 4 * 1024 * 1024; }
 
 private:
     FanartRequest(Case endpoint, QString identifier, qint64 since, QString apiKey)
@@ -48,6 +50,7 @@ public:
     QString path() const override { return {}; }
     platform::HttpMethod method() const override { return platform::HttpMethod::Get; }
     platform::Task task() const override { return platform::Task::plain(); }
+    qint64 maxResponseBytes() const override { return platform::kMaxImageBytes; }
 
 private:
     QUrl m_url;

@@ -11,6 +11,14 @@ QString RedirectRefusedError::description() const {
         .arg(location.toString(), reason);
 }
 
+QString ResponseTooLargeError::description() const {
+    const QString size = limit >= 1024 * 1024 && limit % (1024 * 1024) == 0
+                             ? QStringLiteral("%1 MB").arg(limit / (1024 * 1024))
+                             : (limit >= 1024 && limit % 1024 == 0 ? QStringLiteral("%1 KB").arg(limit / 1024)
+                                                                   : QStringLiteral("%1 bytes").arg(limit));
+    return QStringLiteral("The answer of %1 is larger than the %2 this request reads.").arg(host, size);
+}
+
 HttpError HttpError::underlying(Error error, std::optional<Response> response) {
     return {Kind::underlying, std::move(error), std::move(response), {}};
 }

@@ -25,6 +25,15 @@ struct RedirectRefusedError {
     bool operator==(const RedirectRefusedError &) const = default;
 };
 
+// An answer longer than the request reads (HttpTarget::maxResponseBytes()).
+struct ResponseTooLargeError {
+    QString host;     // who answered
+    qint64 limit = 0; // bytes
+    // "The answer of api.example is larger than the 8 MB this request reads."
+    QString description() const;
+    bool operator==(const ResponseTooLargeError &) const = default;
+};
+
 // A parameter value the chosen encoding cannot write.
 struct ParameterEncodingError {
     QString key;
@@ -37,8 +46,9 @@ struct ParameterEncodingError {
 // The HTTP client's own failure. Callers ask the kind and read its payload.
 struct HttpError {
     enum class Kind {
-        underlying,        // the exchange failed: below HTTP (TransportError) or at a redirect the request may
-                           // not follow (RedirectRefusedError); `error` holds why, `response` what came if anything
+        underlying,        // the exchange failed: below HTTP (TransportError), at a redirect the request may
+                           // not follow (RedirectRefusedError) or at an answer longer than it reads
+                           // (ResponseTooLargeError); `error` holds why, `response` what came if anything
         objectMapping,     // the body did not decode; `error` is the decoder's, `response` the answer
         parameterEncoding, // the target's parameters could not be encoded; `error` says which and why
         statusCode,        // the status is outside the target's validation; `response` the answer

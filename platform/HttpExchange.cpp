@@ -6,9 +6,47 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
+#include <algorithm>
+#include <cstring>
+
 namespace platform {
 
 namespace {
+
+const char *const kTooLargeProperty = "platformAnswerTooLarge";
+
+// A request body the network stack cannot rewind before an answer has begun, so that it cannot
+// send the request again after a connection closed unanswered: rewinding fails, and the reply fails
+// with ContentReSendError. Once an answer has begun (its status is known) a rewind is the stack
+// making ready for a 307 or 308, and is let through; that redirect is the exchange's to follow.
+class OneShotBody : public QIODevice {
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    void setReply(QNetworkReply *reply) { m_reply = reply; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return answerBegun() && QIODevice::seek(0); }
+    bool seek(qint64 position) override {
+        return (position == pos() || (position == 0 && answerBegun())) && QIODevice::seek(position);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override {
+        const qint64 n = std::min(maxSize, qint64(m_data.size()) - pos());
+        if (n <= 0)
+            return n == 0 ? 0 : -1;
+        std::memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    bool answerBegun() const {
+        return m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+
+    QByteArray m_data;
+    QPointer<QNetworkReply> m_reply;
+};
 
 QNetworkRequest toNetworkRequest(const HttpRequest &request, int transferTimeoutMs) {
     QNetworkRequest out(request.url);
@@ -26,23 +64,18 @@ QNetworkRequest toNetworkRequest(const HttpRequest &request, int transferTimeout
 
 QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &request, int transferTimeoutMs) {
     QNetworkRequest networkRequest = toNetworkRequest(request, transferTimeoutMs);
-    if (request.body.isEmpty()) {
-        switch (request.method) {
-        case HttpMethod::Get:
-            return manager->get(networkRequest);
-        case HttpMethod::Head:
-            return manager->head(networkRequest);
-        case HttpMethod::Delete:
-            return manager->deleteResource(networkRequest);
-        case HttpMethod::Post:
-        case HttpMethod::Put:
-        case HttpMethod::Patch:
-            // A body-less POST still says so, as servers may insist on a length.
-            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
-            return manager->sendCustomRequest(networkRequest, httpMethodName(request.method));
-        }
-    }
-    return manager->sendCustomRequest(networkRequest, httpMethodName(request.method), request.body);
+    // The network stack expects no body after a HEAD only when it sends the HEAD itself.
+    if (request.method == HttpMethod::Head)
+        return manager->head(networkRequest);
+    // Every other request goes with a body read once (an empty one, "Content-Length: 0", for a GET),
+    // handed over as it is.
+    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    auto *body = new OneShotBody(request.body);
+    QNetworkReply *reply = manager->sendCustomRequest(networkRequest, httpMethodName(request.method), body);
+    body->setParent(reply);
+    body->setReply(reply);
+    return reply;
 }
 
 // Where a redirect pointed, as an error may show it: no query or user info, which may hold secrets.
@@ -51,6 +84,35 @@ QUrl shownLocation(const QUrl &url) {
 }
 
 } // namespace
+
+void limitAnswerSize(QNetworkReply *reply, qint64 maxBytes) {
+    if (maxBytes < 0)
+        return;
+    const auto refuse = [reply] {
+        if (reply->property(kTooLargeProperty).toBool())
+            return;
+        reply->setProperty(kTooLargeProperty, true);
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes)
+            refuse();
+    });
+    // The progress signal is throttled; the bytes waiting to be read are not.
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [maxBytes, refuse](qint64 received, qint64) {
+        if (received > maxBytes)
+            refuse();
+    });
+    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBytes, refuse] {
+        if (reply->bytesAvailable() > maxBytes)
+            refuse();
+    });
+}
+
+bool answerTooLarge(const QNetworkReply &reply) {
+    return reply.property(kTooLargeProperty).toBool();
+}
 
 HttpExchange::HttpExchange(QNetworkAccessManager *manager, HttpRequest request, Options options, QObject *parent)
     : QObject(parent), m_manager(manager), m_request(std::move(request)), m_options(options) {}
@@ -77,8 +139,9 @@ void HttpExchange::sendHop() {
     QNetworkReply *reply = dispatch(m_manager, m_request, m_options.transferTimeoutMs);
     m_reply = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::hopHeaders);
+    limitAnswerSize(reply, m_options.maxBodyBytes);
     connect(reply, &QIODevice::readyRead, this, [this] {
-        if (!m_redirecting)
+        if (!m_redirecting && !answerTooLarge(*m_reply))
             Q_EMIT readyRead();
     });
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::hopFinished);
@@ -91,6 +154,12 @@ void HttpExchange::hopHeaders() {
 
 void HttpExchange::hopFinished() {
     QNetworkReply *reply = m_reply;
+    if (answerTooLarge(*reply)) {
+        m_refusal = Error(ResponseTooLargeError{reply->url().host(), m_options.maxBodyBytes});
+        m_finished = true;
+        Q_EMIT finished();
+        return;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() == QNetworkReply::NoError && isFollowedRedirect(status) && reply->hasRawHeader("Location")) {
         const QUrl to = redirectTarget(reply->url(), reply->rawHeader("Location"));
@@ -111,6 +180,18 @@ void HttpExchange::hopFinished() {
     }
     m_finished = true;
     Q_EMIT finished();
+}
+
+QNetworkReply::NetworkError HttpExchange::error() const {
+    const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::NoError;
+    // The network stack wanted to send the hop again after the connection closed unanswered.
+    return error == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError : error;
+}
+
+QString HttpExchange::errorString() const {
+    if (m_reply && m_reply->error() == QNetworkReply::ContentReSendError)
+        return QStringLiteral("The connection closed before an answer came");
+    return m_reply ? m_reply->errorString() : QString();
 }
 
 } // namespace platform

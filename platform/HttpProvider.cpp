@@ -102,13 +102,14 @@ Result<Response> outcome(const HttpExchange &exchange, const HttpRequest &reques
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     Response response;
     response.statusCode = status.toInt();
-    response.data = reply->readAll();
+    if (reply->isOpen()) // not when it was aborted
+        response.data = reply->readAll();
     response.request = request;
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
     if (exchange.refusal())
         return Error(HttpError::underlying(*exchange.refusal(), response));
-    const QNetworkReply::NetworkError error = reply->error();
+    const QNetworkReply::NetworkError error = exchange.error();
     if (exchange.request().method != HttpMethod::Head && error == QNetworkReply::NoError &&
         answerCutShort(*reply, response.data.size()))
         return Error(HttpError::underlying(TransportError{int(QNetworkReply::RemoteHostClosedError),
@@ -116,7 +117,7 @@ Result<Response> outcome(const HttpExchange &exchange, const HttpRequest &reques
                                                                          "answer arrived")}));
     if (error == QNetworkReply::NoError || (status.isValid() && error == errorForStatus(response.statusCode)))
         return response;
-    const TransportError transport{int(error), withoutQuery(reply->errorString(), exchange.request().url)};
+    const TransportError transport{int(error), withoutQuery(exchange.errorString(), exchange.request().url)};
     return Error(HttpError::underlying(transport, status.isValid() ? std::optional(response) : std::nullopt));
 }
 
@@ -191,7 +192,8 @@ Publisher<Response> HttpClient::requestPublisher(std::shared_ptr<const HttpTarge
             request = plugin->prepare(std::move(request), *target);
         for (const auto &plugin : plugins)
             plugin->willSend(request, *target);
-        const HttpExchange::Options options{target->carriesCredentials(), transferTimeoutMs.load()};
+        const HttpExchange::Options options{target->carriesCredentials(), transferTimeoutMs.load(),
+                                            target->maxResponseBytes()};
         send(std::move(request), options, subscriber.subscription(),
              [finish, validation = target->validation()](Result<Response> result) {
                  if (result.ok() && !accepts(validation, result.value().statusCode))

@@ -84,6 +84,16 @@ public:
     // Why no request can be made of this target at all (an id that cannot stand as a path segment),
     // checked before anything else; nullopt when there is nothing against it.
     virtual std::optional<QString> requestProblem() const { return std::nullopt; }
+
+    // The most answer-body bytes a request of this target reads, fitting what it fetches. A longer
+    // answer fails with a ResponseTooLargeError as soon as its announced length or the bytes that
+    // came pass the limit, and the rest is never read.
+    virtual qint64 maxResponseBytes() const { return kDefaultMaxResponseBytes; }
+    static constexpr qint64 kDefaultMaxResponseBytes = 1024 * 1024;
 };
+
+// The most bytes of one picture the app downloads: a 4K picture in any format it shows stays well
+// under this.
+inline constexpr qint64 kMaxImageBytes = 32 * 1024 * 1024;
 
 } // namespace platform

@@ -18,8 +18,9 @@ namespace platform {
 
 // Takes the first response of `send`. A failure of the client itself (transport, parameter
 // encoding) subscribes to `send` once more; an answer it will not take fails at once, since asking
-// again would get the same answer: a status outside the target's validation (HttpError::statusCode)
-// or a redirect the request may not follow (RedirectRefusedError).
+// again would get the same answer: a status outside the target's validation (HttpError::statusCode),
+// a redirect the request may not follow (RedirectRefusedError) or an answer longer than the target
+// reads (ResponseTooLargeError).
 Publisher<Response> sendWithOneRepeat(const Publisher<Response> &send);
 
 template <class Target> Publisher<Response> sendWithOneRepeat(const HttpProvider<Target> &provider, Target target) {

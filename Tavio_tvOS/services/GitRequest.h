@@ -25,6 +25,8 @@ public:
     platform::HttpHeaders headers() const override;
     bool carriesCredentials() const override { return true; }
     QString baseURLSetting() const override { return QStringLiteral("services/gitlab"); }
+    // One page of releases with their descriptions.
+    qint64 maxResponseBytes() const override { return 2 * 1024 * 1024; }
     // Nothing is sent while no project is configured.
     std::optional<QString> requestProblem() const override;
 };

@@ -35,6 +35,8 @@ public:
     // Every case sends the consumer key, and a password or a token.
     bool carriesCredentials() const override { return true; }
     QString baseURLSetting() const override { return QStringLiteral("services/opensubtitles"); }
+    // A login, a page of search results or a download link, as JSON.
+    qint64 maxResponseBytes() const override { return 4 * 1024 * 1024; }
 
 private:
     OSRequest(Case requestCase, QStringList values, QStringList lang = {})

@@ -33,6 +33,8 @@ public:
     platform::HttpHeaders headers() const override;
     // getTvData always asks the server; the others keep the default policy.
     platform::CachePolicy cachePolicy() const override;
+    // The report's answer is a short acknowledgement; a playlist or programme guide is a list.
+    qint64 maxResponseBytes() const override { return m_case == Case::postData ? 64 * 1024 : 4 * 1024 * 1024; }
 
 private:
     explicit RequestTavio(Case requestCase, QString station = {})

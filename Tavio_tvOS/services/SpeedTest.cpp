@@ -4,8 +4,8 @@
 #include "WSKit/WebshareService.h"
 #include "platform/CommonErrorTexts.h"
 #include "platform/HttpError.h"
+#include "platform/HttpExchange.h"
 #include "platform/HttpProvider.h"
-#include "platform/HttpRedirect.h"
 #include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
@@ -45,7 +45,8 @@ void onMainThread(std::function<void()> work) {
 }
 
 // One download of `url` in a session of its own (no cache, no stored cookies or credentials),
-// counted as it arrives. The limit covers everything from the start to the last byte.
+// counted as it arrives and not kept, so it has no size limit. The time limit covers everything
+// from the start to the last byte. Sent once, its redirects followed by the rule of every request.
 platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Clock &clock,
                                           std::chrono::milliseconds limit) {
     return platform::Publisher<Measurement>::create([url, clock, limit](platform::Subscriber<Measurement> subscriber) {
@@ -55,53 +56,50 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
             if (subscriber.subscription()->isCancelled())
                 return;
             auto *manager = new QNetworkAccessManager(QCoreApplication::instance());
-            QNetworkRequest request(url);
-            // Redirects are followed by the rule of every request (the download carries no credentials).
-            request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+            platform::HttpRequest request;
+            request.url = url;
+            request.cachePolicy = platform::CachePolicy::ReloadIgnoringLocalCacheData;
+            auto *exchange = new platform::HttpExchange(manager, request, {}, manager);
             const double start = clock();
-            QNetworkReply *reply = manager->get(request);
-            auto *deadline = new QTimer(reply);
+            auto *deadline = new QTimer(exchange);
             deadline->setSingleShot(true);
             auto bytes = std::make_shared<qint64>(0);
             auto timedOut = std::make_shared<bool>(false);
 
-            const auto drain = [reply, bytes] {
-                if (!reply->isOpen()) // aborted
+            const auto drain = [exchange, bytes] {
+                QNetworkReply *reply = exchange->reply();
+                if (!reply || !reply->isOpen()) // aborted
                     return;
                 char buffer[64 * 1024];
                 for (qint64 n; (n = reply->read(buffer, sizeof buffer)) > 0;)
                     *bytes += n;
             };
-            QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, url](const QUrl &to) {
-                if (platform::redirectRefusal(url, url.resolved(to), false))
-                    reply->abort();
-                else
-                    Q_EMIT reply->redirectAllowed();
-            });
-            QObject::connect(reply, &QIODevice::readyRead, reply, drain);
-            QObject::connect(deadline, &QTimer::timeout, reply, [reply, timedOut] {
+            QObject::connect(exchange, &platform::HttpExchange::readyRead, exchange, drain);
+            QObject::connect(deadline, &QTimer::timeout, exchange, [exchange, timedOut] {
                 *timedOut = true;
-                reply->abort();
+                exchange->abort();
             });
-            QObject::connect(reply, &QNetworkReply::finished, reply,
-                             [reply, manager, bytes, timedOut, clock, start, subscriber, drain, request] {
+            QObject::connect(exchange, &platform::HttpExchange::finished, exchange,
+                             [exchange, manager, bytes, timedOut, clock, start, subscriber, drain] {
                                  drain();
                                  const double elapsed = clock() - start;
-                                 reply->deleteLater();
                                  manager->deleteLater();
+                                 QNetworkReply *reply = exchange->reply();
                                  const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                                  if (*timedOut)
                                      return subscriber.fail(platform::HttpError::underlying(platform::TransportError{
                                          int(QNetworkReply::TimeoutError), QStringLiteral("The request timed out.")}));
+                                 if (exchange->refusal())
+                                     return subscriber.fail(platform::HttpError::underlying(*exchange->refusal()));
                                  if (status.isValid() && (status.toInt() < 200 || status.toInt() >= 300)) {
                                      platform::Response response;
                                      response.statusCode = status.toInt();
                                      response.url = reply->url();
                                      return subscriber.fail(platform::HttpError::statusCode(response));
                                  }
-                                 if (reply->error() != QNetworkReply::NoError)
+                                 if (exchange->error() != QNetworkReply::NoError)
                                      return subscriber.fail(platform::HttpError::underlying(
-                                         platform::TransportError{int(reply->error()), reply->errorString()}));
+                                         platform::TransportError{int(exchange->error()), exchange->errorString()}));
                                  // A file cut short is no measurement of the whole file.
                                  if (platform::answerCutShort(*reply, *bytes))
                                      return subscriber.fail(platform::HttpError::underlying(platform::TransportError{
@@ -110,13 +108,14 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
                                  subscriber.value({*bytes, SpeedTest::rate(*bytes, elapsed)});
                                  subscriber.finish();
                              });
-            QPointer<QNetworkReply> guard(reply);
+            QPointer<platform::HttpExchange> guard(exchange);
             subscriber.subscription()->onCancel([guard] {
                 onMainThread([guard] {
                     if (guard)
                         guard->abort();
                 });
             });
+            exchange->start();
             deadline->start(limit);
         });
     });

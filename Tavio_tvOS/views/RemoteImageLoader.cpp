@@ -1,5 +1,8 @@
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
 
+#include "platform/HttpExchange.h"
+#include "platform/HttpTarget.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QNetworkAccessManager>
@@ -189,6 +192,7 @@ void RemoteImageLoader::start(const std::shared_ptr<RemoteImageTicket> &ticket) 
         // kept copy is used whatever its age (see above).
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
         download->reply = m_network->get(request);
+        platform::limitAnswerSize(download->reply, platform::kMaxImageBytes);
         connect(download->reply, &QNetworkReply::finished, this,
                 [this, reply = download->reply] { downloadFinished(reply); });
         ++m_requestsStarted;
@@ -231,7 +235,8 @@ void RemoteImageLoader::downloadFinished(QNetworkReply *reply) {
         const auto ticket = weak.lock();
         if (!ticket || ticket->m_cancelled)
             continue;
-        if (!ticket->m_request.retry || ticket->m_retriesDone >= kMaxRetries) {
+        // A picture over the size limit would come as large again.
+        if (!ticket->m_request.retry || ticket->m_retriesDone >= kMaxRetries || platform::answerTooLarge(*reply)) {
             fail(ticket);
             continue;
         }

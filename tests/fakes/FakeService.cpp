@@ -184,7 +184,12 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
     QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     for (const auto &[name, value] : reply.headers)
         out += name + ": " + value + "\r\n";
-    if (!hasHeaderIn(reply.headers, "Content-Length"))
+    if (reply.ending == Reply::Ending::Unanswered) {
+        socket->disconnectFromHost();
+        return;
+    }
+    close = close || reply.unframed;
+    if (!hasHeaderIn(reply.headers, "Content-Length") && !reply.unframed)
         out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     if (close)
         out += "Connection: close\r\n";
@@ -193,8 +198,7 @@ void writeReply(QTcpSocket *socket, const QByteArray &method, const Reply &reply
         socket->write(out + reply.body.left(reply.sentBytes));
         socket->flush();
         // The close comes well after the bytes, so the client is reading the answer when the
-        // connection goes: it then fails the request. A close before it has read anything makes the
-        // network stack send an idempotent request again on its own, which a loaded machine showed.
+        // connection goes, as a transfer dropped mid-answer would.
         if (reply.ending == Reply::Ending::Cut)
             QTimer::singleShot(1000, socket, [socket] { socket->disconnectFromHost(); });
         return;
@@ -380,6 +384,16 @@ Reply &Reply::cutAfter(qsizetype bytes) {
 Reply &Reply::stallAfter(qsizetype bytes) {
     ending = Ending::Stall;
     sentBytes = bytes;
+    return *this;
+}
+
+Reply &Reply::unanswered() {
+    ending = Ending::Unanswered;
+    return *this;
+}
+
+Reply &Reply::withoutLength() {
+    unframed = true;
     return *this;
 }
 
@@ -612,6 +626,8 @@ Reply withFault(Reply reply, Fault fault) {
     case Fault::TruncatedBody:
         reply.body.truncate(half);
         return reply;
+    case Fault::ClosedUnanswered:
+        return reply.unanswered();
     case Fault::NeverFinishes:
         if (reply.body.isEmpty())
             reply.body = QByteArray(64, ' ');

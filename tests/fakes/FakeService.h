@@ -44,9 +44,11 @@ struct Reply {
     // How the answer ends. Cut and Stall announce the whole body's Content-Length but send only its
     // first `sentBytes`: Cut then closes the connection (a transfer dropped mid-answer), Stall keeps
     // it open and sends nothing more (an answer that never finishes, until the client times out).
-    enum class Ending { Complete, Cut, Stall };
+    // Unanswered sends nothing at all and closes the connection.
+    enum class Ending { Complete, Cut, Stall, Unanswered };
     Ending ending = Ending::Complete;
     qsizetype sentBytes = 0;
+    bool unframed = false; // no Content-Length: the body ends where the service closes the connection
 
     static Reply withBody(QByteArray body, QByteArray contentType = QByteArrayLiteral("application/json"),
                           int status = 200);
@@ -56,6 +58,8 @@ struct Reply {
     Reply &paced(int bytesPerSecond);
     Reply &cutAfter(qsizetype bytes);
     Reply &stallAfter(qsizetype bytes);
+    Reply &unanswered();
+    Reply &withoutLength();
 };
 
 using Handler = std::function<Reply(const RecordedRequest &)>;
@@ -70,6 +74,7 @@ enum class Fault {
     InvalidUtf8,       // the answer with two bytes that are no UTF-8 put into its first text
     HugeBody,          // 200 with a 10 MB body of the answer's format (JSON, XML, HTML or bytes) that is no answer
     RedirectElsewhere, // a redirect to the same target on another service (FakeService::redirectElsewhere)
+    ClosedUnanswered,  // the request is read, and the connection closed without a byte of answer
 };
 // The answer `reply` becomes under `fault`.
 Reply withFault(Reply reply, Fault fault);

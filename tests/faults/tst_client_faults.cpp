@@ -1,8 +1,10 @@
 // Fault injection for every client of an outside service, over real HTTP to the fake services: a
 // refused connection, a connection dropped mid-answer, a 500 with an HTML page, a 200 with half its
-// body, an answer that never finishes (the client's time-out), invalid UTF-8 and a 10 MB body.
-// Each client gives its caller one outcome of the kind its contract names, repeats the request
-// exactly where it says it does, and keeps what it had stored.
+// body, an answer that never finishes (the client's time-out), invalid UTF-8, a 10 MB body (more
+// than any of them reads but the speed test) and a connection closed before any answer. Each client
+// gives its caller one outcome of the kind its contract names, sends the request exactly as often
+// as it says it does (the network stack sends nothing again on its own), and keeps what it had
+// stored.
 #include "MirelKit/CommonErrors.h"
 #include "MirelKit/Vx2Service.h"
 #include "Tavio_tvOS/core/CommonErrors.h"
@@ -46,7 +48,17 @@ using namespace std::chrono_literals;
 namespace {
 
 // A row's fault: one of the service's, or a connection nobody accepts.
-enum class Injected { Refused, DroppedMidAnswer, ServerErrorHtml, TruncatedBody, NeverFinishes, InvalidUtf8, HugeBody };
+enum class Injected {
+    Refused,
+    DroppedMidAnswer,
+    ServerErrorHtml,
+    TruncatedBody,
+    NeverFinishes,
+    InvalidUtf8,
+    HugeBody,
+    ClosedUnanswered,
+};
+constexpr int kInjectedCount = int(Injected::ClosedUnanswered) + 1;
 constexpr int kNotCounted = -1;  // a refused connection reaches no service that could count it
 constexpr auto kTimeout = 400ms; // the clients' time-out for an answer that never finishes
 
@@ -66,13 +78,15 @@ Fault faultOf(Injected injected) {
         return Fault::InvalidUtf8;
     case Injected::HugeBody:
         return Fault::HugeBody;
+    case Injected::ClosedUnanswered:
+        return Fault::ClosedUnanswered;
     }
     return Fault::None;
 }
 
 const char *nameOf(Injected injected) {
     static const char *const names[] = {"refused",    "dropped mid-answer", "500 with HTML", "truncated 200",
-                                        "never ends", "invalid UTF-8",      "10 MB body"};
+                                        "never ends", "invalid UTF-8",      "10 MB body",    "closed unanswered"};
     return names[int(injected)];
 }
 
@@ -81,6 +95,10 @@ QString kindOf(const platform::Error &error) {
     if (const auto *http = error.as<platform::HttpError>()) {
         switch (http->kind) {
         case platform::HttpError::Kind::underlying: {
+            if (http->error && http->error->is<platform::ResponseTooLargeError>())
+                return QStringLiteral("too large");
+            if (http->error && http->error->is<platform::RedirectRefusedError>())
+                return QStringLiteral("redirect refused");
             const auto *transport = http->error ? http->error->as<platform::TransportError>() : nullptr;
             if (transport && (transport->code == QNetworkReply::TimeoutError ||
                               transport->code == QNetworkReply::OperationCanceledError))
@@ -177,8 +195,23 @@ void addFaultColumns() {
 // One row per fault, in the order of Injected: what the caller gets and how many requests went out.
 void addFaultRows(const QStringList &expected, const QList<int> &attempts) {
     addFaultColumns();
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < kInjectedCount; ++i)
         QTest::newRow(nameOf(Injected(i))) << Injected(i) << expected.at(i) << attempts.at(i);
+}
+
+// Two operations' rows, told apart by the bool column `second`: per fault, the first's, then the
+// second's.
+void addPairedFaultRows(const char *second, const char *firstName, const QStringList &firstExpected,
+                        const char *secondName, const QStringList &secondExpected, const QList<int> &attempts) {
+    addFaultColumns();
+    QTest::addColumn<bool>(second);
+    for (int i = 0; i < kInjectedCount; ++i) {
+        for (const bool isSecond : {false, true}) {
+            const QByteArray name = QByteArray(isSecond ? secondName : firstName) + ", " + nameOf(Injected(i));
+            QTest::newRow(name.constData())
+                << Injected(i) << (isSecond ? secondExpected : firstExpected).at(i) << attempts.at(i) << isSecond;
+        }
+    }
 }
 
 } // namespace
@@ -286,18 +319,12 @@ private slots:
     // undecodable bodies onto objectMappingFailed; the stream list maps before decoding, so its
     // decoding failures pass as they are.
     void catalogue_data() {
-        addFaultColumns();
-        QTest::addColumn<bool>("streams");
-        const QStringList page{"transport", "transport",           "status 500",         "objectMappingFailed",
-                               "timeout",   "objectMappingFailed", "objectMappingFailed"};
-        const QStringList streams{"transport", "transport", "status 500", "json", "timeout", "notUtf8", "json"};
-        const int attempts[] = {kNotCounted, 2, 1, 1, 2, 1, 1};
-        for (int i = 0; i < 7; ++i) {
-            const QByteArray name = QByteArray("page, ") + nameOf(Injected(i));
-            QTest::newRow(name.constData()) << Injected(i) << page.at(i) << attempts[i] << false;
-            const QByteArray streamName = QByteArray("streams, ") + nameOf(Injected(i));
-            QTest::newRow(streamName.constData()) << Injected(i) << streams.at(i) << attempts[i] << true;
-        }
+        addPairedFaultRows(
+            "streams", "page",
+            {"transport", "transport", "status 500", "objectMappingFailed", "timeout", "objectMappingFailed",
+             "too large", "transport"},
+            "streams", {"transport", "transport", "status 500", "json", "timeout", "notUtf8", "too large", "transport"},
+            {kNotCounted, 2, 1, 1, 2, 1, 1, 2});
     }
     void catalogue() {
         QFETCH(Injected, injected);
@@ -320,13 +347,13 @@ private slots:
     }
 
     // Webshare's answers are read whatever their status; only failures of the client itself are sent
-    // again, and an answer whose status says no (the huge one's status is no "OK") once more after a
-    // new login, as a refused token would be. No fault touches the stored login, which works again as
-    // soon as the host does.
+    // again, and an answer whose status says no once more after a new login, as a refused token would
+    // be (an answer over the size limit is not read at all, so not so). No fault touches the stored
+    // login, which works again as soon as the host does.
     void webshare_data() {
         addFaultRows({"transport", "transport", "missingLoginLink", "missingLoginLink", "timeout", "decodingData",
-                      "missingLoginLink"},
-                     {kNotCounted, 2, 1, 1, 2, 1, 2});
+                      "too large", "transport"},
+                     {kNotCounted, 2, 1, 1, 2, 1, 1, 2});
     }
     void webshare() {
         QFETCH(Injected, injected);
@@ -347,8 +374,8 @@ private slots:
     // The release check sends again after a failure of the client; whatever answer comes is decoded,
     // and its failures pass unchanged.
     void gitlab_data() {
-        addFaultRows({"transport", "transport", "json", "json", "timeout", "json", "json"},
-                     {kNotCounted, 2, 1, 1, 2, 1, 1});
+        addFaultRows({"transport", "transport", "json", "json", "timeout", "json", "too large", "transport"},
+                     {kNotCounted, 2, 1, 1, 2, 1, 1, 2});
     }
     void gitlab() {
         QFETCH(Injected, injected);
@@ -365,12 +392,12 @@ private slots:
     }
 
     // The Fanart client never repeats; each operation's completion comes once, with the text its
-    // table gives: a transport failure or an error status "No data found", a 200 that does not
-    // decode "Parse Error".
+    // table gives: a failed request (an answer over its limit too) or an error status "No data
+    // found", a 200 that does not decode "Parse Error".
     void fanart_data() {
         addFaultRows({"No data found", "No data found", "No data found", "Parse Error", "No data found", "Parse Error",
-                      "Parse Error"},
-                     {kNotCounted, 1, 1, 1, 1, 1, 1});
+                      "No data found", "No data found"},
+                     {kNotCounted, 1, 1, 1, 1, 1, 1, 1});
     }
     void fanart() {
         QFETCH(Injected, injected);
@@ -384,8 +411,8 @@ private slots:
     // A ČSFD lookup is never repeated and its publisher never fails: a failure comes as one failed
     // result. An error page or a page that is no film page is read like any page: no related ids.
     void csfd_data() {
-        addFaultRows({"transport", "transport", "no ids", "ids", "timeout", "ids", "no ids"},
-                     {kNotCounted, 1, 1, 1, 1, 1, 1});
+        addFaultRows({"transport", "transport", "no ids", "ids", "timeout", "ids", "too large", "transport"},
+                     {kNotCounted, 1, 1, 1, 1, 1, 1, 1});
     }
     void csfd() {
         QFETCH(Injected, injected);
@@ -403,9 +430,11 @@ private slots:
         checkAttempts(m_csfdService, {}, attempts);
     }
 
-    // The usage report is sent again after a failure of the client and takes any answer as done.
+    // The usage report is sent again after a failure of the client and takes any answer short of its
+    // limit as done.
     void usageReport_data() {
-        addFaultRows({"transport", "transport", "ok", "ok", "timeout", "ok", "ok"}, {kNotCounted, 2, 1, 1, 2, 1, 1});
+        addFaultRows({"transport", "transport", "ok", "ok", "timeout", "ok", "too large", "transport"},
+                     {kNotCounted, 2, 1, 1, 2, 1, 1, 2});
     }
     void usageReport() {
         QFETCH(Injected, injected);
@@ -420,8 +449,8 @@ private slots:
     // The speed test's download is not repeated and is bounded by the test's own time limit; a failed
     // test leaves the last stored speed alone, a finished one replaces it.
     void speedTest_data() {
-        addFaultRows({"transport", "transport", "status 500", "ok", "timeout", "ok", "ok"},
-                     {kNotCounted, 1, 1, 1, 1, 1, 1});
+        addFaultRows({"transport", "transport", "status 500", "ok", "timeout", "ok", "ok", "transport"},
+                     {kNotCounted, 1, 1, 1, 1, 1, 1, 1});
     }
     void speedTest() {
         QFETCH(Injected, injected);
@@ -457,19 +486,13 @@ private slots:
     // repeat only failures of the client and map undecodable answers onto objectMappingFailed. A
     // failed login leaves the stored one as it was.
     void openSubtitles_data() {
-        addFaultColumns();
-        QTest::addColumn<bool>("search");
-        const QStringList login{"transport", "transport",           "status 500",         "objectMappingFailed",
-                                "timeout",   "objectMappingFailed", "objectMappingFailed"};
-        const QStringList search{"transport", "transport",           "objectMappingFailed", "objectMappingFailed",
-                                 "timeout",   "objectMappingFailed", "objectMappingFailed"};
-        const int attempts[] = {kNotCounted, 2, 1, 1, 2, 1, 1};
-        for (int i = 0; i < 7; ++i) {
-            const QByteArray name = QByteArray("login, ") + nameOf(Injected(i));
-            QTest::newRow(name.constData()) << Injected(i) << login.at(i) << attempts[i] << false;
-            const QByteArray searchName = QByteArray("search, ") + nameOf(Injected(i));
-            QTest::newRow(searchName.constData()) << Injected(i) << search.at(i) << attempts[i] << true;
-        }
+        addPairedFaultRows("search", "login",
+                           {"transport", "transport", "status 500", "objectMappingFailed", "timeout",
+                            "objectMappingFailed", "too large", "transport"},
+                           "search",
+                           {"transport", "transport", "objectMappingFailed", "objectMappingFailed", "timeout",
+                            "objectMappingFailed", "too large", "transport"},
+                           {kNotCounted, 2, 1, 1, 2, 1, 1, 2});
     }
     void openSubtitles() {
         QFETCH(Injected, injected);

@@ -15,6 +15,7 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     platform::CachePolicy policy = platform::CachePolicy::UseProtocolCachePolicy;
     bool credentials = false;
     QString setting;
+    qint64 maxBytes = platform::HttpTarget::kDefaultMaxResponseBytes;
 
     TestTarget(QUrl b = {}, QString p = {}) : base(std::move(b)), endpoint(std::move(p)) {}
     TestTarget &with(platform::HttpMethod m, platform::Task t) {
@@ -32,4 +33,5 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     platform::CachePolicy cachePolicy() const override { return policy; }
     bool carriesCredentials() const override { return credentials; }
     QString baseURLSetting() const override { return setting; }
+    qint64 maxResponseBytes() const override { return maxBytes; }
 };

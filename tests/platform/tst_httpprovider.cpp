@@ -4,6 +4,7 @@
 #include "platform/HttpEncoding.h"
 #include "platform/HttpProvider.h"
 #include "platform/HttpRedirect.h"
+#include "platform/ResponseDecoding.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeService.h"
 #include "tests/platform/HttpTestTarget.h"
@@ -88,6 +89,9 @@ HttpError httpError(const Recorder<Response> &recorder) {
 
 } // namespace
 
+Q_DECLARE_METATYPE(fakes::Reply)
+Q_DECLARE_METATYPE(platform::HttpMethod)
+
 class TestHttpProvider : public QObject {
     Q_OBJECT
 
@@ -112,6 +116,10 @@ private Q_SLOTS:
     void redirectsFollowTheRule_data();
     void redirectsFollowTheRule();
     void redirectLoopEnds();
+    void answersAreBoundedBySize_data();
+    void answersAreBoundedBySize();
+    void closedUnansweredIsSentOnce_data();
+    void closedUnansweredIsSentOnce();
 
 private:
     TestTarget target(const QByteArray &path) const {
@@ -565,6 +573,73 @@ void TestHttpProvider::redirectLoopEnds() {
     QVERIFY(recorder.wait(10000));
     QVERIFY(httpError(recorder).error->is<RedirectRefusedError>());
     QCOMPARE(m_service->hits("/loop"), kMaximumRedirects + 1);
+}
+
+// An answer over the target's limit fails as soon as its announced length or its bytes show it,
+// without waiting for the rest (the answers here never end on their own), and is not sent again.
+void TestHttpProvider::answersAreBoundedBySize_data() {
+    QTest::addColumn<Reply>("reply");
+    QTest::addColumn<bool>("taken");
+    constexpr qint64 limit = 64 * 1024;
+    const QByteArray whole(limit, 'x');
+    QTest::newRow("exactly the limit") << Reply::withBody(whole) << true;
+    QTest::newRow("announced over the limit, nothing sent") << Reply::withBody(whole + 'x').stallAfter(0) << false;
+    QTest::newRow("no length, bytes over the limit")
+        << Reply::withBody(whole + whole).withoutLength().stallAfter(limit + 1) << false;
+    QTest::newRow("no length, within the limit") << Reply::withBody(whole).withoutLength() << true;
+    QTest::newRow("a redirect's own body counts")
+        << Reply::withStatus(302, whole + 'x').header("Location", "/elsewhere").stallAfter(0) << false;
+}
+
+void TestHttpProvider::answersAreBoundedBySize() {
+    QFETCH(Reply, reply);
+    QFETCH(bool, taken);
+    m_service->route("/big", reply);
+    m_service->route("/elsewhere", Reply::withBody("moved"));
+    TestTarget big = target("/big");
+    big.maxBytes = 64 * 1024;
+    Recorder<Response> recorder(sendWithOneRepeat(HttpProvider<TestTarget>(), big));
+    QVERIFY(recorder.wait(10000)); // well before the 60 s time-out of a stalled answer
+    if (taken) {
+        QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
+        QCOMPARE(recorder.lastValue()->data.size(), 64 * 1024);
+        return;
+    }
+    const HttpError error = httpError(recorder);
+    QCOMPARE(error.kind, HttpError::Kind::underlying);
+    QVERIFY2(error.error->is<ResponseTooLargeError>(), qPrintable(error.description()));
+    QCOMPARE(error.description(),
+             QStringLiteral("The answer of 127.0.0.1 is larger than the 64 KB this request reads."));
+    QCOMPARE(m_service->hits("/big"), 1);
+    QCOMPARE(m_service->hits("/elsewhere"), 0);
+}
+
+// A connection closed before any answer fails the send; the network stack never sends it again on
+// its own, so a client's one repeat makes two requests, not three or four.
+void TestHttpProvider::closedUnansweredIsSentOnce_data() {
+    QTest::addColumn<HttpMethod>("method");
+    QTest::addColumn<bool>("repeated");
+    QTest::newRow("GET") << HttpMethod::Get << false;
+    QTest::newRow("GET, repeated once") << HttpMethod::Get << true;
+    QTest::newRow("POST with a body") << HttpMethod::Post << false;
+    QTest::newRow("POST with a body, repeated once") << HttpMethod::Post << true;
+}
+
+void TestHttpProvider::closedUnansweredIsSentOnce() {
+    QFETCH(HttpMethod, method);
+    QFETCH(bool, repeated);
+    m_service->route("/gone", Reply().unanswered());
+    TestTarget gone = target("/gone");
+    if (method == HttpMethod::Post)
+        gone.with(method, Task::withParameters({{"file_id", "123"}}, ParameterEncoding::JsonBody));
+    const HttpProvider<TestTarget> provider;
+    Recorder<Response> recorder(repeated ? sendWithOneRepeat(provider, gone) : provider.requestPublisher(gone));
+    QVERIFY(recorder.wait(10000));
+    const HttpError error = httpError(recorder);
+    QCOMPARE(error.kind, HttpError::Kind::underlying);
+    QCOMPARE(error.error->as<TransportError>()->code, int(QNetworkReply::RemoteHostClosedError));
+    QTest::qWait(200); // nothing goes out late either
+    QCOMPARE(m_service->hits("/gone"), repeated ? 2 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)

@@ -1,6 +1,7 @@
 // The app's remote-image loader and its scene item, against a fake artwork host on loopback.
 #include "Tavio_tvOS/views/RemoteImageItem.h"
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
+#include "platform/HttpTarget.h"
 #include "tests/fakes/FakeImages.h"
 
 #include <QQmlComponent>
@@ -179,6 +180,22 @@ private Q_SLOTS:
         QTRY_COMPARE(outcome.failures, 1);
         QVERIFY(!m_clock->hasPendingWork());
         QCOMPARE(m_service->hits("/fanart/text.jpg"), 1);
+    }
+
+    // A picture announced larger than the app downloads fails at once, before any of it is read,
+    // and is not asked again: it would come as large.
+    void oversizedPictureFailsWithoutRetry() {
+        const QByteArray path = "/fanart/huge.jpg";
+        m_service->route(path, fakes::Reply::withStatus(200)
+                                   .header("Content-Type", "image/jpeg")
+                                   .header("Content-Length", QByteArray::number(platform::kMaxImageBytes + 1))
+                                   .stallAfter(0));
+        Outcome outcome;
+        const auto ticket = load({m_service->url(QString::fromLatin1(path)), QSize(409, 230)}, outcome);
+        QTRY_COMPARE(outcome.failures, 1);
+        QVERIFY(!m_clock->hasPendingWork());
+        QCOMPARE(m_loader->downloadsRunning(), 0);
+        QCOMPARE(m_service->hits(path), 1);
     }
 
     void cancelledRequestIsNeitherDeliveredNorRetried() {
