@@ -40,6 +40,8 @@ platform::Result<QStringList> CSFDService::relatedIds(const HtmlDocument &docume
         return selector.error();
     QStringList ids;
     for (const auto *element : selector.value().select(document)) {
+        if (ids.size() == kMaxRelatedIds)
+            break;
         if (std::optional<QString> id = filmId(CssSelector::attribute(element, "href")))
             ids.append(*id);
     }
@@ -62,13 +64,17 @@ platform::Publisher<platform::Result<QStringList>> CSFDService::fetchRelated(con
         page.subscribe(platform::Subscriber<platform::Response>(
             [state, promise](const platform::Response &response) {
                 auto document = HtmlDocument::parse(response.data, response.header("Content-Type"));
+                if (!document) {
+                    promise.resolve(Outcome(document.error()));
+                    return;
+                }
                 QString phrase;
                 {
                     std::lock_guard lock(state->mutex);
-                    state->document = document;
+                    state->document = document.value();
                     phrase = state->selectPhrase;
                 }
-                promise.resolve(relatedIds(*document, phrase));
+                promise.resolve(relatedIds(*document.value(), phrase));
             },
             [promise](const platform::Completion &completion) {
                 if (completion.error)

@@ -21,6 +21,7 @@ public:
     QString path() const override;
     platform::HttpMethod method() const override { return platform::HttpMethod::Get; }
     platform::Task task() const override { return platform::Task::plain(); }
+    qint64 maxResponseBytes() const override { return HtmlDocument::kMaxPageBytes; }
 
 private:
     QString m_id;
@@ -42,7 +43,11 @@ public:
     std::shared_ptr<const HtmlDocument> document() const;
     QString selectPhrase() const;
 
-    // The ids the links of `document` that match `selectPhrase` name.
+    // The most related titles read from one page: a film page lists a row of them, and each goes on
+    // to the catalogue and to the screen.
+    static constexpr qsizetype kMaxRelatedIds = 100;
+
+    // The ids the links of `document` that match `selectPhrase` name, the first kMaxRelatedIds.
     static platform::Result<QStringList> relatedIds(const HtmlDocument &document, const QString &selectPhrase);
     // The id a link names: every "/film/" removed, then the first non-empty piece between hyphens.
     static std::optional<QString> filmId(const QString &href);

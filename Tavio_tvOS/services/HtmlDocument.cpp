@@ -5,6 +5,12 @@
 
 #include <gumbo.h>
 
+#include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+
 namespace tavio {
 
 namespace {
@@ -50,7 +56,117 @@ bool isIdentifierChar(QChar c) {
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() > 0x7f;
 }
 
+std::int64_t threadCpuNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 } // namespace
+
+// Everything gumbo allocates for one page comes from here, within a budget of memory and of the
+// parsing thread's processor time. Past either, the parse is abandoned by a jump out of gumbo, which
+// keeps no state outside its allocations, and everything it took is freed with the arena.
+struct HtmlDocument::Arena {
+    struct alignas(std::max_align_t) Block {
+        Block *previous;
+        Block *next;
+        size_t size;
+    };
+
+    std::jmp_buf jump;
+    Block *blocks = nullptr;
+    size_t used = 0;
+    unsigned allocations = 0;
+    std::int64_t cpuDeadline = 0;
+    HtmlPageError::Kind exceeded = HtmlPageError::Kind::tooMuchMemory;
+
+    ~Arena() {
+        while (blocks) {
+            Block *next = blocks->next;
+            std::free(blocks);
+            blocks = next;
+        }
+    }
+
+    // Called by gumbo. Nothing here may need destroying when it jumps.
+    static void *allocate(void *userdata, size_t size) {
+        auto *arena = static_cast<Arena *>(userdata);
+        if (arena->used + size > size_t(kMaxParseMemoryBytes)) {
+            arena->exceeded = HtmlPageError::Kind::tooMuchMemory;
+            std::longjmp(arena->jump, 1);
+        }
+        // The clock costs a system call; every few hundred allocations (each token makes some) is
+        // often enough.
+        if (++arena->allocations % 256 == 0 && threadCpuNanoseconds() > arena->cpuDeadline) {
+            arena->exceeded = HtmlPageError::Kind::tooSlow;
+            std::longjmp(arena->jump, 1);
+        }
+        auto *block = static_cast<Block *>(std::malloc(sizeof(Block) + size));
+        if (!block) {
+            arena->exceeded = HtmlPageError::Kind::tooMuchMemory;
+            std::longjmp(arena->jump, 1);
+        }
+        block->previous = nullptr;
+        block->next = arena->blocks;
+        block->size = size;
+        if (arena->blocks)
+            arena->blocks->previous = block;
+        arena->blocks = block;
+        arena->used += size;
+        return block + 1;
+    }
+
+    static void deallocate(void *userdata, void *pointer) {
+        if (!pointer)
+            return;
+        auto *arena = static_cast<Arena *>(userdata);
+        Block *block = static_cast<Block *>(pointer) - 1;
+        if (block->previous)
+            block->previous->next = block->next;
+        else
+            arena->blocks = block->next;
+        if (block->next)
+            block->next->previous = block->previous;
+        arena->used -= block->size;
+        std::free(block);
+    }
+
+    GumboOptions options() {
+        GumboOptions options = kGumboDefaultOptions;
+        options.allocator = &Arena::allocate;
+        options.deallocator = &Arena::deallocate;
+        options.userdata = this;
+        // The parse errors are never read; gumbo would copy the open elements into each one.
+        options.max_errors = 0;
+        return options;
+    }
+
+    // The page parsed, or null when a budget ran out (the arena then holds what gumbo had made).
+    GumboOutput *parse(const QByteArray &utf8) {
+        cpuDeadline = threadCpuNanoseconds() + std::int64_t(kMaxParseMilliseconds) * 1000000;
+        const GumboOptions parseOptions = options();
+        if (setjmp(jump) != 0)
+            return nullptr;
+        return gumbo_parse_with_options(&parseOptions, utf8.constData(), size_t(utf8.size()));
+    }
+};
+
+QString HtmlPageError::description() const {
+    switch (kind) {
+    case Kind::tooLarge:
+        return QStringLiteral("The page is %1 bytes long, more than the %2 MB a page may have.")
+            .arg(bytes)
+            .arg(HtmlDocument::kMaxPageBytes / (1024 * 1024));
+    case Kind::tooMuchMemory:
+        return QStringLiteral("The page cannot be read: its markup needs more than the %1 MB a page may take.")
+            .arg(HtmlDocument::kMaxParseMemoryBytes / (1024 * 1024));
+    case Kind::tooSlow:
+        return QStringLiteral("The page cannot be read: its markup takes longer than the %1 s a page may take.")
+            .arg(double(HtmlDocument::kMaxParseMilliseconds) / 1000);
+    }
+    return {};
+}
 
 QByteArray HtmlDocument::toUtf8(const QByteArray &bytes, const QByteArray &contentType) {
     if (bytes.startsWith("\xEF\xBB\xBF"))
@@ -71,17 +187,24 @@ QByteArray HtmlDocument::toUtf8(const QByteArray &bytes, const QByteArray &conte
     return text.toUtf8();
 }
 
-std::shared_ptr<const HtmlDocument> HtmlDocument::parse(const QByteArray &bytes, const QByteArray &contentType) {
-    return std::shared_ptr<const HtmlDocument>(new HtmlDocument(toUtf8(bytes, contentType)));
+platform::Result<std::shared_ptr<const HtmlDocument>> HtmlDocument::parse(const QByteArray &bytes,
+                                                                          const QByteArray &contentType) {
+    if (bytes.size() > kMaxPageBytes)
+        return HtmlPageError{HtmlPageError::Kind::tooLarge, bytes.size()};
+    QByteArray utf8 = toUtf8(bytes, contentType);
+    auto arena = std::make_unique<Arena>();
+    GumboOutput *output = arena->parse(utf8);
+    if (!output)
+        return HtmlPageError{arena->exceeded, bytes.size()};
+    return std::shared_ptr<const HtmlDocument>(new HtmlDocument(std::move(utf8), std::move(arena), output));
 }
 
-HtmlDocument::HtmlDocument(QByteArray utf8) : m_utf8(std::move(utf8)) {
-    m_output = gumbo_parse_with_options(&kGumboDefaultOptions, m_utf8.constData(), size_t(m_utf8.size()));
-}
+HtmlDocument::HtmlDocument(QByteArray utf8, std::unique_ptr<Arena> arena, GumboOutput *output)
+    : m_utf8(std::move(utf8)), m_arena(std::move(arena)), m_output(output) {}
 
 HtmlDocument::~HtmlDocument() {
-    if (m_output)
-        gumbo_destroy_output(&kGumboDefaultOptions, m_output);
+    const GumboOptions options = m_arena->options();
+    gumbo_destroy_output(&options, m_output);
 }
 
 const GumboNode *HtmlDocument::root() const {
@@ -181,12 +304,12 @@ bool CssSelector::matches(const GumboNode *element, const Complex &complex) {
 
 QList<const GumboNode *> CssSelector::select(const HtmlDocument &document) const {
     QList<const GumboNode *> found;
-    // Pre-order, iteratively: pages can nest deeper than a recursion should go.
-    QList<const GumboNode *> stack;
+    // Pre-order, iteratively, down to kMaxDepth: the ancestors a match looks at are never more.
+    QList<std::pair<const GumboNode *, int>> stack; // a node and its depth (the root's is 1)
     if (const GumboNode *root = document.root())
-        stack.append(root);
+        stack.append({root, 1});
     while (!stack.isEmpty()) {
-        const GumboNode *node = stack.takeLast();
+        const auto [node, depth] = stack.takeLast();
         if (!isElement(node))
             continue;
         for (const Complex &complex : m_alternatives) {
@@ -195,9 +318,11 @@ QList<const GumboNode *> CssSelector::select(const HtmlDocument &document) const
                 break;
             }
         }
+        if (depth >= kMaxDepth)
+            continue;
         const GumboVector &children = node->v.element.children;
         for (unsigned i = children.length; i > 0; --i)
-            stack.append(static_cast<const GumboNode *>(children.data[i - 1]));
+            stack.append({static_cast<const GumboNode *>(children.data[i - 1]), depth + 1});
     }
     return found;
 }

@@ -15,13 +15,34 @@ struct GumboInternalNode;
 
 namespace tavio {
 
+// A page the parser will not read.
+struct HtmlPageError {
+    enum class Kind {
+        tooLarge,      // more bytes than a page may have
+        tooMuchMemory, // its parse needed more memory than a page may take
+        tooSlow,       // its parse needed more processor time than a page may take
+    };
+    Kind kind = Kind::tooLarge;
+    qint64 bytes = 0; // the page's size
+    QString description() const;
+};
+
 // An HTML page parsed by gumbo, repaired the way a browser repairs it. Immutable once parsed, so it
 // may be read from any thread.
 class HtmlDocument {
 public:
+    // What one page may take. Markup can make gumbo's work grow much faster than the page (deep
+    // unclosed nesting, formatting elements reopened in every paragraph), so the parse itself is
+    // bounded too, and given up past its budget.
+    static constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxParseMemoryBytes = 128 * 1024 * 1024;
+    static constexpr int kMaxParseMilliseconds = 2000; // of the parsing thread's processor time
+
     // The page's bytes in the encoding that `contentType` (an HTTP Content-Type value, may be empty),
-    // a byte-order mark or a <meta> charset in the page names; UTF-8 when none does.
-    static std::shared_ptr<const HtmlDocument> parse(const QByteArray &bytes, const QByteArray &contentType = {});
+    // a byte-order mark or a <meta> charset in the page names; UTF-8 when none does. Fails with an
+    // HtmlPageError for a page over the limits above.
+    static platform::Result<std::shared_ptr<const HtmlDocument>> parse(const QByteArray &bytes,
+                                                                       const QByteArray &contentType = {});
     // The page's text as UTF-8, which gumbo reads, by the same rules.
     static QByteArray toUtf8(const QByteArray &bytes, const QByteArray &contentType);
 
@@ -32,8 +53,10 @@ public:
     const GumboInternalNode *root() const;
 
 private:
-    explicit HtmlDocument(QByteArray utf8);
-    QByteArray m_utf8; // gumbo's nodes point into it
+    struct Arena;
+    HtmlDocument(QByteArray utf8, std::unique_ptr<Arena> arena, GumboInternalOutput *output);
+    QByteArray m_utf8;              // gumbo's nodes point into it
+    std::unique_ptr<Arena> m_arena; // holds every node
     GumboInternalOutput *m_output = nullptr;
 };
 
@@ -50,6 +73,10 @@ struct SelectorError {
 class CssSelector {
 public:
     static platform::Result<CssSelector> parse(const QString &selector);
+
+    // Elements nested deeper than this are neither matched nor looked into, so that a page of deep
+    // nesting costs no more than its depth allows (browsers stop nesting at this depth too).
+    static constexpr int kMaxDepth = 512;
 
     // The matching elements in document order.
     QList<const GumboInternalNode *> select(const HtmlDocument &document) const;

@@ -34,13 +34,15 @@ QByteArray filmPage() {
 }
 
 void bareGumbo(const QByteArray &html) {
-    GumboOutput *output = gumbo_parse_with_options(&kGumboDefaultOptions, html.constData(), size_t(html.size()));
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0; // as the app parses
+    GumboOutput *output = gumbo_parse_with_options(&options, html.constData(), size_t(html.size()));
+    gumbo_destroy_output(&options, output);
 }
 
 QStringList related(const QByteArray &html) {
     const auto document = HtmlDocument::parse(html, "text/html; charset=utf-8");
-    return CSFDService::relatedIds(*document, QStringLiteral(".related a")).value();
+    return CSFDService::relatedIds(*document.value(), QStringLiteral(".related a")).value();
 }
 
 template <class F> double medianMs(int runs, F f) {

@@ -22,7 +22,7 @@ QStringList hrefs(const QByteArray &html, const QString &selector) {
     if (!parsed)
         return {QStringLiteral("refused")};
     QStringList out;
-    for (const auto *element : parsed.value().select(*document))
+    for (const auto *element : parsed.value().select(*document.value()))
         out.append(CssSelector::attribute(element, "href"));
     return out;
 }
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, contentType);
         const auto document = HtmlDocument::parse(bytes, contentType);
-        QCOMPARE(heading(*document), QStringLiteral("Obecná škola – Žluťoučký kůň"));
+        QCOMPARE(heading(*document.value()), QStringLiteral("Obecná škola – Žluťoučký kůň"));
     }
 
     void relatedTitles_data() {
@@ -231,6 +231,73 @@ private slots:
         QVERIFY(recorder.values().first().error().is<platform::HttpError>());
         QCOMPARE(m_service.requestCount(), 1);
         QVERIFY(!service.document());
+    }
+
+    // Markup that makes the parser's work grow much faster than the page ends in bounded memory and
+    // time: parsed when its cost stays within a page's budget, refused with an HtmlPageError when it
+    // does not. 8,000 unclosed <div> used to cost some 570 MB in parse errors alone.
+    void costlyMarkupIsBounded_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<int>("refused"); // -1: parsed, else the HtmlPageError::Kind
+        QByteArray divs;
+        for (int i = 0; i < 8000; ++i)
+            divs += "<div>";
+        QTest::newRow("8,000 unclosed divs")
+            << QByteArray("<div class=related><a href=/film/1-a/>a</a></div>") + divs << -1;
+        QByteArray deeper; // half a minute of parsing whole
+        for (int i = 0; i < 100000; ++i)
+            deeper += "<div>";
+        QTest::newRow("100,000 unclosed divs") << deeper << int(HtmlPageError::Kind::tooSlow);
+        QByteArray reopened; // each paragraph reopens every formatting element before it
+        for (int i = 0; i < 4000; ++i)
+            reopened += "<p><b x=" + QByteArray::number(i) + ">x";
+        QTest::newRow("formatting reopened in every paragraph") << reopened << int(HtmlPageError::Kind::tooMuchMemory);
+        QTest::newRow("over the page size")
+            << QByteArray(HtmlDocument::kMaxPageBytes + 1, 'x') << int(HtmlPageError::Kind::tooLarge);
+    }
+    void costlyMarkupIsBounded() {
+        QFETCH(QByteArray, html);
+        QFETCH(int, refused);
+        const auto document = HtmlDocument::parse(html);
+        if (refused < 0) {
+            QVERIFY2(document.ok(), document.ok() ? "" : qPrintable(document.error().description()));
+            QCOMPARE(CSFDService::relatedIds(*document.value(), QStringLiteral(".related a")).value(),
+                     QStringList{QStringLiteral("1")});
+            return;
+        }
+        QVERIFY(!document.ok());
+        const auto *error = document.error().as<HtmlPageError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind), refused);
+        QCOMPARE(error->bytes, html.size());
+    }
+
+    // The selector looks no deeper than kMaxDepth, so its work on deep markup is bounded too.
+    void selectorStopsAtItsDepth() {
+        const auto nested = [](int depth) {
+            QByteArray html = "<div class=related>";
+            for (int i = 1; i < depth; ++i)
+                html += "<span>";
+            return html + "<a href=/film/" + QByteArray::number(depth) + "-x/>x</a>";
+        };
+        // html, body and the block come first: depth counts from the root element.
+        QCOMPARE(hrefs(nested(CssSelector::kMaxDepth - 3), QStringLiteral(".related a")),
+                 QStringList{QStringLiteral("/film/%1-x/").arg(CssSelector::kMaxDepth - 3)});
+        QCOMPARE(hrefs(nested(CssSelector::kMaxDepth - 2), QStringLiteral(".related a")), QStringList());
+    }
+
+    // A page is read for a row's worth of titles, however many it lists.
+    void aLargeRelatedBlockIsReadInPart() {
+        m_service.route("/film/99",
+                        fakes::Reply::withBody(FakeCSFD::largePage(400 * 1024, 5000), "text/html; charset=utf-8"));
+        CSFDService service;
+        Recorder recorder(service.fetchRelated(QStringLiteral("99"), false));
+        QVERIFY(recorder.wait(20000));
+        QCOMPARE(recorder.values().size(), 1);
+        const platform::Result<QStringList> result = recorder.values().constFirst();
+        QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().description()));
+        QCOMPARE(result.value().size(), CSFDService::kMaxRelatedIds);
+        QCOMPARE(result.value().constFirst(), QStringLiteral("200000"));
     }
 
     // The work starts at once, before anyone subscribes, and finishes after its service is gone.
