@@ -18,6 +18,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace tavio {
 
 using MirelKit::VxShow;
@@ -214,6 +216,7 @@ void ShowDetailViewModel::loadRelated() {
 void ShowDetailViewModel::loadCSFDShows(const QStringList &ids) {
     QPointer<ShowDetailViewModel> weak(this);
     m_appData->vxService->getCSFDShows(ids, MirelKit::VxFilterType::all, 1, MirelKit::VxFilterSort::news)
+        .receiveOn(platform::globalScheduler()) // sorted off the main thread, however many come
         .map(&ShowDetailViewModel::sortedByYear)
         .receiveOn(platform::mainScheduler())
         .sink(
@@ -233,12 +236,16 @@ void ShowDetailViewModel::loadCSFDShows(const QStringList &ids) {
 }
 
 QList<VxShow> ShowDetailViewModel::sortedByYear(QList<VxShow> shows) {
-    // An insertion sort by its own rule, for every length: the rule is no strict ordering once a
-    // year is missing, so no library sort may be given it.
-    const auto before = [](const VxShow &a, const VxShow &b) { return a.year() && b.year() && *a.year() < *b.year(); };
-    for (qsizetype i = 1; i < shows.size(); ++i) {
-        for (qsizetype j = i; j > 0 && before(shows.at(j), shows.at(j - 1)); --j)
-            shows.swapItemsAt(j, j - 1);
+    // "a before b when both have a year and a's is smaller" is no strict ordering once a year is
+    // missing, so it is never given to a library sort whole: each run of titles with a year, between
+    // those without one, is stably sorted by year alone.
+    const auto byYear = [](const VxShow &a, const VxShow &b) { return *a.year() < *b.year(); };
+    auto run = shows.begin();
+    while (run != shows.end()) {
+        run = std::find_if(run, shows.end(), [](const VxShow &show) { return show.year().has_value(); });
+        const auto end = std::find_if(run, shows.end(), [](const VxShow &show) { return !show.year().has_value(); });
+        std::stable_sort(run, end, byYear);
+        run = end;
     }
     return shows;
 }

@@ -119,7 +119,8 @@ public:
     void loadCSFDShows(const QStringList &ids);
 
     // Related titles by year: a title moves in front of the earlier ones with a larger year; one
-    // without a year never moves and none moves past it.
+    // without a year never moves and none moves past it. So the titles between two without a year
+    // are sorted by year among themselves, ties in the catalogue's order.
     static QList<MirelKit::VxShow> sortedByYear(QList<MirelKit::VxShow> shows);
 
     // The page's actions.

@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -326,6 +327,30 @@ private slots:
         for (int i : order)
             expected.append(QString::number(i));
         QCOMPARE(ids, expected);
+    }
+
+    // Thousands of titles sort at once, not in the minutes a quadratic sort took, by the same rule.
+    void relatedSortOfManyTitles() {
+        QList<MirelKit::VxShow> shows;
+        for (int i = 0; i < 4000; ++i) {
+            RecordSpec spec(QString::number(i));
+            if (i % 1000 != 500)
+                spec.withYear(4000 - i % 1000);
+            shows.append(detailtest::show(spec));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const QList<MirelKit::VxShow> sorted = ShowDetailViewModel::sortedByYear(shows);
+        QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(sorted.size(), shows.size());
+        for (int i = 0; i < sorted.size(); ++i) {
+            if (!shows.at(i).year()) { // stays where it was
+                QCOMPARE(sorted.at(i).id(), shows.at(i).id());
+                continue;
+            }
+            if (i > 0 && sorted.at(i - 1).year())
+                QVERIFY(*sorted.at(i - 1).year() <= *sorted.at(i).year());
+        }
     }
 
     void relatedTitlesComeFromCsfdThenTheCatalogue_data() {
