@@ -45,13 +45,21 @@ public:
             if (error == QProcess::FailedToStart)
                 finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
         });
+        // Both outputs are read as they come, so that what the child writes is counted and bounded.
+        connect(&m_process, &QProcess::readyReadStandardOutput, this,
+                [this] { take(m_output, QProcess::StandardOutput); });
+        connect(&m_process, &QProcess::readyReadStandardError, this,
+                [this] { take(m_errors, QProcess::StandardError); });
         connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            take(m_output, QProcess::StandardOutput);
+            take(m_errors, QProcess::StandardError);
+            if (m_ended)
+                return;
             if (status != QProcess::NormalExit || exitCode != 0) {
-                finish(std::nullopt,
-                       YouTubeError{YouTubeError::Kind::failed, lastLine(m_process.readAllStandardError())});
+                finish(std::nullopt, YouTubeError{YouTubeError::Kind::failed, lastLine(m_errors)});
                 return;
             }
-            Result<YouTubeVideo> video = YtDlpClient::videoFrom(m_process.readAllStandardOutput(), m_identifier);
+            Result<YouTubeVideo> video = YtDlpClient::videoFrom(m_output, m_identifier);
             if (video.ok())
                 finish(std::move(video).value(), std::nullopt);
             else
@@ -72,6 +80,25 @@ public:
     void fail(YouTubeError error) { finish(std::nullopt, std::move(error)); }
 
 private:
+    // Reads what the child wrote on `channel` into `into`; of the error output only the end is kept,
+    // for its last line. Past the limit on both together the child is ended.
+    void take(QByteArray &into, QProcess::ProcessChannel channel) {
+        if (m_ended)
+            return;
+        m_process.setReadChannel(channel);
+        const QByteArray bytes = m_process.readAll();
+        m_written += bytes.size();
+        if (m_written > YtDlpClient::kMaxOutputBytes) {
+            finish(std::nullopt,
+                   YouTubeError{YouTubeError::Kind::tooMuchOutput,
+                                QStringLiteral("%1 MB").arg(YtDlpClient::kMaxOutputBytes / (1024 * 1024))});
+            return;
+        }
+        into += bytes;
+        if (channel == QProcess::StandardError && into.size() > kErrorTailBytes)
+            into.remove(0, into.size() - kErrorTailBytes);
+    }
+
     // Answers on a later turn of the event loop, so never inside getVideo().
     void finish(std::optional<YouTubeVideo> video, std::optional<Error> error) {
         if (m_ended)
@@ -99,10 +126,15 @@ private:
         deleteLater();
     }
 
+    static constexpr qsizetype kErrorTailBytes = 64 * 1024;
+
     QString m_identifier;
     QString m_program;
     YouTubeClient::Completion m_completion;
     QProcess m_process;
+    QByteArray m_output;
+    QByteArray m_errors; // the end of the error output
+    qint64 m_written = 0;
     QTimer m_timer;
     bool m_ended = false;
 };
@@ -134,6 +166,8 @@ QString YouTubeError::description() const {
         return QStringLiteral("The trailer extractor gave an answer that cannot be read: %1").arg(detail);
     case Kind::noSite:
         return QStringLiteral("No video site is set for trailers (\"youtube\" under [services] in the configuration).");
+    case Kind::tooMuchOutput:
+        return QStringLiteral("The trailer extractor wrote more than %1 and was stopped.").arg(detail);
     }
     return {};
 }

@@ -24,7 +24,7 @@ struct YouTubeVideo {
 };
 
 struct YouTubeError {
-    enum class Kind { notInstalled, timedOut, failed, unreadableAnswer, noSite };
+    enum class Kind { notInstalled, timedOut, failed, unreadableAnswer, noSite, tooMuchOutput };
     Kind kind = Kind::failed;
     QString detail;
 
@@ -58,13 +58,16 @@ public:
 
 // The client over yt-dlp, run as a child process for each lookup: an argument list (no shell), the
 // user's and system's yt-dlp configuration ignored, the video's watch page after "--" with the id
-// percent-encoded into it, and a time limit. It asks for the video's formats as JSON and picks the
+// percent-encoded into it, a time limit and a limit on what it may write (kMaxOutputBytes, both
+// outputs together), past which it is ended. It asks for the video's formats as JSON and picks the
 // stream by the preference above. The program is the "trailer/extractor" setting ("yt-dlp" on the
 // PATH when unset) and the video site the "services/youtube" host (no lookup without one), both
 // read at each lookup. yt-dlp needs no API key.
 class YtDlpClient final : public YouTubeClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};
+    // A video's JSON description, every format and caption track listed, stays well under this.
+    static constexpr qint64 kMaxOutputBytes = 8 * 1024 * 1024;
 
     // An empty program: the setting's.
     explicit YtDlpClient(QString program = {}, std::chrono::milliseconds timeLimit = kDefaultTimeLimit);

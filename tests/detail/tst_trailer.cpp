@@ -174,6 +174,12 @@ private slots:
                                   << u"The trailer extractor gave an answer that cannot be read: "_s;
         QTest::newRow("time limit") << kScript << u"slow"_s << 300
                                     << u"The trailer extractor did not answer within 0.3 s."_s;
+        // Output without end is read no further than the limit, and the child is ended, long
+        // before the time limit.
+        QTest::newRow("endless answer") << kScript << u"flood"_s << 30000
+                                        << u"The trailer extractor wrote more than 8 MB and was stopped."_s;
+        QTest::newRow("endless error output")
+            << kScript << u"errflood"_s << 30000 << u"The trailer extractor wrote more than 8 MB and was stopped."_s;
     }
     void extractorFailures() {
         QFETCH(QString, program);
