@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -313,7 +314,15 @@ private slots:
         QVERIFY(QDateTime::fromString(lines.last().section(u' ', 0, 0), Qt::ISODateWithMs).isValid());
         QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
         QCOMPARE(QFileInfo(Log::directory()).permissions() & (QFileDevice::ExeOther | QFileDevice::ReadOther), 0);
-        QVERIFY(!Log::directory().startsWith(QDir::tempPath()));
+        // In the app's data location, as the app names itself, wherever the home folder is.
+        const QString organization = QCoreApplication::organizationName();
+        const QString application = QCoreApplication::applicationName();
+        QCoreApplication::setOrganizationName(u"Tavio"_s);
+        QCoreApplication::setApplicationName(u"tavio"_s);
+        const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCoreApplication::setOrganizationName(organization);
+        QCoreApplication::setApplicationName(application);
+        QCOMPARE(Log::directory(), appData + u"/logs"_s);
     }
 
     // ---- Formatting helpers ----------------------------------------------------------------

@@ -271,9 +271,10 @@ private Q_SLOTS:
         QCOMPARE(verbatim.shownText(), QStringLiteral("button_play"));
         QCOMPARE(key.shownText(), localized(QStringLiteral("button_play")));
         QVERIFY(resource.shownText() != QStringLiteral("button_play"));
+        const QString keyText = key.shownText();
         Resource::setTextPrefix(QStringLiteral("none."));
         QCOMPARE(resource.shownText(), QStringLiteral("none.button_play")); // no such key: shown as is
-        QCOMPARE(key.shownText(), key.shownText());
+        QCOMPARE(key.shownText(), keyText);                                 // a key goes through no prefix
         Resource::setTextPrefix(QString());
         QCOMPARE(TextViewContent::key(QStringLiteral("no-such-key")).shownText(), QStringLiteral("no-such-key"));
         QCOMPARE(TextViewStyle::weight(TextViewStyle::MoviesStackSectionTitle), int(QFont::DemiBold));
