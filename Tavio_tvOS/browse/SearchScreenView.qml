@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Tavio
 
-// The search tab: the search field with a one-line keyboard under it (letters, digits, space,
-// delete) for the remote, and the results as a wall below. Typing in the field works too. Focus
-// starts on the keyboard; Up and Down move between field, keyboard and results.
+// The search tab: the search field with the remote's keyboard under it (letters with those of Czech
+// and Slovak, digits, space, delete), and the results as a wall below. Typing in the field works too.
+// Focus starts on the field, where Down from the tab bar lands; Up and Down move between field,
+// keyboard and results.
 FocusScope {
     id: screen
 
@@ -25,6 +26,7 @@ FocusScope {
             objectName: "searchField"
             anchors.horizontalCenter: parent.horizontalCenter
             width: 1100
+            focus: true
             text: screen.viewModel.searchText
             onTextEdited: screen.viewModel.searchText = text
             placeholderText: ""
@@ -59,7 +61,6 @@ FocusScope {
         SearchKeyboard {
             id: keyboard
             objectName: "searchKeyboard"
-            focus: true
             width: parent.width
             onTyped: (character) => { screen.viewModel.searchText = screen.viewModel.searchText + character }
             onDeleted: {
@@ -87,7 +88,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         width: parent.width
         viewModel: screen.viewModel.wall
-        focus: false // the keyboard has it first
+        focus: false // the field has it first
         // Up from the wall's top goes back to the keyboard.
         Keys.onPressed: (event) => {
             if (Remote.intent(event.key) === Remote.Up) {

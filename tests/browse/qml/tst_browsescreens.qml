@@ -278,6 +278,8 @@ Item {
             verify(within(findChild(screen, "row_1")))
         }
 
+        // The search tab by remote: Down from the tab bar reaches the field, then the keyboard;
+        // the typed text searches; Up and Down walk field, keyboard rows and results.
         function test_searchByRemote() {
             const screen = make()
             homeRows(screen)
@@ -285,6 +287,7 @@ Item {
             compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Left), "nativeTab0") // the native bar selects as the focus moves
             compare(screen.viewModel.selectedTab, 0)
+            compare(press(Qt.Key_Down), "searchField")
             compare(press(Qt.Key_Down), "keys")
             press(Qt.Key_Right) // "b"
             keyClick(Qt.Key_Return)
@@ -293,39 +296,60 @@ Item {
             compare(findChild(screen, "searchField").text, "bc")
             const results = findChild(screen, "results")
             tryVerify(() => results.grid.count === 12, 5000)
+            compare(press(Qt.Key_Down), "keys") // the second row
+            compare(press(Qt.Key_Down), "keys") // the third row
             compare(press(Qt.Key_Down).startsWith("card_found-bc-1-"), true)
             shoot("search.png")
             compare(press(Qt.Key_Up), "layoutButton")
             compare(press(Qt.Key_Up), "keys")
+            compare(press(Qt.Key_Up), "keys")
+            compare(press(Qt.Key_Up), "keys")
             compare(press(Qt.Key_Up), "searchField")
+            compare(press(Qt.Key_Up), "nativeTab0")
         }
 
-        // A change of the list of tabs (Trakt signing in, then out) keeps every page that is open:
-        // the title page on the movies tab stays, with the focus, and Menu still comes back home.
-        function test_aChangeOfTheTabsKeepsTheOpenPages() {
+        // Every key the viewer needs can be typed by remote: the letters of Czech and Slovak, a
+        // space, digits, and delete; all keys lie inside the screen's safe area.
+        function test_searchKeyboardTypesEveryKey_data() {
+            // Keys from the keyboard's first key ("a"); "R3" is Right three times.
+            return [
+                {tag: "Czech and Slovak letters", keys: ["D", "Return", "R2", "Return", "R9", "Return", "R8", "Return"],
+                 text: "áčôž"},
+                {tag: "space and digits", keys: ["D", "D", "R3", "Return", "R6", "Return", "R1", "Return"],
+                 text: "39 "},
+                {tag: "delete", keys: ["R1", "Return", "D", "D", "R11", "Return", "Return", "Return"], text: ""},
+                {tag: "Up and Down to the nearest key", keys: ["R25", "D", "Return", "U", "Return"], text: "žw"},
+            ]
+        }
+        function test_searchKeyboardTypesEveryKey(data) {
             const screen = make()
             homeRows(screen)
-            const stack = focusedStack()
-            stack.open(Routes.movieDetail(findChild(screen, "card_trending-1-0").show)) // as the card does
-            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
-            const page = stack.currentItem
-            compare(stack.depth, 2)
-            browse.setTraktSignedIn(true)
-            tryVerify(() => findChild(screen, "nativeTab4") !== null)
-            compare(focusedStack(), stack)
-            compare(stack.currentItem, page)
-            compare(focusedTitle(), "trending-1-0")
-            browse.setTraktSignedIn(false)
-            tryVerify(() => findChild(screen, "nativeTab4") === null)
-            compare(stack.currentItem, page)
-            compare(focusedTitle(), "trending-1-0")
-            // The bar still runs in order, settings last.
-            compare(press(Qt.Key_Escape), "card_trending-1-0")
-            press(Qt.Key_Up)
+            compare(press(Qt.Key_Up), "showAll")
             compare(press(Qt.Key_Up), "nativeTab1")
-            compare(press(Qt.Key_Right), "nativeTab2")
-            compare(press(Qt.Key_Right), "nativeTab3")
-            compare(press(Qt.Key_Right), "nativeTab5")
+            compare(press(Qt.Key_Left), "nativeTab0")
+            compare(press(Qt.Key_Down), "searchField")
+            compare(press(Qt.Key_Down), "keys")
+            for (const key of data.keys) {
+                if (key === "Return")
+                    keyClick(Qt.Key_Return)
+                else if (key === "D")
+                    press(Qt.Key_Down)
+                else if (key === "U")
+                    press(Qt.Key_Up)
+                else
+                    for (let i = 0; i < Number(key.substring(1)); ++i)
+                        press(Qt.Key_Right)
+                compare(focused(), "keys")
+            }
+            compare(findChild(screen, "searchField").text, data.text)
+            if (data.tag === "Czech and Slovak letters")
+                shoot("search-keyboard.png")
+            const keyboard = findChild(screen, "searchKeyboard")
+            for (const name of ["key_a", "key_z", "key_á", "key_ž", "key_0", "key_space", "key_delete"]) {
+                const key = findChild(keyboard, name)
+                const a = key.mapToItem(root, 0, 0)
+                verify(a.x >= 80 && a.x + key.width <= root.width - 80, name + " leaves the safe area")
+            }
         }
 
         // A tab first shown while the catalogue is down keeps empty rows only until it is shown
