@@ -1,6 +1,7 @@
 #include "MirelKit/VxMediaItem.h"
 
 #include "MirelKit/resource_bundle_accessor.h"
+#include "platform/TextIsolation.h"
 
 using namespace Qt::StringLiterals;
 
@@ -22,9 +23,10 @@ template <class Field, class Getter> std::optional<Field> artwork(const VxMediaI
 std::optional<QString> languagesDescription(const std::optional<QStringList> &map) {
     if (!map)
         return std::nullopt;
+    // Each code is the catalogue's: one that could turn the line's direction is isolated.
     QStringList upper;
     for (const QString &code : *map)
-        upper.append(code.toUpper());
+        upper.append(platform::isolated(code.toUpper()));
     return upper.join(u", "_s);
 }
 
@@ -94,7 +96,8 @@ std::optional<QString> VxMediaItem::genresDescription() const {
     for (const QString &genre : *genres) {
         const QString key = u"mirelKit.genre."_s + QString(genre).replace(u' ', u'-').toLower();
         const QString found = localized(key); // prints the hint line when the kit has no text
-        const QString text = found == key ? genre : found;
+        // A genre the kit has no text for is the catalogue's own: isolated where it could turn the line.
+        const QString text = found == key ? platform::isolated(genre) : found;
         if (!texts.contains(text))
             texts.append(text);
     }

@@ -2,6 +2,7 @@
 
 #include "MirelKit/NumberFormat.h"
 #include "MirelKit/Units.h"
+#include "platform/TextIsolation.h"
 
 #include <QHash>
 
@@ -26,8 +27,9 @@ template <class Track> QList<Track> firstOfEachLanguage(const QList<Track> &trac
 
 template <class Track> QString joinedLanguages(const QList<Track> &tracks) {
     QStringList languages;
+    // Each language is the catalogue's: one that could turn the label's direction is isolated.
     for (const Track &track : VxVideoStream::removeDuplicateElements(tracks))
-        languages.append(track.getLang());
+        languages.append(platform::isolated(track.getLang()));
     return languages.join(u'/');
 }
 
@@ -213,7 +215,7 @@ QString VxVideoStream::getStreamInfo(bool isSelected) const {
     if (const std::optional<double> bitrate = getBitrate())
         info += u' ' + formatFixed(*bitrate, *bitrate > 5 ? 0 : 1) + u" Mbps"_s;
     if (firstVideo && firstVideo->codec())
-        info += u' ' + firstVideo->codec()->toUpper();
+        info += u' ' + platform::isolated(firstVideo->codec()->toUpper());
     return info;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/YouTubeExtractor.h"
 
 #include "platform/Config.h"
+#include "platform/TextIsolation.h"
 #include "platform/WebUrl.h"
 
 #include <QCoreApplication>
@@ -161,9 +162,10 @@ QString YouTubeError::description() const {
     case Kind::timedOut:
         return QStringLiteral("The trailer extractor did not answer within %1.").arg(detail);
     case Kind::failed:
-        return QStringLiteral("The trailer extractor failed: %1").arg(detail);
+        // What yt-dlp said is outside text: isolated where it could turn the line's direction.
+        return QStringLiteral("The trailer extractor failed: %1").arg(isolated(detail));
     case Kind::unreadableAnswer:
-        return QStringLiteral("The trailer extractor gave an answer that cannot be read: %1").arg(detail);
+        return QStringLiteral("The trailer extractor gave an answer that cannot be read: %1").arg(isolated(detail));
     case Kind::noSite:
         return QStringLiteral("No video site is set for trailers (\"youtube\" under [services] in the configuration).");
     case Kind::tooMuchOutput:

@@ -61,7 +61,7 @@ FocusScope {
             Item {
                 width: parent.width
                 height: Math.max(heading.implicitHeight, layoutButton.height)
-                Text {
+                OutsideText {
                     id: heading
                     objectName: "wallTitle"
                     anchors.left: parent.left
@@ -70,7 +70,6 @@ FocusScope {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: wall.viewModel.title.length > 0
                     text: wall.viewModel.title
-                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: "white"
                     font.pixelSize: 76

@@ -95,12 +95,11 @@ Popup {
                 contentY = Math.max(0, Math.min(contentHeight - height, contentY + step))
             }
 
-            Text {
+            OutsideText {
                 id: messageText
                 objectName: "alertMessage"
                 width: messageView.width
                 text: alert.message
-                textFormat: Text.PlainText
                 color: "#d0d4da"
                 font.pixelSize: 30
                 horizontalAlignment: Text.AlignHCenter

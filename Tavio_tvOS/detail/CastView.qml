@@ -94,11 +94,10 @@ FocusScope {
             width: 1
             height: 18
         }
-        Text {
+        OutsideText {
             objectName: "castName"
             width: 350
             text: root.name
-            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 29
             font.weight: Font.DemiBold
@@ -107,10 +106,9 @@ FocusScope {
             elide: Text.ElideRight
             horizontalAlignment: Text.AlignHCenter
         }
-        Text {
+        OutsideText {
             width: 350
             text: root.role
-            textFormat: Text.PlainText
             color: "#8e8e93"
             font.pixelSize: 25
             wrapMode: Text.Wrap

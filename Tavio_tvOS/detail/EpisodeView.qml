@@ -86,20 +86,18 @@ FocusScope {
             font.pixelSize: 23
             font.weight: Font.DemiBold
         }
-        Text {
+        OutsideText {
             width: parent.width
             text: root.title
-            textFormat: Text.PlainText
             color: "white"
             font.pixelSize: 27
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
         }
-        Text {
+        OutsideText {
             width: parent.width
             text: root.plot
-            textFormat: Text.PlainText
             color: "#8e8e93"
             font.pixelSize: 22
             wrapMode: Text.Wrap

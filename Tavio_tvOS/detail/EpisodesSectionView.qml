@@ -35,10 +35,9 @@ FocusScope {
                     font.pixelSize: 31
                     font.weight: Font.DemiBold
                 }
-                Text {
+                OutsideText {
                     anchors.bottom: parent.bottom
                     text: root.model.seasonTitle
-                    textFormat: Text.PlainText
                     color: "#d1d1d6"
                     font.pixelSize: 29
                 }

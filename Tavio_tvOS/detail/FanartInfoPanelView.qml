@@ -123,7 +123,7 @@ FocusScope {
                         contentMode: RemoteImageItem.Fit
                         placeholder: Component { Item {} }
                     }
-                    Text {
+                    OutsideText {
                         id: titleText
                         objectName: "title"
                         width: parent.width
@@ -132,7 +132,6 @@ FocusScope {
                         visible: opacity > 0
                         opacity: parent.hasLogo && logo.status === RemoteImageItem.Ready ? 1 - logo.imageOpacity : 1
                         text: root.model.title
-                        textFormat: Text.PlainText
                         color: "white"
                         font.pixelSize: 38
                         font.weight: Font.DemiBold
@@ -141,10 +140,9 @@ FocusScope {
                         elide: Text.ElideRight
                     }
                 }
-                Text {
+                OutsideText {
                     objectName: "yearLine"
                     text: root.model.yearLine
-                    textFormat: Text.PlainText
                     color: "#8e8e93"
                     font.pixelSize: 25
                 }
@@ -166,11 +164,10 @@ FocusScope {
                 width: parent.width - ratings.width - 60
                 spacing: 10
 
-                Text {
+                OutsideText {
                     objectName: "description"
                     width: parent.width
                     text: root.model.desc
-                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 29
                     wrapMode: Text.Wrap
@@ -180,11 +177,10 @@ FocusScope {
                 Row {
                     spacing: 12
                     DetailIcon { kind: "audio"; color: "#8e8e93"; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    OutsideText {
                         objectName: "audio"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.model.audio
-                        textFormat: Text.PlainText
                         color: "#8e8e93"
                         font.pixelSize: 25
                     }
@@ -192,20 +188,18 @@ FocusScope {
                 Row {
                     spacing: 12
                     DetailIcon { kind: "subtitles"; color: "#8e8e93"; anchors.verticalCenter: parent.verticalCenter }
-                    Text {
+                    OutsideText {
                         objectName: "subtitles"
                         anchors.verticalCenter: parent.verticalCenter
                         text: root.model.subtitles
-                        textFormat: Text.PlainText
                         color: "#8e8e93"
                         font.pixelSize: 25
                     }
                 }
-                Text {
+                OutsideText {
                     objectName: "genres"
                     width: parent.width
                     text: root.model.genres
-                    textFormat: Text.PlainText
                     color: "#8e8e93"
                     font.pixelSize: 25
                     elide: Text.ElideRight
@@ -223,15 +217,13 @@ FocusScope {
                         required property var modelData
                         anchors.right: parent.right
                         spacing: 5
-                        Text {
+                        OutsideText {
                             text: parent.modelData.key + ": "
-                            textFormat: Text.PlainText
                             color: "#8e8e93"
                             font.pixelSize: 25
                         }
-                        Text {
+                        OutsideText {
                             text: parent.modelData.value
-                            textFormat: Text.PlainText
                             color: "#8e8e93"
                             font.pixelSize: 25
                             font.family: "DejaVu Sans Mono"

@@ -22,7 +22,7 @@ FocusScope {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 30
 
-        Text {
+        OutsideText {
             id: title
             objectName: "seasonTitle"
             anchors.horizontalCenter: parent.horizontalCenter
@@ -33,7 +33,6 @@ FocusScope {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             text: root.title
-            textFormat: Text.PlainText
             color: root.isSelected ? "white" : "#8e8e93"
             font.pixelSize: 29
             font.weight: Font.DemiBold

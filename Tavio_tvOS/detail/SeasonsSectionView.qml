@@ -52,18 +52,16 @@ FocusScope {
                 topPadding: 20
                 bottomPadding: 30
                 visible: root.model.selectedDesc.length > 0
-                Text {
+                OutsideText {
                     width: parent.width
                     text: root.model.selectedTitle
-                    textFormat: Text.PlainText
                     color: "white"
                     font.pixelSize: 29
                 }
-                Text {
+                OutsideText {
                     width: parent.width
                     height: Math.max(40, implicitHeight)
                     text: root.model.selectedDesc
-                    textFormat: Text.PlainText
                     color: "#8e8e93"
                     font.pixelSize: 25
                     wrapMode: Text.Wrap

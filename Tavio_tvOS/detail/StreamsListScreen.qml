@@ -62,12 +62,11 @@ FocusScope {
             z: activeFocus ? 1 : 0
             Behavior on scale { NumberAnimation { duration: 120 } }
 
-            Text {
+            OutsideText {
                 anchors.fill: parent
                 anchors.leftMargin: 20
                 anchors.rightMargin: 20
                 text: row.modelData
-                textFormat: Text.PlainText
                 color: "black"
                 font.pixelSize: 29
                 elide: Text.ElideRight

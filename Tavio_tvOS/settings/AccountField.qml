@@ -34,7 +34,7 @@ Rectangle {
         color: "#8e96a3"
         font.pixelSize: 28
     }
-    Text {
+    OutsideText {
         objectName: "fieldValue"
         anchors.right: parent.right
         anchors.rightMargin: 24
@@ -42,7 +42,6 @@ Rectangle {
         width: parent.width * 0.55
         horizontalAlignment: Text.AlignRight
         text: field.shown
-        textFormat: Text.PlainText
         elide: Text.ElideMiddle
         color: "#d0d4da"
         font.pixelSize: 30

@@ -83,14 +83,13 @@ FocusScope {
                         color: "white"
                         font.pixelSize: 30
                     }
-                    Text {
+                    OutsideText {
                         id: days
                         objectName: "remainingDays"
                         anchors.right: parent.right
                         anchors.rightMargin: 24
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.viewModel.remainingDaysText
-                        textFormat: Text.PlainText
                         color: "#d0d4da"
                         font.pixelSize: 30
                     }

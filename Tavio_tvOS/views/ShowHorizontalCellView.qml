@@ -27,14 +27,13 @@ Item {
         poster: root.show.posterUrl(root.imageQuality)
         showGradient: root.show.hasFanart && root.showTitle
     }
-    Text {
+    OutsideText {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
         visible: root.showTitle
         text: root.show.title
-        textFormat: Text.PlainText
         color: "white"
         font.pixelSize: 31
         horizontalAlignment: Text.AlignHCenter

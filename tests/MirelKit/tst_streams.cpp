@@ -155,6 +155,13 @@ private slots:
         QTest::newRow("negative duration: no bitrate")
             << QByteArray(R"({"size":0,"video":[{"width":1920,"height":1080,"duration":-60}]})") << false
             << u"0 bytes, FullHD,"_s;
+        // A field that could turn the label's direction stays inside its own isolate.
+        QTest::newRow("right-to-left override in a language")
+            << QByteArray("{\"audio\":[{\"language\":\"\u202Ecs\"},{\"language\":\"en\"}],"
+                          "\"subtitles\":[{\"language\":\"\u05E2\u05D1\"}],"
+                          "\"video\":[{\"width\":1280,\"height\":720,\"codec\":\"\u202Eh264\"}]}")
+            << false
+            << u" HD Ready, jaz: \u2068\u202Ecs\u2069/en, tit: \u2068\u05E2\u05D1\u2069, \u2068\u202EH264\u2069"_s;
     }
     void streamLabel() {
         QFETCH(QByteArray, json);
