@@ -20,7 +20,6 @@ FocusScope {
         objectName: "customTabBar"
         anchors.top: parent.top
         width: parent.width
-        height: 100
         model: shell.rowModel
     }
 

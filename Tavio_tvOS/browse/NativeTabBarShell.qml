@@ -68,7 +68,7 @@ FocusScope {
     StackLayout {
         id: layout
         anchors.fill: parent
-        anchors.topMargin: 100
+        anchors.topMargin: bar.height
 
         Repeater {
             id: pages
@@ -97,7 +97,9 @@ FocusScope {
         id: bar
         objectName: "nativeTabBar"
         width: parent.width
-        height: 100
+        // The tabs sit below the top's safe margin, which a TV with overscan cuts, with room for the
+        // focused tab's lift.
+        height: Theme.sizes.safeMarginVertical + 90
 
         Rectangle {
             anchors.fill: parent
@@ -115,7 +117,8 @@ FocusScope {
         }
         Row {
             id: tabRow
-            anchors.centerIn: parent
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Theme.sizes.safeMarginVertical + 10
             spacing: 4
             Repeater {
                 id: tabs

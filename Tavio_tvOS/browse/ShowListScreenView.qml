@@ -53,8 +53,18 @@ FocusScope {
         rows.positionViewAtIndex(target, ListView.Contain)
         if (target === nextRowWithTitles(-1, 1))
             rows.positionViewAtBeginning() // the gap and the first row's title come into view too
+        else
+            keepClearOfFoot(rows.itemAtIndex(target))
         rows.currentItem.focusNearest(x)
         return true
+    }
+    // A row shown at the foot of the screen rises above its safe margin, as a TV cuts the edge.
+    function keepClearOfFoot(row) {
+        if (!row)
+            return
+        const over = row.y + row.height - rows.contentY - (rows.height - Theme.sizes.safeMarginVertical)
+        if (over > 0)
+            rows.contentY += over
     }
     function focusCurrentRow() {
         if (rowHasTitles(rows.currentIndex))
@@ -93,7 +103,7 @@ FocusScope {
         onActiveFocusChanged: if (!activeFocus && screen.rowHasTitles(currentIndex)) screen.rowChosen = true
         model: screen.viewModel.sections
         header: Item { width: rows.width; height: 100 }
-        footer: Item { width: rows.width; height: 60 }
+        footer: Item { width: rows.width; height: Theme.sizes.safeMarginVertical }
         ScrollIndicator.vertical: ScrollIndicator {}
 
         delegate: ShowListSectionView {

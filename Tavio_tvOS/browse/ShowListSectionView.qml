@@ -57,6 +57,7 @@ FocusScope {
 
                 ShowsStackSectionTitle {
                     id: title
+                    x: Theme.sizes.rowInset - Theme.sizes.leadingPadding // over the first card
                     anchors.verticalCenter: parent.verticalCenter
                     content: TextViewStyle.verbatim(Texts.menuItemTitle(row.section))
                 }
@@ -64,7 +65,7 @@ FocusScope {
                     id: showAll
                     objectName: "showAll"
                     anchors.right: parent.right
-                    anchors.rightMargin: 20
+                    anchors.rightMargin: Theme.sizes.rowInset // inside the safe area when focused
                     anchors.verticalCenter: parent.verticalCenter
                     onTriggered: row.openWall()
                     Keys.onPressed: (event) => {
@@ -90,16 +91,16 @@ FocusScope {
                 height: row.layout === "poster" ? 420 : 290
                 orientation: ListView.Horizontal
                 spacing: 30
-                leftMargin: 20
-                rightMargin: 20
+                leftMargin: Theme.sizes.rowInset
+                rightMargin: Theme.sizes.rowInset
                 cacheBuffer: 0
                 clip: false
                 focus: true
                 keyNavigationEnabled: true
                 keyNavigationWraps: false
                 highlightRangeMode: ListView.ApplyRange
-                preferredHighlightBegin: 60
-                preferredHighlightEnd: width - 60
+                preferredHighlightBegin: Theme.sizes.rowInset
+                preferredHighlightEnd: width - Theme.sizes.rowInset
                 highlightMoveDuration: 150
                 boundsBehavior: Flickable.StopAtBounds
                 model: row.shows

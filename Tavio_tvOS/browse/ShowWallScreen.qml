@@ -33,11 +33,13 @@ FocusScope {
     GridView {
         id: grid
         objectName: "grid"
-        readonly property int columns: Math.max(1, Math.floor((width - 40 + 10) / (wall.minimumColumnWidth + 10)))
+        // The margins keep a focused card's lift and outline inside the screen's safe area.
+        readonly property int inset: Theme.sizes.safeMarginHorizontal + 20
+        readonly property int columns: Math.max(1, Math.floor((width - 2 * inset + 10) / (wall.minimumColumnWidth + 10)))
         anchors.fill: parent
-        leftMargin: 20
-        rightMargin: 20
-        cellWidth: (width - 40) / columns
+        leftMargin: inset
+        rightMargin: inset
+        cellWidth: (width - 2 * inset) / columns
         cellHeight: wall.cardHeight + 30
         cacheBuffer: 0
         focus: true
@@ -53,7 +55,7 @@ FocusScope {
 
         header: Column {
             readonly property alias layoutButton: layoutButton
-            width: grid.width - 40
+            width: grid.width - 2 * grid.inset
             spacing: 12
             topPadding: 20
             bottomPadding: 20
@@ -101,7 +103,7 @@ FocusScope {
         }
 
         footer: Column {
-            width: grid.width - 40
+            width: grid.width - 2 * grid.inset
             spacing: 20
             topPadding: 10
             BusyIndicator {

@@ -12,7 +12,8 @@ FocusScope {
     required property TabBarViewModel model
     readonly property bool isTitleVisible: activeFocus
 
-    height: 100
+    // The buttons sit below the top's safe margin, which a TV with overscan cuts.
+    height: Theme.sizes.safeMarginVertical + 90
 
     // Puts the focus on a tab's button (the selected one when focus enters the row).
     function focusItem(item) {
@@ -57,6 +58,7 @@ FocusScope {
         id: tabs
         anchors.centerIn: parent
         anchors.horizontalCenterOffset: -(settingsGroup.width + 10) / 2
+        anchors.verticalCenterOffset: (Theme.sizes.safeMarginVertical + 2) / 2
 
         Repeater {
             id: buttons
@@ -80,9 +82,10 @@ FocusScope {
     Row {
         id: settingsGroup
         anchors.right: parent.right
-        anchors.rightMargin: 20
+        anchors.rightMargin: Theme.sizes.safeMarginHorizontal
         anchors.verticalCenter: parent.verticalCenter
-        height: parent.height
+        anchors.verticalCenterOffset: (Theme.sizes.safeMarginVertical + 2) / 2
+        height: parent.height - Theme.sizes.safeMarginVertical - 2
         spacing: 10
 
         Rectangle {

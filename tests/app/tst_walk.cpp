@@ -40,17 +40,17 @@ const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
 // The login button: the green bar under the two fields, in the middle of the scene.
 const QRect kLoginButton(720, 560, 480, 380);
 // The first home row's cards, under the tab bar and the row's title.
-const QRect kFirstRow(0, 220, 1920, 340);
+const QRect kFirstRow(0, 270, 1920, 340);
 // The second row of the home rows, one row (361 px) lower.
-const QRect kSecondRow(0, 581, 1920, 340);
+const QRect kSecondRow(0, 631, 1920, 340);
 // The lower left of the title page, where the Play button is, white while it has the focus.
 const QRect kPlayArea(0, 640, 700, 440);
 // The stream sheet's first row, white while it has the focus.
 const QRect kFirstStream(400, 198, 1120, 50);
 // The top left corner of the first card of the top row, where a title begun wears its badge.
-const QRect kFirstCardBadge(18, 308, 44, 44);
+const QRect kFirstCardBadge(108, 358, 44, 44);
 // The pages under the tab bar.
-const QRect kPageArea(0, 100, 1920, 980);
+const QRect kPageArea(0, 150, 1920, 930);
 // The middle of the screen, where an alert shows its buttons.
 const QRect kAlertArea(560, 300, 800, 600);
 // The foot of the screen, under the player's transport bar: the video's colours, or dark while the

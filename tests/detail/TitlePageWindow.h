@@ -49,7 +49,7 @@ inline MirelKit::VxShow fixtureTitle(const char *id, const std::function<void(QJ
 
 class TitlePageWindow {
 public:
-    static constexpr int kTabBarHeight = 100;
+    static constexpr int kTabBarHeight = 150; // the tabs below the top's safe margin
 
     // A 1920 x 1080 window, shown and asked to be active, and an engine that finds the app's module.
     bool show() {

@@ -382,7 +382,7 @@ private slots:
         QFETCH(QString, logo);
         QFETCH(bool, loads);
         m_images->addPicture("/logos/logo.png", QSize(400, 150), QStringLiteral("LOGO"));
-        const QString url = logo.arg(m_server.baseUrl().toString());
+        const QString url = logo.contains(u"%1"_s) ? logo.arg(m_server.baseUrl().toString()) : logo;
         openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja, [&url](QJsonObject &source) {
             QJsonArray sets = source[u"i18n_info_labels"].toArray();
             for (qsizetype i = 0; i < sets.size(); ++i) {

@@ -385,6 +385,70 @@ Item {
             compare(browse.requests("popularity"), popular)
         }
 
+        // Where the focused item is drawn (scaled), once its lift has come to rest.
+        function restingFocusRect() {
+            let last = null
+            let rect = null
+            let same = 0
+            tryVerify(() => {
+                const item = root.Window.activeFocusItem
+                const a = item.mapToItem(root, 0, 0)
+                const b = item.mapToItem(root, item.width, item.height)
+                rect = Qt.rect(a.x, a.y, b.x - a.x, b.y - a.y)
+                same = last && rect.x === last.x && rect.y === last.y && rect.width === last.width
+                       && rect.height === last.height ? same + 1 : 0
+                last = rect
+                return same >= 3
+            }, 5000, "the focus comes to rest")
+            return rect
+        }
+        // The focus lies whole, with its outline, inside the screen's safe area: 80 from the sides,
+        // 60 from the top and the foot.
+        function verifyInSafeArea(where) {
+            const r = restingFocusRect()
+            verify(r.x - 6 >= 80 && r.y - 6 >= 60 && r.x + r.width + 6 <= root.width - 80
+                   && r.y + r.height + 6 <= root.height - 60,
+                   where + ": the focus at " + r.x + ", " + r.y + " (" + r.width + " x " + r.height + ")"
+                   + " leaves the safe area")
+        }
+        function test_focusKeepsTheSafeArea_data() {
+            return [{tag: "native tab bar", variant: "native", tab: "nativeTab1"},
+                    {tag: "custom tab bar", variant: "custom", tab: "tabButton1"}]
+        }
+        function test_focusKeepsTheSafeArea(data) {
+            const screen = make()
+            homeRows(screen)
+            if (data.variant === "custom") {
+                browse.setVariant("custom")
+                tryVerify(() => findChild(screen, "customShell") !== null)
+                tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), 5000)
+            }
+            verifyInSafeArea("the first card")
+            compare(press(Qt.Key_Up), "showAll")
+            verifyInSafeArea("Show all")
+            compare(press(Qt.Key_Up), data.tab)
+            verifyInSafeArea("the selected tab")
+            for (let i = 0; i < 2 && !focused().startsWith("card_"); ++i)
+                press(Qt.Key_Down)
+            // Down through every row to the last one, at the foot of the screen.
+            for (let row = 0; row < 8; ++row) {
+                const before = focused()
+                press(Qt.Key_Down)
+                if (focused() === before)
+                    break
+                verifyInSafeArea("a card of row " + (row + 2))
+            }
+            shoot("home-rows-" + data.variant + "-foot.png")
+            // A wall: its first card and its layout button.
+            compare(press(Qt.Key_Up), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focused().startsWith("card_"), 5000)
+            verifyInSafeArea("the wall's first card")
+            compare(press(Qt.Key_Up), "layoutButton")
+            verifyInSafeArea("the wall's layout button")
+            browse.setVariant("native")
+        }
+
         function test_bothShellsSwitchLiveKeepingTheTab() {
             const screen = make()
             homeRows(screen)

@@ -13,7 +13,7 @@ Item {
         id: stackComponent
         NavigationStack {
             anchors.fill: parent
-            anchors.topMargin: 100 // below the tab bar, as the tab shells place their pages
+            anchors.topMargin: 150 // below the tab bar, as the tab shells place their pages
             focus: true
         }
     }
