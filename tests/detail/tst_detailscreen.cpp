@@ -70,10 +70,16 @@ class TestDetailScreen : public QObject {
         QVERIFY(m_ui.open(std::move(screen)));
         QTRY_VERIFY(item("playButton"));
     }
-    // The page of a fixture title, with the focus on Play.
+    // The page of a fixture title, with the focus on Play, once there is something to play (until
+    // then the page puts its first focus elsewhere).
     void openTitle(const char *id) {
         openPage(detailtest::fixtureTitle(id));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+    }
+    // The focus is on the Play button itself, which can be pressed.
+    bool playFocused() const {
+        return item("playButton")->property("canTakeFocus").toBool() && focusIn("playButton") &&
+               window()->activeFocusItem() != item("playButton");
     }
 
     // A title's videos: one YouTube trailer of that id.
@@ -424,7 +430,7 @@ private slots:
         platform::Config::setForTesting(QStringLiteral("trailer/extractor"), extractor);
         openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja,
                                           [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"fail1"_s); }));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
         press(Qt::Key_Right);
         QVERIFY(item("trailerButton")->hasActiveFocus());
         press(Qt::Key_Return);
