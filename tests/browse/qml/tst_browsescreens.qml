@@ -295,7 +295,8 @@ Item {
             keyClick(Qt.Key_Return)
             compare(findChild(screen, "searchField").text, "bc")
             const results = findChild(screen, "results")
-            tryVerify(() => results.grid.count === 12, 5000)
+            // The answer for "bc" (one for "b" may come first).
+            tryVerify(() => results.grid.count === 12 && findChild(results, "card_found-bc-1-0") !== null, 5000)
             compare(press(Qt.Key_Down), "keys") // the second row
             compare(press(Qt.Key_Down), "keys") // the third row
             compare(press(Qt.Key_Down).startsWith("card_found-bc-1-"), true)
