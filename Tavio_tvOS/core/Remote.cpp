@@ -75,8 +75,13 @@ bool Remote::eventFilter(QObject *watched, QEvent *event) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
         // Judged once, as the window receives it, before any item does.
-        if (watched->isWindowType())
-            return isRepeat(*static_cast<QKeyEvent *>(event));
+        if (watched->isWindowType()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (isRepeat(*key))
+                return true;
+            if (event->type() == QEvent::KeyPress)
+                Q_EMIT pressed(key->key());
+        }
         break;
     case QEvent::FocusOut:
         // The keys' releases now go to another window: nothing counts as held any more.

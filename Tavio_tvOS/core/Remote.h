@@ -55,6 +55,10 @@ public:
     // In a release handler: the press this release ends was held for the long-press time.
     Q_INVOKABLE bool endsLongPress(int key) const;
 
+Q_SIGNALS:
+    // A key was pressed (not a held key's repeat), before any item saw it: the viewer is acting.
+    void pressed(int key);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -66,16 +66,13 @@ FocusScope {
         page.contentY = Math.max(0, Math.min(target, page.contentHeight - page.height))
     }
 
-    // The first focus, until the viewer moves it: Play, else the trailer button, else the first row
-    // that can take it. It follows as parts become focusable, so a TV show's Play takes it once the
-    // show's episode is chosen.
-    property bool placingFocus: false
+    // The first focus, until the viewer presses a key on the page: Play, else the trailer button, else
+    // the first row that can take it. It follows as parts become focusable, so a TV show's Play takes
+    // it once the show's episode is chosen.
     property bool focusMovedByViewer: false
-    property bool focusWasInPage: false
     function placeFirstFocus() {
         if (focusMovedByViewer || !root.activeFocus)
             return
-        placingFocus = true
         if (header.canTakeFocus) {
             header.focusFirst()
             reveal(header)
@@ -87,7 +84,6 @@ FocusScope {
                 reveal(row, true)
             }
         }
-        placingFocus = false
     }
     // After a change of the page's content (a row appears, or empties when a season without episodes
     // is chosen) the focused part is shown whole again; a part that emptied under the focus hands it
@@ -100,14 +96,27 @@ FocusScope {
         const stop = stops.find(stop => stop.activeFocus)
         if (!stop)
             return
-        placingFocus = true
         if (canStop(stop))
             reveal(stop)
         else if (!moveFocus(-1))
             moveFocus(1)
-        placingFocus = false
     }
     onActiveFocusChanged: if (activeFocus) Qt.callLater(root.contentChanged)
+    // What a frame shows, once the page rests: the focused card back in view wherever a layout that
+    // settled late left it.
+    function keepFocusInView() {
+        const item = root.Window.activeFocusItem
+        const stop = stops.find(stop => stop.activeFocus)
+        if (!focusMovedByViewer || scroll.running || !item || !stop || stop === header)
+            return
+        const y = item.mapToItem(page, 0, 0).y
+        if (y < 0 || y + item.height > page.height)
+            reveal(stop)
+    }
+    Connections {
+        target: root.activeFocus ? root.Window.window : null
+        function onAfterAnimating() { root.keepFocusInView() }
+    }
     Connections {
         target: column
         function onHeightChanged() { Qt.callLater(root.contentChanged) }
@@ -141,7 +150,7 @@ FocusScope {
         contentHeight: column.height
         interactive: false
         clip: true
-        Behavior on contentY { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        Behavior on contentY { NumberAnimation { id: scroll; duration: 250; easing.type: Easing.OutCubic } }
 
         Column {
             id: column
@@ -188,17 +197,18 @@ FocusScope {
         }
     }
 
-    // Keeps the part that takes the focus in view; notes when the viewer moves the focus within the
-    // page (a move into it, from an alert or another page, is none).
+    // A key pressed on the page is the viewer's: the first focus is theirs from then on.
+    Connections {
+        target: Remote
+        function onPressed() {
+            if (root.activeFocus)
+                root.focusMovedByViewer = true
+        }
+    }
+    // Keeps the part that takes the focus in view.
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
-            let inPage = false
-            for (let i = root.Window.activeFocusItem; i && !inPage; i = i.parent)
-                inPage = i === root
-            if (inPage && root.focusWasInPage && !root.placingFocus)
-                root.focusMovedByViewer = true
-            root.focusWasInPage = inPage
             for (const stop of root.stops) {
                 if (stop !== header && stop.activeFocus)
                     root.reveal(stop)

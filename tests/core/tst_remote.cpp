@@ -1,9 +1,11 @@
 // The remote's keys and the intents screens act on, and what a held Select is: the events a window
 // receives go through the application's one judge, and only a press that begins a new press, and
-// its release, reach the screens.
+// its release, reach the screens, and are announced as the viewer's presses.
 #include "Tavio_tvOS/core/Remote.h"
 
 #include <QKeyEvent>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -94,6 +96,7 @@ private Q_SLOTS:
         QFETCH(QString, events);
         QFETCH(QString, delivered);
         KeyLog window;
+        QSignalSpy pressed(Remote::instance(), &Remote::pressed);
         for (const QString &token : events.split(u' ')) {
             if (token == u"f") {
                 QFocusEvent focusOut(QEvent::FocusOut);
@@ -110,6 +113,8 @@ private Q_SLOTS:
             QCoreApplication::sendEvent(&window, &event);
         }
         QCOMPARE(window.delivered.join(u' '), delivered);
+        // The viewer's presses are announced as the screens get them: never a held key's repeat.
+        QCOMPARE(pressed.size(), window.delivered.filter(QRegularExpression(QStringLiteral("^p"))).size());
     }
 };
 
