@@ -9,13 +9,40 @@
 #include <QSGTextureMaterial>
 
 #include <cmath>
+#include <mutex>
+#include <utility>
 
 namespace tavio {
 
 namespace {
 
+// The textures of the pictures on screen: one per picture and window, however many items show it
+// (the same poster in two rows, every card's placeholder). A texture lives as long as a node draws
+// it. Used by the render threads (each window has its own; the lock is for two windows at once).
+std::shared_ptr<QSGTexture> sharedTexture(QQuickWindow *window, const QString &key, const QImage &image) {
+    static std::mutex mutex;
+    static QHash<std::pair<QQuickWindow *, QString>, std::weak_ptr<QSGTexture>> textures;
+    std::lock_guard lock(mutex);
+    std::weak_ptr<QSGTexture> &slot = textures[{window, key}];
+    if (std::shared_ptr<QSGTexture> texture = slot.lock())
+        return texture;
+    if (image.isNull()) {
+        textures.remove({window, key});
+        return nullptr;
+    }
+    std::shared_ptr<QSGTexture> texture(window->createTextureFromImage(image), [window, key](QSGTexture *gone) {
+        delete gone;
+        std::lock_guard lock(mutex);
+        if (const auto it = textures.constFind({window, key}); it != textures.cend() && it->expired())
+            textures.erase(it);
+    });
+    texture->setFiltering(QSGTexture::Linear);
+    slot = texture;
+    return texture;
+}
+
 // A texture drawn into a rounded rectangle: the picture lies at `picture` (item coordinates) and
-// only its part inside `clip`, with corners of `radius`, is drawn. Owns its texture.
+// only its part inside `clip`, with corners of `radius`, is drawn. Shares its texture.
 class RoundedTextureNode final : public QSGGeometryNode {
 public:
     RoundedTextureNode() : m_geometry(QSGGeometry::defaultAttributes_TexturedPoint2D(), 0) {
@@ -25,13 +52,12 @@ public:
         setOpaqueMaterial(&m_opaqueMaterial);
     }
 
-    void setTexture(QSGTexture *texture) {
-        m_texture.reset(texture);
-        texture->setFiltering(QSGTexture::Linear);
-        m_material.setTexture(texture);
+    void setTexture(std::shared_ptr<QSGTexture> texture) {
+        m_texture = std::move(texture);
+        m_material.setTexture(m_texture.get());
         m_material.setFiltering(QSGTexture::Linear);
-        m_material.setFlag(QSGMaterial::Blending, texture->hasAlphaChannel());
-        m_opaqueMaterial.setTexture(texture);
+        m_material.setFlag(QSGMaterial::Blending, m_texture->hasAlphaChannel());
+        m_opaqueMaterial.setTexture(m_texture.get());
         m_opaqueMaterial.setFiltering(QSGTexture::Linear);
         markDirty(DirtyMaterial);
     }
@@ -81,7 +107,7 @@ private:
     QSGGeometry m_geometry;
     QSGTextureMaterial m_material;
     QSGOpaqueTextureMaterial m_opaqueMaterial;
-    std::unique_ptr<QSGTexture> m_texture;
+    std::shared_ptr<QSGTexture> m_texture;
 };
 
 // Where a picture of `image` pixels lies inside `bounds` for a fill mode.
@@ -122,8 +148,15 @@ RemoteImageItem::RemoteImageItem(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
     m_fade.setStartValue(0.0);
     m_fade.setEndValue(1.0);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setImageOpacity(value.toReal()); });
+    connect(&m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        // A picture does not keep blending with its placeholder while its card scrolls.
+        if (sceneCentre() != m_requestedAt) {
+            m_fade.stop();
+            setImageOpacity(1);
+            return;
+        }
+        setImageOpacity(value.toReal());
+    });
 }
 
 RemoteImageItem::~RemoteImageItem() {
@@ -182,6 +215,20 @@ QSize RemoteImageItem::requestSize() const {
     return (size() * scale).toSize();
 }
 
+QPointF RemoteImageItem::sceneCentre() const {
+    return mapToScene(boundingRect().center());
+}
+
+bool RemoteImageItem::isSeen() const {
+    if (!isVisible() || !window())
+        return false;
+    for (const QQuickItem *item = this; item; item = item->parentItem()) {
+        if (item->opacity() <= 0)
+            return false;
+    }
+    return true;
+}
+
 void RemoteImageItem::reload() {
     if (isComponentComplete())
         polish();
@@ -222,7 +269,7 @@ void RemoteImageItem::updatePolish() {
     }
     const ImageRequest wanted{m_url, box, ImageFit(m_fillMode), m_retry};
     const bool same = wanted.url == m_loaded.url && wanted.size == m_loaded.size && wanted.fit == m_loaded.fit;
-    if (same && (m_ticket || !m_image.isNull() || m_status == Error))
+    if (same && (m_ticket || m_status == Ready || m_status == Error))
         return;
     cancel();
     m_loaded = wanted;
@@ -232,24 +279,26 @@ void RemoteImageItem::updatePolish() {
         setStatus(m_url.isEmpty() ? Null : Loading);
         return;
     }
-    RemoteImageLoader &loader = RemoteImageLoader::shared();
-    if (const QImage hit = loader.cached(wanted); !hit.isNull()) {
-        showImage(hit, false);
-        return;
-    }
     if (!RemoteImageLoader::isLoadable(m_url)) {
         showImage({}, false);
         setStatus(Error);
         return;
     }
+    RemoteImageLoader &loader = RemoteImageLoader::shared();
+    if (const QImage kept = loader.cached(wanted); !kept.isNull()) {
+        showImage(kept, false);
+        return;
+    }
     // A new picture replaces the old one only when it arrives; until then the old one stays.
-    if (m_image.isNull())
+    if (m_imageSize.isEmpty())
         setStatus(Loading);
+    m_showAtOnce = loader.wasDelivered(wanted);
+    m_requestedAt = sceneCentre();
     m_ticket = loader.load(
         wanted,
         [this](const QImage &image) {
             m_ticket.reset();
-            showImage(image, true);
+            showImage(image, !m_showAtOnce && isSeen() && sceneCentre() == m_requestedAt);
         },
         [this] {
             m_ticket.reset();
@@ -268,6 +317,8 @@ void RemoteImageItem::cancel() {
 
 void RemoteImageItem::showImage(const QImage &image, bool fade) {
     m_image = image;
+    m_imageSize = image.size();
+    m_imageKey = image.isNull() ? QString() : RemoteImageLoader::cacheKey(m_loaded);
     m_imageDirty = true;
     m_fade.stop();
     if (image.isNull()) {
@@ -303,8 +354,8 @@ void RemoteImageItem::setImageOpacity(qreal opacity) {
 void RemoteImageItem::updatePaintedRect() {
     const QRectF bounds = boundingRect();
     QRectF rect;
-    if (!m_image.isNull())
-        rect = placed(m_image.size(), bounds, m_fillMode);
+    if (!m_imageSize.isEmpty())
+        rect = placed(m_imageSize, bounds, m_fillMode);
     else if (!m_placeholder.isNull())
         rect = placed(m_placeholder.size(), bounds, m_fillMode);
     if (rect != m_paintedRect) {
@@ -313,33 +364,73 @@ void RemoteImageItem::updatePaintedRect() {
     }
 }
 
+namespace {
+
+// A picture's place in the item's nodes: a holder that has a texture node while there is a texture
+// to draw (a node without one could not be drawn).
+RoundedTextureNode *drawn(QSGNode *holder) {
+    return static_cast<RoundedTextureNode *>(holder->firstChild());
+}
+void setDrawn(QSGNode *holder, std::shared_ptr<QSGTexture> texture) {
+    if (!texture) {
+        delete holder->firstChild();
+        return;
+    }
+    if (!holder->firstChild())
+        holder->appendChildNode(new RoundedTextureNode);
+    drawn(holder)->setTexture(std::move(texture));
+}
+
+} // namespace
+
 QSGNode *RemoteImageItem::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     QSGNode *root = old;
     if (!root) {
         root = new QSGNode;
-        root->appendChildNode(new RoundedTextureNode);
-        auto *opacity = new QSGOpacityNode;
-        opacity->appendChildNode(new RoundedTextureNode);
-        root->appendChildNode(opacity);
-        m_imageDirty = m_placeholderDirty = true;
+        root->appendChildNode(new QSGNode);
+        root->appendChildNode(new QSGOpacityNode);
+        m_placeholderDirty = true;
+        if (m_image.isNull() && !m_imageSize.isEmpty()) {
+            // The texture went with the old nodes and the picture was kept only there: ask again.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_ticket || !m_image.isNull())
+                        return;
+                    m_loaded = {};
+                    polish();
+                },
+                Qt::QueuedConnection);
+        }
+        m_imageDirty = !m_image.isNull();
     }
-    auto *placeholderNode = static_cast<RoundedTextureNode *>(root->childAtIndex(PlaceholderNode));
-    auto *opacityNode = static_cast<QSGOpacityNode *>(root->childAtIndex(ImageOpacityNode));
-    auto *imageNode = static_cast<RoundedTextureNode *>(opacityNode->firstChild());
+    QSGNode *placeholder = root->childAtIndex(PlaceholderNode);
+    auto *image = static_cast<QSGOpacityNode *>(root->childAtIndex(ImageOpacityNode));
     const QRectF bounds = boundingRect();
 
-    if (m_placeholderDirty && !m_placeholder.isNull())
-        placeholderNode->setTexture(window()->createTextureFromImage(m_placeholder));
-    m_placeholderDirty = false;
+    // The placeholder's texture lives only while the placeholder can be seen.
     const bool showPlaceholder = !m_placeholder.isNull() && m_imageOpacity < 1.0;
-    placeholderNode->setShape(showPlaceholder ? placed(m_placeholder.size(), bounds, m_fillMode) : QRectF(), bounds,
-                              m_radius);
+    if (showPlaceholder && (m_placeholderDirty || !drawn(placeholder))) {
+        const QString key = QStringLiteral("placeholder|%1|%2x%3")
+                                .arg(m_placeholderUrl.toString())
+                                .arg(m_placeholder.width())
+                                .arg(m_placeholder.height());
+        setDrawn(placeholder, sharedTexture(window(), key, m_placeholder));
+        m_placeholderDirty = false;
+    } else if (!showPlaceholder) {
+        setDrawn(placeholder, nullptr);
+    }
+    if (RoundedTextureNode *node = drawn(placeholder))
+        node->setShape(placed(m_placeholder.size(), bounds, m_fillMode), bounds, m_radius);
 
-    if (m_imageDirty && !m_image.isNull())
-        imageNode->setTexture(window()->createTextureFromImage(m_image));
+    if (m_imageDirty) {
+        setDrawn(image, m_image.isNull() ? nullptr : sharedTexture(window(), m_imageKey, m_image));
+        m_image = {}; // the texture holds it now
+    }
     m_imageDirty = false;
-    imageNode->setShape(m_image.isNull() ? QRectF() : placed(m_image.size(), bounds, m_fillMode), bounds, m_radius);
-    opacityNode->setOpacity(m_imageOpacity);
+    if (RoundedTextureNode *node = drawn(image))
+        node->setShape(placed(m_imageSize, bounds, m_fillMode), bounds, m_radius);
+    image->setOpacity(m_imageOpacity);
     return root;
 }
 

@@ -14,8 +14,12 @@ namespace tavio {
 // A picture from the app's remote-image loader, drawn in the scene graph with rounded corners.
 // It asks for the picture when it is in a window and has a size, at that size times the screen's
 // scale; leaving the window or going away cancels the request. Until the picture is there it draws
-// `placeholder` (a bundled image, never fetched), and the picture fades in over `fadeDuration` ms
-// when it did not come straight from the memory cache.
+// `placeholder` (a bundled image, never fetched). A picture that arrives while the item is seen and
+// at rest (where it was when it asked) fades in over `fadeDuration` ms; one that arrives for an item
+// that moved meanwhile (a card scrolling in), for an item nobody sees, or that was shown before,
+// shows at once, and a fade stops as soon as the item moves. Once drawn, the picture is kept only as
+// its texture, one for all the items of the window that show it, and the placeholder's texture goes
+// once the picture covers it.
 //   RemoteImageItem { url: ...; fillMode: RemoteImageItem.Fit; radius: 12; placeholder: Theme.images.fanart }
 class RemoteImageItem : public QQuickItem {
     Q_OBJECT
@@ -58,7 +62,7 @@ public:
     Status status() const { return m_status; }
     qreal imageOpacity() const { return m_imageOpacity; }
     QRectF paintedRect() const { return m_paintedRect; }
-    QSize imageSize() const { return m_image.size(); }
+    QSize imageSize() const { return m_imageSize; }
 
 Q_SIGNALS:
     void urlChanged();
@@ -86,6 +90,10 @@ private:
     void showImage(const QImage &image, bool fade);
     void updatePaintedRect();
     QSize requestSize() const;
+    // Where the item's middle is in the scene: it moves with scrolling, not with the item's own scale.
+    QPointF sceneCentre() const;
+    // Whether anyone can see the item: shown, and not fully transparent through its parents.
+    bool isSeen() const;
 
     QUrl m_url;
     QUrl m_placeholderUrl;
@@ -99,7 +107,11 @@ private:
 
     std::shared_ptr<RemoteImageTicket> m_ticket;
     ImageRequest m_loaded; // what m_image (or the running request) answers
-    QImage m_image;
+    QImage m_image;        // until the scene graph has made it a texture
+    QSize m_imageSize;
+    QString m_imageKey;        // the loader's name of the picture shown; its texture is shared by that name
+    bool m_showAtOnce = false; // the asked-for picture was shown before
+    QPointF m_requestedAt;     // sceneCentre() when the picture was asked for, and while it fades
     QImage m_placeholder;
     bool m_imageDirty = false;
     bool m_placeholderDirty = false;

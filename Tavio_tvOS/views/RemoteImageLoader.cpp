@@ -4,13 +4,17 @@
 #include "platform/HttpTarget.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QThreadPool>
+
+#include <optional>
 
 namespace tavio {
 
@@ -18,30 +22,51 @@ namespace {
 
 RemoteImageLoader *g_installed = nullptr;
 
-// Reads the picture at the size it is shown at. JPEG decodes straight to a reduced size; other
-// formats are scaled right after decoding, on the same worker thread.
-QImage decodeAt(const QByteArray &bytes, QSize box, ImageFit fit) {
+// At most this many cache keys are remembered as handed out; then the memory starts afresh.
+constexpr qsizetype kMaxRemembered = 4096;
+
+// The canvas a GIF is drawn on, which its reader allocates whole although it reports the size of the
+// first frame only; none for other formats (and for a GIF that gives none).
+std::optional<QSize> canvasSize(const QByteArray &bytes) {
+    if (bytes.size() < 10 || !bytes.startsWith("GIF8"))
+        return std::nullopt;
+    const auto at = [&bytes](int i) { return int(quint8(bytes.at(i))); };
+    const QSize canvas(at(6) | at(7) << 8, at(8) | at(9) << 8);
+    return canvas.isEmpty() ? std::nullopt : std::optional(canvas);
+}
+
+// Reads the picture at the size it is shown at. The JPEG, PNG and SVG readers decode straight to
+// that size (PNG row by row); other formats are decoded whole and scaled at once, on the same worker.
+// A picture whose header announces no size, or more than the screen can use, is refused unread.
+QImage decodeAt(const QByteArray &bytes, QSize box, ImageFit fit, QSize screen) {
     QByteArray data = bytes;
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     QSize source = reader.size();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
+    if (!isUsableSize(source, screen) || !isUsableSize(canvasSize(bytes).value_or(source), screen))
+        return {};
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    if (turned)
         source.transpose();
-    const QSize wanted = source.isValid() ? fittedSize(source, box, fit) : QSize();
-    if (wanted.isValid() && wanted != source && reader.supportsOption(QImageIOHandler::ScaledSize)) {
+    const QSize wanted = fittedSize(source, box, fit);
+    if (wanted != source && reader.supportsOption(QImageIOHandler::ScaledSize)) {
         // The scaled size applies before the orientation is corrected.
-        reader.setScaledSize(reader.transformation() & QImageIOHandler::TransformationRotate90 ? wanted.transposed()
-                                                                                               : wanted);
+        reader.setScaledSize(turned ? wanted.transposed() : wanted);
     }
     QImage image = reader.read();
     if (image.isNull())
         return {};
-    const QSize target = wanted.isValid() ? wanted : fittedSize(image.size(), box, fit);
-    if (target.isValid() && image.size() != target)
-        image = image.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return drawableImage(image);
+}
+
+QSize primaryScreenSize() {
+    const auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
+    const QScreen *screen = app ? QGuiApplication::primaryScreen() : nullptr;
+    return screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
 }
 
 } // namespace
@@ -74,6 +99,16 @@ QSize fittedSize(QSize source, QSize box, ImageFit fit) {
     return scaled.expandedTo(QSize(1, 1));
 }
 
+bool isUsableSize(QSize announced, QSize screen) {
+    if (announced.isEmpty())
+        return false;
+    const QSize base = screen.expandedTo(QSize(1920, 1080));
+    const qint64 longest = 2ll * std::max(base.width(), base.height());
+    const qint64 pixels = 4ll * base.width() * base.height();
+    return announced.width() <= longest && announced.height() <= longest &&
+           qint64(announced.width()) * announced.height() <= pixels;
+}
+
 // One download of one URL and the tickets waiting for it.
 struct RemoteImageLoader::Download {
     QNetworkReply *reply = nullptr;
@@ -94,13 +129,12 @@ void RemoteImageTicket::cancel() {
 
 RemoteImageLoader::RemoteImageLoader(const QString &cacheDir, platform::Scheduler &scheduler, QObject *parent)
     : QObject(parent), m_scheduler(scheduler), m_network(new QNetworkAccessManager(this)),
-      m_disk(new QNetworkDiskCache(this)), m_decoders(std::make_unique<QThreadPool>()) {
+      m_disk(new QNetworkDiskCache(this)), m_decoders(std::make_unique<QThreadPool>()), m_screen(primaryScreenSize()) {
     m_disk->setCacheDirectory(cacheDir);
     m_disk->setMaximumCacheSize(kDefaultDiskBytes);
     m_network->setCache(m_disk);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_decoders->setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
-    setMemoryLimit(kDefaultMemoryBytes);
 }
 
 RemoteImageLoader::~RemoteImageLoader() {
@@ -141,20 +175,6 @@ QString RemoteImageLoader::cacheKey(const ImageRequest &request) {
         .arg(int(request.fit));
 }
 
-QImage RemoteImageLoader::cached(const ImageRequest &request) const {
-    if (const QImage *image = m_memory.object(cacheKey(request)))
-        return *image;
-    return {};
-}
-
-void RemoteImageLoader::setMemoryLimit(qint64 bytes) {
-    m_memory.setMaxCost(qMax<qint64>(1, bytes / 1024));
-}
-
-void RemoteImageLoader::clearMemoryCache() {
-    m_memory.clear();
-}
-
 std::shared_ptr<RemoteImageTicket> RemoteImageLoader::load(const ImageRequest &request,
                                                            std::function<void(const QImage &)> onImage,
                                                            std::function<void()> onFailed) {
@@ -176,10 +196,31 @@ std::shared_ptr<RemoteImageTicket> RemoteImageLoader::load(const ImageRequest &r
 }
 
 void RemoteImageLoader::start(const std::shared_ptr<RemoteImageTicket> &ticket) {
+    // Decoded a moment ago for another card: handed out as it is, later, like every answer.
+    if (const QImage kept = cached(ticket->m_request); !kept.isNull()) {
+        QMetaObject::invokeMethod(
+            this,
+            [weak = std::weak_ptr(ticket), kept] {
+                const auto t = weak.lock();
+                if (!t || t->m_cancelled || t->m_done)
+                    return;
+                t->m_done = true;
+                if (t->m_onImage)
+                    t->m_onImage(kept);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    // The same picture at the same size is being decoded: wait for that decode.
+    if (const auto decoding = m_decoding.find(cacheKey(ticket->m_request)); decoding != m_decoding.end()) {
+        decoding->append(ticket);
+        return;
+    }
     const QUrl url = ticket->m_request.url;
     if (!m_downloads.contains(url)) {
         // Downloaded before: decode the kept bytes, no request.
         if (const std::unique_ptr<QIODevice> kept(m_disk->data(url)); kept) {
+            ++m_diskReads;
             decodeFor(kept->readAll(), {ticket});
             return;
         }
@@ -250,40 +291,69 @@ void RemoteImageLoader::downloadFinished(QNetworkReply *reply) {
     }
 }
 
-void RemoteImageLoader::decodeFor(const QByteArray &bytes, const QList<std::weak_ptr<RemoteImageTicket>> &tickets) {
-    // One decode per distinct size and fit among the waiting tickets.
-    QHash<QString, QList<std::weak_ptr<RemoteImageTicket>>> byKey;
-    QHash<QString, ImageRequest> requests;
+void RemoteImageLoader::decodeFor(const QByteArray &bytes, const Waiting &tickets) {
+    // One decode per distinct size and fit among the waiting tickets; a ticket whose decode runs
+    // already joins it.
     for (const auto &weak : tickets) {
         const auto ticket = weak.lock();
         if (!ticket || ticket->m_cancelled)
             continue;
         const QString key = cacheKey(ticket->m_request);
-        byKey[key].append(weak);
-        requests.insert(key, ticket->m_request);
-    }
-    for (auto it = byKey.cbegin(); it != byKey.cend(); ++it) {
-        const ImageRequest request = requests.value(it.key());
-        m_decoders->start([this, alive = m_alive, bytes, request, key = it.key(), waiting = it.value()] {
-            const QImage image = decodeAt(bytes, request.size, request.fit);
+        if (const auto decoding = m_decoding.find(key); decoding != m_decoding.end()) {
+            decoding->append(weak);
+            continue;
+        }
+        m_decoding.insert(key, {weak});
+        ++m_decodesStarted;
+        m_decoders->start([this, alive = m_alive, bytes, request = ticket->m_request, key, screen = m_screen] {
+            const QImage image = decodeAt(bytes, request.size, request.fit, screen);
             if (!*alive)
                 return;
             QMetaObject::invokeMethod(
-                this, [this, key, image, waiting] { deliver(key, image, waiting); }, Qt::QueuedConnection);
+                this, [this, key, image] { deliver(key, image); }, Qt::QueuedConnection);
         });
     }
 }
 
-void RemoteImageLoader::deliver(const QString &key, const QImage &image,
-                                const QList<std::weak_ptr<RemoteImageTicket>> &tickets) {
-    if (!image.isNull())
-        m_memory.insert(key, new QImage(image), qMax<qint64>(1, image.sizeInBytes() / 1024));
+QImage RemoteImageLoader::cached(const ImageRequest &request) const {
+    return m_kept.value(cacheKey(request)).image;
+}
+
+void RemoteImageLoader::keep(const QString &key, const QImage &image) {
+    if (const auto old = m_kept.find(key); old != m_kept.end()) {
+        m_keptBytes -= old->image.sizeInBytes();
+        m_kept.erase(old);
+    }
+    if (image.sizeInBytes() > kKeepDecodedBytes - m_keptBytes)
+        return; // a burst of big pictures: the rest are decoded again if asked for
+    const quint64 generation = ++m_keptGeneration;
+    m_kept.insert(key, {image, generation});
+    m_keptBytes += image.sizeInBytes();
+    m_scheduler.scheduleAfter(kKeepDecoded, [this, alive = m_alive, key, generation] {
+        if (!*alive)
+            return;
+        const auto it = m_kept.find(key);
+        if (it == m_kept.end() || it->generation != generation)
+            return;
+        m_keptBytes -= it->image.sizeInBytes();
+        m_kept.erase(it);
+    });
+}
+
+void RemoteImageLoader::deliver(const QString &key, const QImage &image) {
+    const Waiting tickets = m_decoding.take(key);
+    if (!image.isNull()) {
+        if (m_delivered.size() >= kMaxRemembered)
+            m_delivered.clear();
+        m_delivered.insert(key);
+        keep(key, image);
+    }
     for (const auto &weak : tickets) {
         const auto ticket = weak.lock();
         if (!ticket || ticket->m_cancelled || ticket->m_done)
             continue;
         if (image.isNull()) {
-            fail(ticket); // undecodable: a retry would fetch the same bytes
+            fail(ticket); // undecodable or refused: a retry would fetch the same bytes
             continue;
         }
         ticket->m_done = true;

@@ -4,6 +4,7 @@
 #include "platform/HttpTarget.h"
 #include "tests/fakes/FakeImages.h"
 
+#include <QBuffer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -12,7 +13,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -32,6 +35,31 @@ struct Outcome {
     int failures = 0;
 };
 
+// A shown window, and items of the module made in it from a line of QML.
+class Scene {
+public:
+    Scene() {
+        m_window.resize(800, 600);
+        m_window.show();
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    // `T` made from `qml` (with QtQuick and Tavio imported), in the window; null, and `error` says why.
+    template <class T> std::unique_ptr<T> make(const QByteArray &qml, QString &error) {
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Tavio\n" + qml, QUrl(QStringLiteral("qrc:/views-test/Item.qml")));
+        std::unique_ptr<T> item(qobject_cast<T *>(component.create()));
+        error = component.errorString();
+        if (item)
+            item->setParentItem(m_window.contentItem());
+        return item;
+    }
+
+private:
+    QQuickWindow m_window;
+    QQmlEngine m_engine;
+};
+
 } // namespace
 
 class TestRemoteImages : public QObject {
@@ -44,6 +72,16 @@ class TestRemoteImages : public QObject {
     std::unique_ptr<RemoteImageLoader> m_loader;
     QUrl m_fanart; // 1280 × 720
     QUrl m_poster; // 500 × 750
+
+    // Serves `image` encoded in `format` at the raw path.
+    QUrl serve(const QByteArray &path, const QImage &image, const char *format) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, format);
+        m_service->route(path, fakes::Reply::withBody(bytes, "image/*"));
+        return m_service->url(QString::fromLatin1(path));
+    }
 
     std::shared_ptr<tavio::RemoteImageTicket> load(const ImageRequest &request, Outcome &outcome) {
         return m_loader->load(
@@ -100,9 +138,89 @@ private Q_SLOTS:
         QTRY_COMPARE(outcome.images, 1);
         QCOMPARE(outcome.image.size(), expected);
         QCOMPARE(outcome.failures, 0);
-        // Kept in memory at that size, and only at that size.
-        QCOMPARE(m_loader->cached(request).size(), expected);
-        QVERIFY(m_loader->cached({request.url, box + QSize(1, 1), fit, true}).isNull());
+        // Known as shown at that size, and only at that size.
+        QVERIFY(m_loader->wasDelivered(request));
+        QVERIFY(!m_loader->wasDelivered({request.url, box + QSize(1, 1), fit, true}));
+    }
+
+    // Every format the readers know comes out at the size shown, whether its reader decodes at a
+    // reduced size (JPEG, PNG) or whole (BMP).
+    void decodesEveryFormatAtTheShownSize_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("JPEG") << QByteArray("JPEG");
+        QTest::newRow("PNG") << QByteArray("PNG");
+        QTest::newRow("BMP") << QByteArray("BMP");
+    }
+    void decodesEveryFormatAtTheShownSize() {
+        QFETCH(QByteArray, format);
+        QImage picture(1280, 720, QImage::Format_RGB32);
+        picture.fill(QColor(30, 90, 160));
+        Outcome outcome;
+        const auto ticket = load({serve("/fanart/1." + format.toLower(), picture, format), QSize(409, 230)}, outcome);
+        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QCOMPARE(outcome.image.size(), QSize(408, 230));
+        QCOMPARE(outcome.image.pixelColor(200, 100), QColor(30, 90, 160));
+    }
+
+    // A picture that announces more than the screen can use is refused before it is decoded, even
+    // where the bytes are few: a GIF's reader reports its first frame but fills its whole canvas.
+    void refusesPicturesLargerThanTheScreenCanUse_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("shown");
+        const auto encoded = [](QSize size, const char *format) {
+            QImage image(size, QImage::Format_RGB32);
+            image.fill(Qt::darkGreen);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        // One white pixel on a canvas of 5000 × 5000 (100 MB once drawn).
+        const QByteArray gif =
+            QByteArrayLiteral("GIF89a\x88\x13\x88\x13\x80\x00\x00\xff\xff\xff\x00\x00\x00\x2c\x00\x00\x00\x00"
+                              "\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3b");
+        QByteArray smallGif = gif;
+        smallGif[6] = 1; // the same pixel on a canvas of 1 × 1
+        smallGif[7] = 0;
+        smallGif[8] = 1;
+        smallGif[9] = 0;
+        QTest::newRow("4K picture on a 1080p screen") << encoded(QSize(3840, 2160), "JPEG") << true;
+        QTest::newRow("wider than twice the screen") << encoded(QSize(3841, 8), "PNG") << false;
+        QTest::newRow("more than four screens of pixels") << encoded(QSize(3000, 3000), "PNG") << false;
+        QTest::newRow("GIF canvas beyond the screen") << gif << false;
+        QTest::newRow("small GIF") << smallGif << true;
+    }
+    void refusesPicturesLargerThanTheScreenCanUse() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, shown);
+        m_service->route("/fanart/big", fakes::Reply::withBody(bytes, "image/*"));
+        Outcome outcome;
+        const auto ticket = load({m_service->url(QStringLiteral("/fanart/big")), QSize(409, 230)}, outcome);
+        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QCOMPARE(outcome.images, shown ? 1 : 0);
+        if (!shown)
+            QVERIFY(!m_clock->hasPendingWork()); // refused for good: no retry
+    }
+
+    void usableSizeFollowsTheScreen_data() {
+        QTest::addColumn<QSize>("announced");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("no size") << QSize() << QSize(1920, 1080) << false;
+        QTest::newRow("4K on 1080p") << QSize(3840, 2160) << QSize(1920, 1080) << true;
+        QTest::newRow("tall poster on 1080p") << QSize(2000, 3000) << QSize(1920, 1080) << true;
+        QTest::newRow("one pixel too wide") << QSize(3841, 100) << QSize(1920, 1080) << false;
+        QTest::newRow("too many pixels") << QSize(3000, 3000) << QSize(1920, 1080) << false;
+        QTest::newRow("8K on a 4K screen") << QSize(7680, 4320) << QSize(3840, 2160) << true;
+        QTest::newRow("a small screen counts as 1080p") << QSize(3840, 2160) << QSize(800, 600) << true;
+        QTest::newRow("portrait screen") << QSize(2160, 3840) << QSize(1080, 1920) << true;
+    }
+    void usableSizeFollowsTheScreen() {
+        QFETCH(QSize, announced);
+        QFETCH(QSize, screen);
+        QFETCH(bool, usable);
+        QCOMPARE(tavio::isUsableSize(announced, screen), usable);
     }
 
     // Pictures that are opaque everywhere lose their alpha channel (drawn without blending).
@@ -264,27 +382,111 @@ private Q_SLOTS:
         QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
     }
 
-    // The scene item: no request without a URL; a picture from the network fades in, one from the
-    // memory cache shows at once; going away cancels the download.
-    void itemLoadsFadesAndCancels() {
-        QQuickWindow window;
-        window.resize(800, 600);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Tavio\n"
-                          "RemoteImageItem { width: 409; height: 230; fadeDuration: 200 }",
-                          QUrl(QStringLiteral("qrc:/views-test/Item.qml")));
-        auto create = [&] {
-            auto *item = qobject_cast<RemoteImageItem *>(component.create());
-            if (item)
-                item->setParentItem(window.contentItem());
-            return item;
+    // However many ask for one picture at one size at once, it is decoded once: from a download, and
+    // from the disk cache (a new loader, as at the next start, reads each kept picture once per size).
+    void decodesEachPictureOncePerSize() {
+        std::vector<Outcome> first(3);
+        std::vector<std::shared_ptr<tavio::RemoteImageTicket>> tickets;
+        for (Outcome &outcome : first)
+            tickets.push_back(load({m_fanart, QSize(409, 230)}, outcome));
+        QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const Outcome &o) { return o.images == 1; }));
+        QCOMPARE(m_loader->requestsStarted(), 1);
+        QCOMPARE(m_loader->decodesStarted(), 1);
+
+        tickets.clear();
+        m_loader = std::make_unique<RemoteImageLoader>(m_cacheDir->path(), *m_clock);
+        RemoteImageLoader::setShared(m_loader.get());
+        std::vector<Outcome> cards(5), posters(2);
+        for (Outcome &outcome : cards)
+            tickets.push_back(load({m_fanart, QSize(409, 230)}, outcome));
+        for (Outcome &outcome : posters)
+            tickets.push_back(load({m_fanart, QSize(240, 360), ImageFit::Fill}, outcome));
+        const auto delivered = [](const std::vector<Outcome> &outcomes, QSize size) {
+            return std::all_of(outcomes.cbegin(), outcomes.cend(),
+                               [size](const Outcome &o) { return o.images == 1 && o.image.size() == size; });
         };
-        std::unique_ptr<RemoteImageItem> item(create());
-        QVERIFY2(item, qPrintable(component.errorString()));
+        QTRY_VERIFY(delivered(cards, QSize(408, 230)) && delivered(posters, QSize(640, 360)));
+        QCOMPARE(m_loader->diskReads(), 2);
+        QCOMPARE(m_loader->decodesStarted(), 2);
+        QCOMPARE(m_loader->requestsStarted(), 0);
+        QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
+    }
+
+    // A picture fades in only when it arrives for an item that is seen and still where it was when it
+    // asked; for one that moved meanwhile (a card scrolling in) or that nobody sees (under the launch
+    // picture) it shows at once, and a fade ends as soon as the item moves.
+    void fadesOnlyAPictureArrivingAtRest_data() {
+        QTest::addColumn<QString>("meanwhile"); // while the picture is on its way
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("at rest") << "nothing" << true;
+        QTest::newRow("scrolled in") << "scrolled" << false;
+        QTest::newRow("covered") << "covered" << false;
+    }
+    void fadesOnlyAPictureArrivingAtRest() {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, fades);
+        Scene scene;
+        QVERIFY(scene.exposed());
+        QString error;
+        const auto row =
+            scene.make<QQuickItem>("Item { property alias image: image\n"
+                                   "  RemoteImageItem { id: image; width: 409; height: 230; fadeDuration: 60000 } }",
+                                   error);
+        QVERIFY2(row, qPrintable(error));
+        auto *image = qvariant_cast<RemoteImageItem *>(row->property("image"));
+        m_images->setLatency(1500);
+        image->setUrl(m_fanart);
+        QTRY_COMPARE(m_service->hits("/fanart/1.jpg"), 1);
+        if (meanwhile == QLatin1String("scrolled"))
+            row->setX(-200);
+        else if (meanwhile == QLatin1String("covered"))
+            row->setOpacity(0);
+        QTRY_COMPARE(image->status(), RemoteImageItem::Ready);
+        if (!fades) {
+            QCOMPARE(image->imageOpacity(), 1.0);
+            return;
+        }
+        QVERIFY(image->imageOpacity() < 1.0);
+        QTest::qWait(100);
+        QVERIFY(image->imageOpacity() < 1.0); // a minute's fade
+        row->setX(-200);
+        QTRY_COMPARE(image->imageOpacity(), 1.0);
+    }
+
+    // A decoded picture stays in memory a moment, for the other cards that show it then; after that
+    // only the items' textures hold it, and asked for again it is decoded again from the disk cache.
+    void keepsADecodedPictureOnlyForAMoment() {
+        const ImageRequest card{m_fanart, QSize(409, 230)};
+        Outcome first, second, later;
+        const auto a = load(card, first);
+        QTRY_COMPARE(first.images, 1);
+        const auto b = load(card, second);
+        QTRY_COMPARE(second.images, 1);
+        QCOMPARE(second.image, first.image);
+        QCOMPARE(m_loader->decodesStarted(), 1);
+        QCOMPARE(m_loader->cached(card), first.image);
+
+        m_clock->advance(RemoteImageLoader::kKeepDecoded);
+        QVERIFY(m_loader->cached(card).isNull());
+        const auto c = load(card, later);
+        QTRY_COMPARE(later.images, 1);
+        QCOMPARE(later.image, first.image);
+        QCOMPARE(m_loader->decodesStarted(), 2);
+        QCOMPARE(m_loader->diskReads(), 1);
+        QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
+    }
+
+    // The scene item: no request without a URL; a picture from the network fades in, one shown before
+    // shows at once; going away cancels the download.
+    void itemLoadsFadesAndCancels() {
+        Scene scene;
+        QVERIFY(scene.exposed());
+        QString error;
+        const auto create = [&] {
+            return scene.make<RemoteImageItem>("RemoteImageItem { width: 409; height: 230; fadeDuration: 200 }", error);
+        };
+        std::unique_ptr<RemoteImageItem> item = create();
+        QVERIFY2(item, qPrintable(error));
         QTest::qWait(50);
         QCOMPARE(item->status(), RemoteImageItem::Null);
         QCOMPARE(m_service->requestCount(), 0);
@@ -295,7 +497,7 @@ private Q_SLOTS:
         QVERIFY(item->imageOpacity() < 1.0);
         QTRY_COMPARE(item->imageOpacity(), 1.0);
 
-        std::unique_ptr<RemoteImageItem> again(create());
+        std::unique_ptr<RemoteImageItem> again = create();
         again->setUrl(m_fanart);
         QTRY_COMPARE(again->status(), RemoteImageItem::Ready);
         QCOMPARE(again->imageOpacity(), 1.0);
