@@ -63,6 +63,25 @@ platform::Publisher<QList<VxShow>> Vx2Service::getShows(VxFilterType type, VxCat
         .receiveOn(global);
 }
 
+platform::Publisher<QList<VxShow>> Vx2Service::getShowsNow(VxFilterType type, VxCategoryItem category, qint64 page,
+                                                           std::optional<qint64> limit) const {
+    const std::optional<VxFilterModel> filter = categoryFilter(type, category, page, limit);
+    if (!filter)
+        return getShows(type, category, page, limit);
+    const auto request =
+        requestDecoded<VxFilterResult>(m_globalQueueClient, Vx2Request::filter(*filter)).map(&showsFrom);
+    return platform::Future<QList<VxShow>>([request](platform::Promise<QList<VxShow>> promise) {
+        // Nobody cancels it: the answer is kept for whoever subscribes.
+        request.subscribe(
+            platform::Subscriber<QList<VxShow>>([promise](QList<VxShow> shows) { promise(std::move(shows)); },
+                                                [promise](const platform::Completion &completion) {
+                                                    if (completion.error)
+                                                        promise.fail(*completion.error);
+                                                },
+                                                std::make_shared<platform::Subscription>()));
+    });
+}
+
 platform::Publisher<QList<VxSeason>> Vx2Service::getSeries(const QString &showID, qint64 page) const {
     return this->page(VxFilterModel::seasonFilter(showID, page, std::nullopt)).map(&validItemsFrom<VxSeason>);
 }

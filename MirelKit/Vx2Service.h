@@ -47,6 +47,11 @@ public:
     // without a request. No `limit` sends none.
     platform::Publisher<QList<VxShow>> getShows(VxFilterType type, VxCategoryItem category, qint64 page,
                                                 std::optional<qint64> limit) const;
+    // getShows() sent at once from the calling thread (from the main thread, the request is on its
+    // way before this returns) and kept: every subscriber gets its one answer, on the global pool
+    // or, once it is there, at once.
+    platform::Publisher<QList<VxShow>> getShowsNow(VxFilterType type, VxCategoryItem category, qint64 page,
+                                                   std::optional<qint64> limit) const;
     // A show's seasons; records that are no valid season are left out, the others keep their order.
     platform::Publisher<QList<VxSeason>> getSeries(const QString &showID, qint64 page) const;
     // A season's episodes (first page); records that are no valid episode are left out.

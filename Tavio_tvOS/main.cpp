@@ -1,6 +1,10 @@
 // Entry point: builds the service container once, then the root screen in one window.
+#include "Tavio_tvOS/browse/HomeRowsPreload.h"
+#include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppDelegate.h"
+#include "Tavio_tvOS/core/LaunchPicture.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
+#include "Tavio_tvOS/core/Theme.h"
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
@@ -34,6 +38,11 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
+    // The launch picture is drawn on a worker while the services and screens are built.
+    tavio::LaunchPicture::prepare(tavio::Theme::image(tavio::Resource::Image::launchImage), QSize(1920, 1080));
+    // The home rows the app opens on (logged in, the movies tab) ask for their first pages now: the
+    // answers come while the services and screens are built.
+    auto homeRowsPreload = std::make_shared<tavio::HomeRowsPreload>(MirelKit::VxFilterType::movie);
     tavio::AppDelegate delegate;
     delegate.didFinishLaunching();
     // A URL given on the command line is a request to open it, as a launcher's shortcut would make:
@@ -42,6 +51,7 @@ int main(int argc, char *argv[]) {
         if (argument.contains(QStringLiteral("://")))
             delegate.openUrl(QUrl(argument));
     }
+    delegate.appData()->homeRowsPreload = std::move(homeRowsPreload);
     tavio::RootScreenViewModel rootModel(delegate.appData());
     delegate.setWindow(rootModel.alerts());
 
@@ -58,6 +68,13 @@ int main(int argc, char *argv[]) {
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (window && (arguments.contains(QStringLiteral("--fullscreen")) || qEnvironmentVariableIsSet("TAVIO_FULLSCREEN")))
         window->showFullScreen();
+    // The start-up benchmarks measure the screens themselves: no launch picture in front of them.
+    if (window && arguments.contains(QStringLiteral("--no-launch-hold"))) {
+        if (QObject *launch = window->findChild<QObject *>(QStringLiteral("launchOverlay"))) {
+            launch->setProperty("duration", 0);
+            launch->setProperty("isVisible", false);
+        }
+    }
 
     // The start-up benchmark: say when the first frame is on screen, then leave.
     if (window && arguments.contains(QStringLiteral("--exit-after-first-frame"))) {

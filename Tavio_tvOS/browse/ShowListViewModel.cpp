@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 
+#include "Tavio_tvOS/browse/HomeRowsPreload.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "platform/Scheduler.h"
 
@@ -61,7 +62,10 @@ void ShowListViewModel::fetchPage(MenuItem section) {
     m_loading.insert(section);
     QPointer<ShowListViewModel> weak(this);
     const auto errors = errorSubject;
-    m_vxService->getShows(m_type, *category, page, std::nullopt)
+    // The first page may have been asked for as the app started.
+    HomeRowsPreload *preload = page == 1 ? m_appData->homeRowsPreload.get() : nullptr;
+    const auto preloaded = preload ? preload->take(m_type, *category) : std::nullopt;
+    preloaded.value_or(m_vxService->getShows(m_type, *category, page, std::nullopt))
         .catchError([errors](const platform::Error &error) {
             errors.send(error);
             return platform::Empty<QList<MirelKit::VxShow>>();

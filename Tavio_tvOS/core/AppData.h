@@ -26,6 +26,8 @@ TAVIO_INJECTABLE(tavio::OpenSubtitlesService, "Tavio_tvOS.OpenSubtitlesService")
 
 namespace tavio {
 
+class HomeRowsPreload;
+
 // The one container of the long-lived services: built once at start-up, before any screen, and kept
 // to the end of the run. Screens take the services from its fields or through the locator.
 class AppData {
@@ -55,6 +57,8 @@ public:
     std::shared_ptr<TraktManaging> traktManager;
     std::shared_ptr<WatchedDataService> coreDataService;
     const std::shared_ptr<TabBarManager> tabBarManager;
+    // The first pages of the home rows the app opens on, when the entry point asked for them at start.
+    std::shared_ptr<HomeRowsPreload> homeRowsPreload;
 
 private:
     struct Built;

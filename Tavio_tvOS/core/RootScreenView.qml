@@ -3,7 +3,8 @@ import Tavio
 
 // The window's content, from back to front: the routed screen (the login screen, or the tab bar
 // once logged in, swapped with a fade when `isLoggedIn` changes), the activity overlay, the launch
-// overlay, and the alerts raised from C++ (the update notice). Dark.
+// overlay, and the alerts raised from C++ (the update notice). Dark. While the launch picture covers
+// the screen, what lies under it is not drawn (it still loads, takes keys and keeps its focus).
 FocusScope {
     id: root
 
@@ -13,26 +14,37 @@ FocusScope {
     height: 1080
     focus: true
 
-    Rectangle {
+    Item {
         anchors.fill: parent
-        color: Theme.background
-    }
+        opacity: launchOverlay.covers ? 0 : 1
 
-    RouteView {
-        id: content
-        objectName: "routedContent"
-        anchors.fill: parent
-        screen: root.model.content
-        focus: true
-        onLoaded: fadeIn.restart()
-        NumberAnimation { id: fadeIn; target: content; property: "opacity"; from: 0; to: 1; duration: 300 }
-    }
+        Rectangle {
+            anchors.fill: parent
+            color: Theme.background
+        }
 
-    ActivityOverlayView {
-        objectName: "activityOverlay"
-        anchors.fill: parent
-        loading: root.model.appState.activityOverlayLoading
-        text: root.model.appState.activityOverlayText
+        RouteView {
+            id: content
+            objectName: "routedContent"
+            anchors.fill: parent
+            screen: root.model.content
+            focus: true
+            // A swap fades in; the first screen is simply there (under the launch picture).
+            property bool loadedBefore: false
+            onLoaded: {
+                if (loadedBefore)
+                    fadeIn.restart()
+                loadedBefore = true
+            }
+            NumberAnimation { id: fadeIn; target: content; property: "opacity"; from: 0; to: 1; duration: 300 }
+        }
+
+        ActivityOverlayView {
+            objectName: "activityOverlay"
+            anchors.fill: parent
+            loading: root.model.appState.activityOverlayLoading
+            text: root.model.appState.activityOverlayText
+        }
     }
 
     LaunchOverlayView {

@@ -72,6 +72,10 @@ RootScreenViewModel::RootScreenViewModel(std::shared_ptr<AppData> appData, QObje
 RootScreenViewModel::~RootScreenViewModel() = default;
 
 void RootScreenViewModel::showLogin(bool isLoggedIn) {
+    // The first pages of the home rows asked for at start serve the tab bar the app opens on when
+    // logged in; the login screen has no use for them.
+    if (!isLoggedIn)
+        m_appData->homeRowsPreload.reset();
     const bool changes = isLoggedIn != m_appState->isLoggedIn();
     m_appState->setIsLoggedIn(isLoggedIn);
     if (!changes && !m_content)

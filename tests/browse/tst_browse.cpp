@@ -2,6 +2,7 @@
 // paging, the walls' merge and paging, the throttled search on virtual time, the cast wall and the
 // models of both tab shells.
 #include "Tavio_tvOS/browse/CastShowsViewModel.h"
+#include "Tavio_tvOS/browse/HomeRowsPreload.h"
 #include "Tavio_tvOS/browse/SearchScreenViewModel.h"
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 #include "Tavio_tvOS/browse/ShowWallAllViewModel.h"
@@ -12,10 +13,15 @@
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/NotificationCenter.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
+#include "platform/Config.h"
 #include "platform/Json.h"
+#include "tests/fakes/ServerThread.h"
 
+#include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include "BrowseFixture.h"
 
@@ -344,6 +350,54 @@ private slots:
         QCOMPARE(model.shows(MenuItem::popular).size(), 40);
         QTRY_COMPARE(model.fetchedPages().value(MenuItem::trending), 2);
         QCOMPARE(env.filterRequests("all").size(), 3);
+    }
+
+    // The first pages of the rows the app opens on leave as the preload is made, while the GUI
+    // thread is still busy (building the screens); the rows then take them, one request each, and
+    // later pages and other kinds of title are asked for as usual.
+    void firstPagesLeaveAtStartAndTheRowsTakeThem() {
+        fakes::ServerThread server;
+        QVERIFY(server.isListening());
+        for (const QByteArray filter : {"all", "news", "newsDubbed"}) // the six categories' listings
+            server.service().route("GET", "/api/media/filter/" + filter, pagesOfSizes({20}));
+        platform::Config::setForTesting(u"services/catalogue"_s, server.baseUrl().toString());
+        const auto restore = qScopeGuard(
+            [this] { platform::Config::setForTesting(u"services/catalogue"_s, env.service.baseUrl().toString()); });
+        const auto requests = [&server] {
+            QList<fakes::RecordedRequest> listings;
+            for (const fakes::RecordedRequest &request : server.service().requests())
+                if (request.path().startsWith("/api/media/filter/"))
+                    listings.append(request);
+            return listings;
+        };
+
+        env.appData->homeRowsPreload =
+            std::make_shared<HomeRowsPreload>(MirelKit::VxFilterType::movie);
+        const QDeadlineTimer busy(30000);
+        while (requests().size() < 6 && !busy.hasExpired())
+            QThread::msleep(10); // no turn of the event loop meanwhile
+        QCOMPARE(requests().size(), 6);
+
+        ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie);
+        for (MenuItem section : model.sections())
+            model.rowAppeared(MenuItems::rawValue(section));
+        for (MenuItem section : model.sections()) {
+            if (section != MenuItem::watched)
+                QTRY_COMPARE(model.fetchedPages().value(section), 2);
+        }
+        QCOMPARE(requests().size(), 6);
+        QCOMPARE(model.shows(MenuItem::popular).first().id(), u"popularity-1-0"_s); // each row its own page
+        QVERIFY(!model.shows(MenuItem::trending).first().id().startsWith(u"popularity"_s));
+
+        model.rowAppeared(MenuItems::rawValue(MenuItem::popular));
+        QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), 3);
+        QCOMPARE(requests().size(), 7);
+        QCOMPARE(queryValue(requests().last(), u"page"_s), u"2"_s);
+        ShowListViewModel shows(u"TV Shows"_s, env.appState, MirelKit::VxFilterType::tvshow);
+        shows.rowAppeared(MenuItems::rawValue(MenuItem::popular));
+        QTRY_COMPARE(shows.fetchedPages().value(MenuItem::popular), 2);
+        QCOMPARE(requests().size(), 8);
+        QCOMPARE(queryValue(requests().last(), u"type"_s), u"tvshow"_s);
     }
 
     void aFailedPageIsShownAndAskedForAgain() {

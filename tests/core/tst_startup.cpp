@@ -429,13 +429,31 @@ private slots:
         const QRgb middle = pixel(860, 350);
         QVERIFY2(qGreen(middle) > qRed(middle) + 40, qPrintable(QString::number(middle, 16)));
         QVERIFY(!activityCardShows());
+        // What it covers is not drawn, yet it has the focus and takes keys.
+        QCOMPARE(item(u"routedContent"_s)->parentItem()->opacity(), 0.0);
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, kName);
+        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
         launch->setProperty("isVisible", false);
         QTRY_VERIFY(!launch->isVisible());
         QTRY_VERIFY(activityCardShows()); // the activity card shows once the picture is gone
+        QVERIFY(!item(u"launchImage"_s)); // and the picture is freed
         shoot(u"root-activity-overlay"_s);
         m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
         QTRY_VERIFY(!item(u"activityOverlay"_s)->isVisible());
         QTRY_COMPARE(focused(), u"usernameField"_s);
+    }
+
+    // Only the Basic control style is loaded: every other style loads it besides itself.
+    void loadsOneControlStyle() {
+        storeLogin(false);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(loaded.contains("qtquickcontrols2basicstyleplugin"));
+        for (const char *other : {"fusionstyle", "materialstyle", "universalstyle", "imaginestyle"})
+            QVERIFY2(!loaded.contains(other), other);
     }
 
     void launchImageGoesAfterFourSeconds() {
