@@ -1,12 +1,14 @@
 #pragma once
 
 // What several benchmarks share: the median of a run's figures, a positive whole number from the
-// environment (rounds, seconds, latencies) with its default, and a process's resident memory.
+// environment (rounds, seconds, latencies) with its default, a process's resident memory, and the
+// machine's load to print beside a figure (a figure taken on a busy machine says so).
 
 #include <QByteArray>
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QThread>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -35,6 +37,14 @@ inline qint64 residentKiB(qint64 pid = 0) {
             return line.mid(6).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// "load 3.52/2.10/1.75 on 8 cores": the 1, 5 and 15 minute load averages from /proc/loadavg.
+inline QString loadNote() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    const QList<QByteArray> fields = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ') : QList<QByteArray>();
+    const QString averages = fields.size() >= 3 ? QString::fromLatin1(fields.mid(0, 3).join('/')) : QStringLiteral("?");
+    return QStringLiteral("load %1 on %2 cores").arg(averages).arg(QThread::idealThreadCount());
 }
 
 } // namespace bench

@@ -149,7 +149,6 @@ class BenchDetail : public QObject {
             return false;
         // Before the page's own handler: the moment the link's answer turns the page to the player.
         connect(page, &ShowDetailViewModel::modalViewStateChanged, this, [this, page] {
-            fprintf(stderr, "TT benchSlot1 %lld\n", (long long)nowNs());
             if (page->modal() == ShowDetailViewModel::Player)
                 m_toPlayer.mark();
         });
@@ -293,7 +292,6 @@ private Q_SLOTS:
                     m_drawn.mark();
             });
             const qint64 start = nowNs();
-            fprintf(stderr, "TT press %lld\n", (long long)start);
             press(Qt::Key_Return);
             (void)QTest::qWaitFor( // the check below says what went wrong
                 [&] {

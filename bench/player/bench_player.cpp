@@ -2,9 +2,9 @@
 // to its first frame drawn, after the preparation the app makes at idle once home shows) beside cvlc
 // started to its first frame shown; time from play to the first frame drawn in the QML scene beside
 // cvlc showing its first frame of the same loopback URL; CPU time of 60 s of 1080p through our frame
-// path (which reads the link itself) beside libVLC reading the same link into a dummy video output;
-// and CPU time of 60 s of 1080p in a shown window with the transport overlay kept up beside the
-// picture alone.
+// path (which reads the link itself) beside libVLC reading the same link into its own memory output
+// (one buffer; a dummy video output's figure is printed too); and CPU time of 60 s of 1080p in a
+// shown window with the transport overlay kept up beside the picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"
@@ -21,6 +21,9 @@
 #include <QVideoSink>
 
 #include <vlc/vlc.h>
+
+#include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <functional>
@@ -120,6 +123,62 @@ double cvlcStartup() {
     process.start(command.first(), command.mid(1));
     process.waitForFinished(10000);
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// One I420 picture buffer that libVLC's memory output writes every picture into, as our frame path
+// asks for I420 too.
+struct OneBuffer {
+    std::vector<unsigned char> bytes;
+    std::size_t offsets[3] = {};
+
+    static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
+                          unsigned *lines) {
+        auto *self = static_cast<OneBuffer *>(*opaque);
+        std::memcpy(chroma, "I420", 4);
+        std::size_t total = 0;
+        for (int i = 0; i < 3; ++i) {
+            pitches[i] = i == 0 ? *width : (*width + 1) / 2;
+            lines[i] = i == 0 ? *height : (*height + 1) / 2;
+            self->offsets[i] = total;
+            total += std::size_t(pitches[i]) * lines[i];
+        }
+        self->bytes.assign(total, 0);
+        return 1;
+    }
+    static void *lock(void *opaque, void **planes) {
+        auto *self = static_cast<OneBuffer *>(opaque);
+        for (int i = 0; i < 3; ++i)
+            planes[i] = self->bytes.data() + self->offsets[i];
+        return nullptr;
+    }
+};
+
+// CPU seconds libVLC alone spends playing `link` for up to `seconds`: into its dummy video output,
+// or into its memory output with every picture copied into one I420 buffer.
+double libvlcCpuSeconds(const QUrl &link, int seconds, bool memoryOutput) {
+    const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy", "--vout=dummy"};
+    libvlc_instance_t *instance = libvlc_new(memoryOutput ? 3 : 4, arguments);
+    if (!instance)
+        return -1;
+    libvlc_media_t *media = libvlc_media_new_location(instance, link.toEncoded().constData());
+    libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
+    libvlc_media_release(media);
+    OneBuffer picture;
+    if (memoryOutput) {
+        libvlc_video_set_format_callbacks(player, &OneBuffer::setup, nullptr);
+        libvlc_video_set_callbacks(player, &OneBuffer::lock, nullptr, nullptr, &picture);
+    }
+    const double start = cpuSeconds();
+    libvlc_media_player_play(player);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000 && libvlc_media_player_get_state(player) != libvlc_Ended)
+        QTest::qWait(50);
+    const double used = cpuSeconds() - start;
+    libvlc_media_player_stop(player);
+    libvlc_media_player_release(player);
+    libvlc_release(instance);
+    return used;
 }
 
 } // namespace
@@ -245,27 +304,14 @@ private Q_SLOTS:
     void cpuTimeOfTheFramePath() {
         const int seconds = envInt("TAVIO_BENCH_PLAYER_SECONDS", 60);
         const QUrl link = m_media.url("/clip-1080p60.mp4");
+        const QString loadBefore = bench::loadNote();
 
-        // libVLC alone: reading the link and decoding into a dummy video output.
-        double reference = 0;
-        {
-            const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy", "--vout=dummy"};
-            libvlc_instance_t *instance = libvlc_new(4, arguments);
-            QVERIFY(instance);
-            libvlc_media_t *media = libvlc_media_new_location(instance, link.toEncoded().constData());
-            libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
-            libvlc_media_release(media);
-            const double start = cpuSeconds();
-            libvlc_media_player_play(player);
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < seconds * 1000 && libvlc_media_player_get_state(player) != libvlc_Ended)
-                QTest::qWait(50);
-            reference = cpuSeconds() - start;
-            libvlc_media_player_stop(player);
-            libvlc_media_player_release(player);
-            libvlc_release(instance);
-        }
+        // libVLC alone, reading the link: into a dummy video output, which throws the pictures away,
+        // and into its memory output, which copies each picture into one buffer: what any client of
+        // that output pays at least (the floor).
+        const double dummy = libvlcCpuSeconds(link, seconds, false);
+        const double reference = libvlcCpuSeconds(link, seconds, true);
+        QVERIFY(dummy > 0 && reference > 0);
 
         // Ours: the same decoding with every picture written into a QVideoFrame handed to a sink.
         double ours = 0;
@@ -285,15 +331,17 @@ private Q_SLOTS:
             ours = cpuSeconds() - start;
             player.stop();
         }
-        qInfo().noquote() << QStringLiteral(
-                                 "CPU for %1 s of 1080p25: libVLC reading the link into a dummy video output %2 s; "
-                                 "our frame path into a QVideoSink %3 s (%4 frames); ratio %5 "
-                                 "(aim: within 1.5)")
+        qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC reading the link into a dummy video "
+                                            "output %2 s, into its memory output (one buffer) %3 s (the floor); our "
+                                            "frame path into a QVideoSink %4 s (%5 frames); ratio to the floor %6 "
+                                            "(aim: within 1.5); before: %7, after: %8")
                                  .arg(seconds)
+                                 .arg(dummy, 0, 'f', 2)
                                  .arg(reference, 0, 'f', 2)
                                  .arg(ours, 0, 'f', 2)
                                  .arg(frames)
-                                 .arg(ours / reference, 0, 'f', 2);
+                                 .arg(ours / reference, 0, 'f', 2)
+                                 .arg(loadBefore, bench::loadNote());
     }
 
     void cpuTimeOfTheOverlayOverThePicture() {

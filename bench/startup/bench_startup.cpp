@@ -74,6 +74,7 @@ private slots:
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral("cache")));
         env.insert(QStringLiteral("TAVIO_CONFIG"), home.filePath(QStringLiteral("tavio.ini")));
+        const QString loadBefore = bench::loadNote();
         const QString app = QStringLiteral(TAVIO_BINARY_DIR "/Tavio_tvOS/tavio");
         const QString self = QCoreApplication::applicationFilePath();
         // One start of each first, to warm the file cache.
@@ -91,8 +92,9 @@ private slots:
         const qint64 minimalMedian = bench::median(minimalTimes, qint64(-1));
         const double ratio = double(appMedian) / double(minimalMedian);
         std::printf("startup: root screen %lld ms, minimal Qt Quick window %lld ms (medians of %d), ratio %.2f "
-                    "(aim <= 1.5)\n",
-                    static_cast<long long>(appMedian), static_cast<long long>(minimalMedian), kRuns, ratio);
+                    "(aim <= 1.5); before: %s, after: %s\n",
+                    static_cast<long long>(appMedian), static_cast<long long>(minimalMedian), kRuns, ratio,
+                    qPrintable(loadBefore), qPrintable(bench::loadNote()));
         std::fflush(stdout);
     }
 };

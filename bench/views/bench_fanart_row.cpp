@@ -10,6 +10,7 @@
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "bench/BenchFigures.h"
 #include "tests/fakes/FakeImages.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/views/ShowFixtures.h"
@@ -185,7 +186,7 @@ int main(int argc, char **argv) {
 
     QTextStream out(stdout);
     out << "200 cards, scrolled with one step per " << kStepMs << " ms, pictures " << kLatencyMs
-        << " ms away (1280 x 720 JPEG):\n";
+        << " ms away (1280 x 720 JPEG); " << bench::loadNote() << ":\n";
     out.flush();
     int rc = 0;
     for (const char *mode : {"flat", "fanart"}) {
@@ -195,5 +196,6 @@ int main(int argc, char **argv) {
         if (!child.waitForFinished(120000) || child.exitCode() != 0)
             rc = 1;
     }
+    out << "after: " << bench::loadNote() << "\n";
     return rc;
 }
