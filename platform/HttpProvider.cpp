@@ -19,25 +19,63 @@ namespace {
 constexpr int defaultTransferTimeoutMs = 60000; // no byte for this long ends the request
 std::atomic<int> transferTimeoutMs{defaultTransferTimeoutMs};
 
-// Runs `work` on the thread of the one QNetworkAccessManager (the main thread): at once when already
-// there, else queued. False when there is no application to run it.
+// The requests' own thread with the one QNetworkAccessManager: a request leaves and its answer is
+// read while the GUI thread is busy (building screens at start, a player while its link is asked
+// for). Made on first use; ended with the application object.
+struct NetworkThread {
+    QThread thread;
+    QObject *context = nullptr;               // lives on the thread: invokeMethod's target
+    QNetworkAccessManager *manager = nullptr; // made on the thread at its first request
+};
+
+NetworkThread *networkThread() {
+    static NetworkThread *instance = [] {
+        auto *network = new NetworkThread;
+        network->thread.setObjectName(QStringLiteral("http-network"));
+        network->context = new QObject;
+        network->context->moveToThread(&network->thread);
+        // Emitted on the thread as it ends: its objects go there, the exchanges with their manager.
+        QObject::connect(&network->thread, &QThread::finished, [network] {
+            delete network->manager;
+            network->manager = nullptr;
+            delete network->context;
+            network->context = nullptr;
+        });
+        network->thread.start();
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QObject::connect(app, &QObject::destroyed, [network] {
+                network->thread.quit();
+                network->thread.wait();
+            });
+        }
+        return network;
+    }();
+    return instance;
+}
+
+// Runs `work` on the network thread. False when there is no application to run it.
 bool onNetworkThread(std::function<void()> work) {
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app)
+    if (!QCoreApplication::instance())
         return false;
-    if (QThread::currentThread() == app->thread())
-        work();
-    else
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    NetworkThread *network = networkThread();
+    if (!network->context || !network->thread.isRunning())
+        return false;
+    QMetaObject::invokeMethod(network->context, std::move(work), Qt::QueuedConnection);
     return true;
 }
 
-// Created on first use on the network thread; it goes with the application object.
+// Runs `work` on the application's thread, where the plugins see the outcome as they always have.
+void onApplicationThread(std::function<void()> work) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
+// Called on the network thread only.
 QNetworkAccessManager *networkManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
+    NetworkThread *network = networkThread();
+    if (!network->manager)
+        network->manager = new QNetworkAccessManager;
+    return network->manager;
 }
 
 // The error QNetworkReply reports for an answer with this HTTP status (none below 400). An answer
@@ -121,7 +159,8 @@ Result<Response> outcome(const HttpExchange &exchange, const HttpRequest &reques
     return Error(HttpError::underlying(transport, status.isValid() ? std::optional(response) : std::nullopt));
 }
 
-// Sends on the network thread and calls `done` there once, unless the subscription is cancelled.
+// Sends on the network thread and calls `done` once on the application's thread, unless the
+// subscription is cancelled.
 void send(HttpRequest request, HttpExchange::Options options, SubscriptionPtr subscription,
           std::function<void(Result<Response>)> done) {
     auto start = [request, options, subscription, done] {
@@ -137,8 +176,12 @@ void send(HttpRequest request, HttpExchange::Options options, SubscriptionPtr su
         });
         QObject::connect(exchange, &HttpExchange::finished, exchange, [exchange, request, subscription, done] {
             exchange->deleteLater();
-            if (!subscription->isCancelled())
-                done(outcome(*exchange, request));
+            if (subscription->isCancelled())
+                return;
+            onApplicationThread([subscription, done, result = outcome(*exchange, request)] {
+                if (!subscription->isCancelled())
+                    done(result);
+            });
         });
         exchange->start();
     };
