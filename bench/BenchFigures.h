@@ -28,13 +28,14 @@ inline int envInt(const char *name, int fallback) {
 }
 
 // Resident memory of process `pid` (this one by default) in KiB; -1 when it cannot be read.
-inline qint64 residentKiB(qint64 pid = 0) {
+// `field` may also be "RssAnon:" (the heaps) or "RssFile:" (mapped files: libraries and plugins).
+inline qint64 residentKiB(qint64 pid = 0, const QByteArray &field = "VmRSS:") {
     QFile status(pid > 0 ? QStringLiteral("/proc/%1/status").arg(pid) : QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
 }

@@ -55,6 +55,7 @@ private Q_SLOTS:
         QVERIFY2(screen.isReady(), qPrintable(screen.errorString()));
         QTest::qWait(3000);
         const qint64 home = residentKiB();
+        const qint64 homeFiles = residentKiB(0, "RssFile:");
 
         QList<qint64> after;
         for (int round = 1; round <= rounds; ++round) {
@@ -75,10 +76,11 @@ private Q_SLOTS:
             viewModel.reset();
             QTest::qWait(1500); // what is deleted later, a frame without the player, the memory given back
             after.append(residentKiB());
+            const qint64 files = residentKiB(0, "RssFile:");
             std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
-                        "%.1f MB)\n",
+                        "%.1f MB, of which mapped files %+.1f MB)\n",
                         round, double(playing) / 1024, double(after.last()) / 1024, double(after.last() - home) / 1024,
-                        double(home) / 1024);
+                        double(home) / 1024, double(files - homeFiles) / 1024);
             std::fflush(stdout);
         }
         const qint64 worst = *std::max_element(after.begin(), after.end());
