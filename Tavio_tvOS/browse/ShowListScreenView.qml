@@ -130,7 +130,7 @@ FocusScope {
                 screen.settleFocusRow()
                 // Home shows titles: the player gets ready for the first play meanwhile.
                 if (hasTitles)
-                    PlayerPreparation.prepareWhenIdle()
+                    PlayerPreparation.prepareWhenIdle(screen.Window.window)
             }
             onPresentChanged: {
                 if (present)

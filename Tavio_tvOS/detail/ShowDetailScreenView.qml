@@ -234,13 +234,19 @@ FocusScope {
         }
         if (modal === ShowDetailViewModel.Player && !cover.visible) {
             cover.screenModel = root.viewModel.playerViewModel
+            cover.revealed = true
             cover.open()
+        } else if (modal === ShowDetailViewModel.Player && !cover.revealed) {
+            cover.revealed = true
+            cover.forceActiveFocus()
         } else if (modal !== ShowDetailViewModel.Player && cover.visible) {
             cover.close()
-        } else if (!cover.visible) {
-            // The player built while the stream's link is asked for: its screen is made now, unseen,
-            // and shows when the link comes.
+        } else if (modal === ShowDetailViewModel.StreamList && root.viewModel.preparedPlayerViewModel) {
+            // The player built while the stream's link is asked for: its screen is opened unseen, so
+            // that it is made, and its picture joins the window, meanwhile; it shows when the link comes.
             cover.screenModel = root.viewModel.preparedPlayerViewModel
+            cover.revealed = false
+            cover.open()
         }
     }
     Connections {
@@ -272,18 +278,22 @@ FocusScope {
         property QtObject screenModel: null
         property Item returnFocusTo: null
         parent: Overlay.overlay
-        modal: true
-        focus: true
         closePolicy: Popup.NoAutoClose
+        // Shown and in charge of the keys; false for the player's cover while it is opened unseen.
+        property bool revealed: true
+        opacity: revealed ? 1 : 0
+        modal: revealed
+        focus: revealed
         onAboutToShow: {
             const current = root.Window.activeFocusItem
-            if (current && !presentation.returnFocusTo)
+            if (current && !presentation.returnFocusTo && presentation.revealed)
                 presentation.returnFocusTo = current
         }
         onClosed: {
             screenModel = null
-            // A sheet that hands over to the player leaves the focus to it.
-            if (root.viewModel.modal === ShowDetailViewModel.None && presentation.returnFocusTo)
+            // A sheet that hands over to the player leaves the focus to it; a cover never shown had none.
+            if (root.viewModel.modal === ShowDetailViewModel.None && presentation.returnFocusTo
+                    && presentation.revealed)
                 presentation.returnFocusTo.forceActiveFocus()
             else if (root.viewModel.modal === ShowDetailViewModel.Player)
                 cover.returnFocusTo = presentation.returnFocusTo
@@ -325,9 +335,6 @@ FocusScope {
         contentItem: Loader {
             focus: true
             active: cover.screenModel !== null
-            // A screen built ahead of its link is made a piece at a time, between frames, so the sheet
-            // stays live and the link's request goes out meanwhile; opened, it is finished at once.
-            asynchronous: !cover.visible
             sourceComponent: VLCPlayerScreenView {
                 focus: true
                 viewModel: cover.screenModel

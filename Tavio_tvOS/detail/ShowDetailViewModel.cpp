@@ -311,7 +311,15 @@ void ShowDetailViewModel::preparePlayer() {
     if (m_modalViewState.kind != ModalViewState::Kind::streamList || m_player)
         return;
     m_player = makePlayer(QUrl());
-    Q_EMIT playerPrepared();
+    // Its screen is made on a later turn of the main loop, once the link's request has gone out.
+    QPointer<VLCPlayerScreenViewModel> player(m_player);
+    QMetaObject::invokeMethod(
+        this,
+        [this, player] {
+            if (player && player == m_player && preparedPlayerViewModel())
+                Q_EMIT playerPrepared();
+        },
+        Qt::QueuedConnection);
 }
 
 VLCPlayerScreenViewModel *ShowDetailViewModel::playerViewModel() {

@@ -5,8 +5,10 @@
 
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QTimer>
-#include <QVideoSink>
+
+#include <utility>
 
 namespace tavio {
 
@@ -15,22 +17,31 @@ namespace {
 constexpr int kSettleMs = 1000;
 } // namespace
 
-void PlayerPreparation::prepareWhenIdle() {
+void PlayerPreparation::prepareWhenIdle(QQuickWindow *window) {
     if (std::exchange(m_asked, true))
         return;
+    m_window = window;
     QTimer::singleShot(kSettleMs, this, &PlayerPreparation::prepare);
 }
 
 void PlayerPreparation::prepare() {
     m_asked = true;
     VLCInstance::prepare();
-    {
-        // The first video sink of the run starts the media backend (GStreamer) on this thread.
-        const QVideoSink sink;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine || m_screen)
+        return;
+    m_screen = new QQmlComponent(engine, RouteFactory::page(QStringLiteral("VLCPlayerScreenView")),
+                                 QQmlComponent::Asynchronous, this);
+    if (!m_window)
+        return;
+    // A picture that joins the window and goes at once: what is done once per run is done now.
+    QQmlComponent picture(engine);
+    picture.setData("import QtMultimedia\nVideoOutput { visible: false }\n",
+                    QUrl(QStringLiteral("qrc:/Tavio/PlayerPreparation.qml")));
+    if (auto *item = qobject_cast<QQuickItem *>(picture.create())) {
+        item->setParentItem(m_window->contentItem());
+        item->deleteLater();
     }
-    if (QQmlEngine *engine = qmlEngine(this); engine && !m_screen)
-        m_screen = new QQmlComponent(engine, RouteFactory::page(QStringLiteral("VLCPlayerScreenView")),
-                                     QQmlComponent::Asynchronous, this);
 }
 
 } // namespace tavio

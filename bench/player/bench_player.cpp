@@ -15,7 +15,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
@@ -196,32 +199,47 @@ private Q_SLOTS:
     // First, as it must be the first play of the process.
     void firstPlayOfTheRun() {
         const QUrl url = m_media.url("/clip-5s.mp4");
-        // The app's one engine, prepared as home shows, then a viewer's while to choose a title.
+        // The app's one engine and shown window, prepared as home shows, then a viewer's while to
+        // choose a title.
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        QVERIFY(playertest::preparePlayer(engine));
+        QQuickWindow window;
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(playertest::preparePlayer(engine, &window));
         QTest::qWait(3000);
 
+        // Timed: the player's view model and screen made in that window, which plays as it appears.
         QElapsedTimer created;
         created.start();
-        VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
-        playertest::PlayerScene scene("VLCPlayerScreenView",
-                                      {{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}},
-                                      QSize(1280, 720), &engine);
-        QVERIFY(scene.isLoaded());
+        double builtAt = -1;
+        double sinkAt = -1;
         double setAt = -1;
         double drawnAt = -1;
+        VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
+        connect(viewModel.control()->player(), &VLCMediaPlayer::drawableChanged, this, [&] {
+            if (sinkAt < 0)
+                sinkAt = double(created.nsecsElapsed()) / 1e6;
+        });
         onPictures(viewModel.control()->player(), this, [&] {
             if (setAt < 0)
                 setAt = double(created.nsecsElapsed()) / 1e6;
         });
-        connect(&scene.window(), &QQuickWindow::frameSwapped, this, [&] {
+        connect(&window, &QQuickWindow::frameSwapped, this, [&] {
             if (setAt >= 0 && drawnAt < 0)
                 drawnAt = double(created.nsecsElapsed()) / 1e6;
         });
-        scene.window().show(); // the screen plays as it appears
+        QQmlComponent screen(&engine);
+        screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(
+            screen.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}})));
+        QVERIFY(item);
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        builtAt = double(created.nsecsElapsed()) / 1e6;
         QTRY_VERIFY_WITH_TIMEOUT(drawnAt >= 0, 10000);
-        scene.window().hide();
+        item.reset();
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -230,9 +248,13 @@ private Q_SLOTS:
         const double cvlc = cvlcFirstFrame(fifo, url);
         QVERIFY2(cvlc > 0, "cvlc showed no picture");
         qInfo().noquote() << QStringLiteral("first play of the run, after the preparation at idle: ours player "
-                                            "screen made -> first frame drawn %1 ms; cvlc started -> first frame "
-                                            "shown %2 ms; ratio %3 (aim: within 1.0)")
+                                            "screen made -> first frame drawn %1 ms (screen built %2, picture's "
+                                            "sink %3, first frame in it %4); cvlc started -> first frame shown "
+                                            "%5 ms; ratio %6 (aim: within 1.0)")
                                  .arg(drawnAt, 0, 'f', 1)
+                                 .arg(builtAt, 0, 'f', 1)
+                                 .arg(sinkAt, 0, 'f', 1)
+                                 .arg(setAt, 0, 'f', 1)
                                  .arg(cvlc, 0, 'f', 1)
                                  .arg(drawnAt / cvlc, 0, 'f', 2);
     }

@@ -45,11 +45,11 @@ private Q_SLOTS:
         const QUrl url = m_media.url("/clip-1080p60.mp4");
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
-        QVERIFY(playertest::preparePlayer(engine));
         QQuickWindow window;
         window.resize(1920, 1080);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(playertest::preparePlayer(engine, &window));
         QQmlComponent screen(&engine);
         screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
         QVERIFY2(screen.isReady(), qPrintable(screen.errorString()));

@@ -508,7 +508,9 @@ private slots:
             return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
         };
         QTRY_VERIFY_WITH_TIMEOUT(coverScreen(), 5000);
-        QVERIFY(opened("streamSheet") && !opened("playerCover"));
+        QVERIFY(opened("streamSheet"));
+        QVERIFY(!object("playerCover")->property("revealed").toBool());
+        QVERIFY(item("stream0")->hasActiveFocus()); // the sheet keeps the keys meanwhile
 
         QTRY_VERIFY_WITH_TIMEOUT(opened("playbackErrorAlert"), 20000);
         QCOMPARE(object("playbackErrorAlert")->property("message").toString(), reason);

@@ -503,7 +503,7 @@ private slots:
         QPointer<StreamsListScreenViewModel> sheet(streams);
         QSignalSpy prepared(model.get(), &ShowDetailViewModel::playerPrepared);
         streams->selectAt(0);
-        QCOMPARE(prepared.size(), 1);
+        QTRY_COMPARE(prepared.size(), 1); // on a later turn, once the request has gone out
         QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
         QVERIFY(player && player->control()->url().isEmpty());
         QCOMPARE(model->modal(), ShowDetailViewModel::StreamList);

@@ -12,13 +12,14 @@
 
 namespace playertest {
 
-// What the app does once home shows titles: the player made ready in `engine`, at idle.
-inline bool preparePlayer(QQmlEngine &engine) {
+// What the app does once home shows titles: the player made ready in `engine`, at idle, for `window`.
+inline bool preparePlayer(QQmlEngine &engine, QQuickWindow *window) {
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport Tavio\nQtObject { Component.onCompleted: "
-                      "PlayerPreparation.prepareWhenIdle() }\n",
+    component.setData("import QtQml\nimport Tavio\nQtObject { required property var window\n"
+                      "Component.onCompleted: PlayerPreparation.prepareWhenIdle(window) }\n",
                       QUrl(QStringLiteral("qrc:/player-test/Prepare.qml")));
-    std::unique_ptr<QObject> object(component.create());
+    std::unique_ptr<QObject> object(
+        component.createWithInitialProperties({{QStringLiteral("window"), QVariant::fromValue(window)}}));
     if (!object)
         qWarning().noquote() << component.errorString();
     return object != nullptr;

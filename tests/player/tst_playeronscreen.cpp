@@ -164,8 +164,8 @@ private Q_SLOTS:
     }
 
     // The screen asks to play as it appears, before its picture joins the window (Qt Multimedia's
-    // sink setup for the window would otherwise come first); the picture's sink follows as the player
-    // starts to open, not before, also for a screen that was built and shown before its play.
+    // sink setup for the window would otherwise come first); the picture's sink follows on the next
+    // turn of the event loop.
     void playIsAskedBeforeThePictureIsMade() {
         FakePlayerScreen screen;
         playertest::FakeMediaPlayer *player = screen.player;
@@ -175,9 +175,7 @@ private Q_SLOTS:
         QVERIFY(player->commands.isEmpty());
         scene.window().show();
         QCOMPARE(player->commands, QStringList{QStringLiteral("play")});
-        QTest::qWait(200);
         QVERIFY(!player->drawable());
-        player->reportState(playertest::FakeMediaPlayer::State::opening);
         QTRY_VERIFY(player->drawable());
     }
 
