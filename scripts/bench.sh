@@ -14,11 +14,16 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${TAVIO_BENCH_UNDER_XVFB:-}" ]; then
   export TAVIO_BENCH_BUILD_DIR=$build TAVIO_BENCH_UNDER_XVFB=1
   exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
 fi
+# The player benchmarks play for minutes: more than QtTest's five minutes a test function.
+export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
+# Each runs in a private keyring (the title page's benchmark logs in to the sample Webshare);
+# bench_app would start one of its own.
+export TAVIO_BENCH_IN_KEYRING=1
 rc=0
 while read -r name; do
   [ -n "$name" ] || continue
   exe=$(find "$build/bench" -type f -name "$name" -perm -u+x | head -n 1)
   echo "=== $name"
-  "$exe" "$@" || rc=1
+  "$root/tests/tools/run-with-keyring.sh" "$exe" "$@" || rc=1
 done < "$build/benches.txt"
 exit "$rc"

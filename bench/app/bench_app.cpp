@@ -245,6 +245,7 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
                            {QStringLiteral("--minimal-window"), catalogueUrl()}) > 0);
     QTest::qWait(2000);
     const qint64 floor = bench::residentKiB(minimal.processId());
+    const qint64 floorFiles = bench::residentKiB(minimal.processId(), "RssFile:");
     stop(minimal);
 
     QProcess app;
@@ -262,11 +263,14 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
     }
     QTest::qWait(2000);
     const qint64 home = bench::residentKiB(app.processId());
+    const qint64 homeFiles = bench::residentKiB(app.processId(), "RssFile:");
     stop(app);
     std::printf("resident memory at home with three tabs' rows: app %lld KiB, minimal window %lld KiB, ratio %.2f "
-                "(aim <= 1.3); before: %s, after: %s\n",
+                "(aim <= 1.3); of which mapped files (libraries, fonts): app %lld KiB, minimal window %lld KiB; "
+                "before: %s, after: %s\n",
                 static_cast<long long>(home), static_cast<long long>(floor), double(home) / double(floor),
-                qPrintable(loadBefore), qPrintable(bench::loadNote()));
+                static_cast<long long>(homeFiles), static_cast<long long>(floorFiles), qPrintable(loadBefore),
+                qPrintable(bench::loadNote()));
     std::fflush(stdout);
 }
 

@@ -97,8 +97,11 @@ double cvlcFirstFrame(const QString &fifo, const QUrl &url) {
 }
 
 // Calls `seen` at every picture the player's sink gets. The sink comes with the picture's
-// VideoOutput, which the screen makes once playback has been asked for.
+// VideoOutput, which the screen makes as it shows or once playback has been asked for: it may be
+// there already.
 void onPictures(VLCMediaPlayer *player, QObject *context, const std::function<void()> &seen) {
+    if (QVideoSink *sink = player->drawable())
+        QObject::connect(sink, &QVideoSink::videoFrameChanged, context, seen);
     QObject::connect(player, &VLCMediaPlayer::drawableChanged, context, [player, context, seen] {
         if (QVideoSink *sink = player->drawable())
             QObject::connect(sink, &QVideoSink::videoFrameChanged, context, seen);

@@ -86,11 +86,9 @@ class BenchWatchHistory : public QObject {
 
 private slots:
     void upsertEpisodeProgress_data() {
-        QTest::addColumn<int>("shows");
-        QTest::addColumn<bool>("liveRow");
-        QTest::newRow("100 shows") << 100 << false;
-        QTest::newRow("10000 shows") << 10000 << false;
-        QTest::newRow("10000 shows, live row of all") << 10000 << true;
+        // The store's own cost of a change, with no save asked for; a save with the TV-show tab's
+        // live row beside it is timed by saveBesideAFlushingWriter.
+        sizes();
     }
     void upsertEpisodeProgress() {
         QFETCH(int, shows);
@@ -101,12 +99,6 @@ private slots:
         const QString show = QStringLiteral("show-%1").arg(shows / 2);
         const auto episode = testing_history::episode(show + QStringLiteral("-e3"), show, 1, 4);
         const auto season = testing_history::season(show + QStringLiteral("-s1"), show, 1, kEpisodesPerShow);
-        // The TV-show tab's watched row is live while the player saves.
-        QFETCH(bool, liveRow);
-        std::unique_ptr<WatchedQuery> row;
-        if (liveRow)
-            row = std::make_unique<WatchedQuery>(&service.container(),
-                                                 WatchedShowData::fetchRequestForTypeText(QStringLiteral("tvshow")));
         float progress = 0.1f;
         QBENCHMARK {
             if (!service.upsert(episode, season, progress, progress * 1000))
