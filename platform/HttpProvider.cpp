@@ -2,12 +2,12 @@
 
 #include "platform/HttpEncoding.h"
 #include "platform/HttpExchange.h"
+#include "platform/NetworkThread.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QThread>
 
 #include <atomic>
 #include <climits>
@@ -21,47 +21,15 @@ std::atomic<int> transferTimeoutMs{defaultTransferTimeoutMs};
 
 // The requests' own thread with the one QNetworkAccessManager: a request leaves and its answer is
 // read while the GUI thread is busy (building screens at start, a player while its link is asked
-// for). Made on first use; ended with the application object.
-struct NetworkThread {
-    QThread thread;
-    QObject *context = nullptr;               // lives on the thread: invokeMethod's target
-    QNetworkAccessManager *manager = nullptr; // made on the thread at its first request
-};
-
-NetworkThread *networkThread() {
-    static NetworkThread *instance = [] {
-        auto *network = new NetworkThread;
-        network->thread.setObjectName(QStringLiteral("http-network"));
-        network->context = new QObject;
-        network->context->moveToThread(&network->thread);
-        // Emitted on the thread as it ends: its objects go there, the exchanges with their manager.
-        QObject::connect(&network->thread, &QThread::finished, [network] {
-            delete network->manager;
-            network->manager = nullptr;
-            delete network->context;
-            network->context = nullptr;
-        });
-        network->thread.start();
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QObject::destroyed, [network] {
-                network->thread.quit();
-                network->thread.wait();
-            });
-        }
-        return network;
-    }();
-    return instance;
+// for).
+NetworkThread &networkThread() {
+    static NetworkThread *network = new NetworkThread(QStringLiteral("http-network"));
+    return *network;
 }
 
 // Runs `work` on the network thread. False when there is no application to run it.
 bool onNetworkThread(std::function<void()> work) {
-    if (!QCoreApplication::instance())
-        return false;
-    NetworkThread *network = networkThread();
-    if (!network->context || !network->thread.isRunning())
-        return false;
-    QMetaObject::invokeMethod(network->context, std::move(work), Qt::QueuedConnection);
-    return true;
+    return QCoreApplication::instance() && networkThread().run(std::move(work));
 }
 
 // Runs `work` on the application's thread, where the plugins see the outcome as they always have.
@@ -72,10 +40,7 @@ void onApplicationThread(std::function<void()> work) {
 
 // Called on the network thread only.
 QNetworkAccessManager *networkManager() {
-    NetworkThread *network = networkThread();
-    if (!network->manager)
-        network->manager = new QNetworkAccessManager;
-    return network->manager;
+    return networkThread().manager();
 }
 
 // The error QNetworkReply reports for an answer with this HTTP status (none below 400). An answer

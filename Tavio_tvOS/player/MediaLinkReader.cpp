@@ -3,13 +3,12 @@
 #include "Tavio_tvOS/player/PlayerLogging.h"
 #include "platform/HttpProvider.h"
 #include "platform/HttpRedirect.h"
+#include "platform/NetworkThread.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <climits>
@@ -28,45 +27,14 @@ constexpr qsizetype kHeadLength = 1024;          // what tells a video from text
 constexpr qsizetype kCompactAfter = 256 * 1024;  // read bytes dropped from the front past this
 constexpr int kReconnects = 1;                   // per break of an answer that had brought bytes
 
-// The players' network thread with its own access manager; made on first use, ended with the
-// application object.
-struct NetworkThread {
-    QThread thread;
-    QObject *context = nullptr;               // lives on the thread: invokeMethod's target
-    QNetworkAccessManager *manager = nullptr; // made on the thread at its first request
-};
-
-NetworkThread *networkThread() {
-    static NetworkThread *instance = [] {
-        auto *network = new NetworkThread;
-        network->thread.setObjectName(QStringLiteral("player-network"));
-        network->context = new QObject;
-        network->context->moveToThread(&network->thread);
-        // Emitted on the thread as it ends: its objects go there.
-        QObject::connect(&network->thread, &QThread::finished, [network] {
-            delete network->manager;
-            network->manager = nullptr;
-            delete network->context;
-            network->context = nullptr;
-        });
-        network->thread.start();
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QObject::connect(app, &QObject::destroyed, [network] {
-                network->thread.quit();
-                network->thread.wait();
-                delete network;
-            });
-        }
-        return network;
-    }();
-    return instance;
+// The players' network thread with its own access manager.
+platform::NetworkThread *networkThread() {
+    static auto *network = new platform::NetworkThread(QStringLiteral("player-network"));
+    return network;
 }
 
 QNetworkAccessManager *networkManager() {
-    NetworkThread *network = networkThread();
-    if (!network->manager)
-        network->manager = new QNetworkAccessManager;
-    return network->manager;
+    return networkThread()->manager();
 }
 
 // The first and total byte of a 206 answer's "Content-Range: bytes a-b/total" (total -1 for "*").
@@ -164,7 +132,7 @@ void MediaLinkReader::State::start(const std::shared_ptr<State> &self, qint64 of
     skip = 0;
     position = offset;
     QMetaObject::invokeMethod(
-        networkThread()->context, [self, id = request, target = url, offset] { send(self, id, target, offset); },
+        networkThread()->context(), [self, id = request, target = url, offset] { send(self, id, target, offset); },
         Qt::QueuedConnection);
 }
 
@@ -177,7 +145,7 @@ void MediaLinkReader::State::cancel(const std::shared_ptr<State> &self) {
     consumed = 0;
     skip = 0;
     QMetaObject::invokeMethod(
-        networkThread()->context, [self] { dropReply(self); }, Qt::QueuedConnection);
+        networkThread()->context(), [self] { dropReply(self); }, Qt::QueuedConnection);
 }
 
 void MediaLinkReader::State::askPull(const std::shared_ptr<State> &self) {
@@ -185,7 +153,7 @@ void MediaLinkReader::State::askPull(const std::shared_ptr<State> &self) {
         return;
     pullAsked = true;
     QMetaObject::invokeMethod(
-        networkThread()->context,
+        networkThread()->context(),
         [self, id = request] {
             std::unique_lock lock(self->mutex);
             if (id != self->request || !self->reply)
@@ -243,7 +211,7 @@ void MediaLinkReader::State::send(const std::shared_ptr<State> &self, quint64 id
     reply->setReadBufferSize(kReplyBufferLimit);
     self->reply = reply;
     self->replyId = id;
-    QObject *context = networkThread()->context;
+    QObject *context = networkThread()->context();
     QObject::connect(reply, &QNetworkReply::metaDataChanged, context,
                      [self, id, reply, offset] { onHead(self, id, reply, offset); });
     QObject::connect(reply, &QNetworkReply::redirected, context,
@@ -332,7 +300,7 @@ void MediaLinkReader::State::dropReply(const std::shared_ptr<State> &self) {
         self->reply = nullptr;
     }
     if (reply) {
-        reply->disconnect(networkThread()->context);
+        reply->disconnect(networkThread()->context());
         reply->abort();
         reply->deleteLater();
     }

@@ -78,6 +78,22 @@ class TestShowDetail : public QObject {
         return PlayableItem::episode({m_episode, std::move(record)}, m_season);
     }
 
+    // The page's stream sheet for a title with streams, fetched, whose first stream's file link is
+    // answered 300 ms after it is asked for; null when the streams did not come.
+    StreamsListScreenViewModel *sheetWithSlowLink(ShowDetailViewModel &model) {
+        model.setPlayingItem(PlayableItem::rootShow(
+            {detailtest::show(RecordSpec(QString::fromLatin1(FakeCatalogue::kPelisky))), nullptr}));
+        StreamsListScreenViewModel *streams = model.streamsViewModel();
+        QSignalSpy changed(streams, &StreamsListScreenViewModel::videoStreamsChanged);
+        streams->fetchStreams();
+        if (!changed.wait(10000) || streams->videoStreams().isEmpty())
+            return nullptr;
+        const QString link = m_webshare->linkFor(*streams->videoStreams().first().ident());
+        m_webshare->script(fakes::FakeWebshare::kFileLink,
+                           fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, link}}).delayed(300));
+        return streams;
+    }
+
 private slots:
     void initTestCase() {
         VLCInstance::setArguments({QStringLiteral("--aout=dummy")}); // for the players the page builds
@@ -489,17 +505,9 @@ private slots:
     // goes to that player as the page turns to it.
     void chosenStreamOpensThePlayerWithItsLink() {
         const auto model = detail(m_movie);
-        model->setPlayingItem(PlayableItem::rootShow(
-            {detailtest::show(RecordSpec(QString::fromLatin1(FakeCatalogue::kPelisky))), nullptr}));
-        StreamsListScreenViewModel *streams = model->streamsViewModel();
-        QSignalSpy changed(streams, &StreamsListScreenViewModel::videoStreamsChanged);
-        streams->fetchStreams();
-        QVERIFY(changed.wait(10000));
+        StreamsListScreenViewModel *streams = sheetWithSlowLink(*model);
+        QVERIFY(streams);
         const QString ident = *streams->videoStreams().first().ident();
-        m_webshare->script(
-            fakes::FakeWebshare::kFileLink,
-            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, m_webshare->linkFor(ident)}})
-                .delayed(300));
         QPointer<StreamsListScreenViewModel> sheet(streams);
         QSignalSpy prepared(model.get(), &ShowDetailViewModel::playerPrepared);
         streams->selectAt(0);
@@ -521,15 +529,8 @@ private slots:
     // Closing the sheet while the link is asked for drops the player built for it.
     void closedSheetDropsThePlayerBuiltForTheLink() {
         const auto model = detail(m_movie);
-        model->setPlayingItem(PlayableItem::rootShow(
-            {detailtest::show(RecordSpec(QString::fromLatin1(FakeCatalogue::kPelisky))), nullptr}));
-        StreamsListScreenViewModel *streams = model->streamsViewModel();
-        QSignalSpy changed(streams, &StreamsListScreenViewModel::videoStreamsChanged);
-        streams->fetchStreams();
-        QVERIFY(changed.wait(10000));
-        m_webshare->script(
-            fakes::FakeWebshare::kFileLink,
-            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, kLink.toString()}}).delayed(300));
+        StreamsListScreenViewModel *streams = sheetWithSlowLink(*model);
+        QVERIFY(streams);
         streams->selectAt(0);
         QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
         QVERIFY(player);

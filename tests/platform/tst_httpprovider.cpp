@@ -454,10 +454,11 @@ void TestHttpProvider::cancelStopsDelivery() {
     QVERIFY(!recorder->completed());
     QVERIFY(recorder->values().isEmpty());
 
-    // A subscription cancelled before the request left sends nothing.
+    // A subscription cancelled before the request left sends nothing. (Subscribed on a later turn of
+    // this thread, so the cancel surely comes first: the requests go out from a thread of their own.)
     m_service->clearRequests();
     Recorder<Response> early(
-        HttpProvider<TestTarget>().requestPublisher(target("/slow")).subscribeOn(globalScheduler()));
+        HttpProvider<TestTarget>().requestPublisher(target("/slow")).subscribeOn(mainScheduler()));
     early.cancel();
     QTest::qWait(200);
     QCOMPARE(m_service->requestCount(), 0);
