@@ -4,6 +4,7 @@
 #include "platform/ResponseDecoding.h"
 
 #include "WSKit/CommonErrors.h"
+#include "platform/HttpError.h"
 
 #include <QStringDecoder>
 
@@ -29,35 +30,55 @@ bool isOK(const std::optional<QString> &status) {
     return status == QLatin1String("OK");
 }
 
+// A gateway's error page, a proxy's HTML or a bare text is no Webshare answer: only a document with a
+// status can refuse a name or a password. Anything else, or a server error, is the service failing
+// (the HTTP client's own failure for an answer it does not take), so no caller takes it for a refusal.
+template <class Model>
+std::optional<Model> decodeWebshareAnswer(const platform::Response &response, WSServiceError notText) {
+    if (response.statusCode >= 500)
+        throw platform::Error(platform::HttpError::statusCode(response));
+    std::optional<Model> model = decode<Model>(response.data, notText);
+    if (!model || !model->status)
+        throw platform::Error(platform::HttpError::statusCode(response));
+    return model;
+}
+
 } // namespace
 
 QString errorDescription(WSAPIService::WSServiceError error) {
     return platform::genericErrorDescription(QStringLiteral("WSKit.WSAPIService.WSServiceError"), int(error));
 }
 
+Publisher<platform::Response> WSAPIService::sendAndReceive(const WSRequest &request) const {
+    // The target validates no status: every answer goes on to decoding, and every failure is sent once
+    // more.
+    return platform::sendWithOneRepeat(m_apiClient, request).mapError(&catchCommonErrors);
+}
+
 Publisher<QByteArray> WSAPIService::sendRequest(const WSRequest &request) const {
-    // The status is not looked at (the target validates none): every answer body goes on to decoding,
-    // and every failure is sent once more.
-    return platform::sendWithOneRepeat(m_apiClient, request)
-        .mapError(&catchCommonErrors)
-        .map([](const platform::Response &response) { return response.data; });
+    return sendAndReceive(request).map([](const platform::Response &response) { return response.data; });
 }
 
 Publisher<WSSaltModel> WSAPIService::getSalt(const QString &salt) const {
-    return sendRequest(WSRequest::getSalt(salt)).tryMap([](const QByteArray &body) {
-        std::optional<WSSaltModel> model = decode<WSSaltModel>(body, WSServiceError::encodingResponseFailed);
-        if (!model || !isOK(model->status) || !model->salt)
+    return sendAndReceive(WSRequest::getSalt(salt)).tryMap([](const platform::Response &response) {
+        const auto model = decodeWebshareAnswer<WSSaltModel>(response, WSServiceError::encodingResponseFailed);
+        if (!isOK(model->status) || !model->salt)
             throw platform::Error(WSServiceError::didNotreceivedSaltInformation);
         return *model;
     });
 }
 
 Publisher<WSLoginModel> WSAPIService::login(const Parameters &params) const {
-    return sendRequest(WSRequest::login(params)).tryMap([](const QByteArray &body) {
-        std::optional<WSLoginModel> model = decode<WSLoginModel>(body, WSServiceError::encodingResponseFailed);
-        if (!model || !model->token)
-            throw platform::Error(WSServiceError::didNotReceivedLoginToken);
-        return *model;
+    return sendAndReceive(WSRequest::login(params)).tryMap([](const platform::Response &response) {
+        if (response.statusCode < 500) {
+            // A token is a login whatever the status says.
+            std::optional<WSLoginModel> model =
+                decode<WSLoginModel>(response.data, WSServiceError::encodingResponseFailed);
+            if (model && model->token)
+                return *model;
+        }
+        decodeWebshareAnswer<WSLoginModel>(response, WSServiceError::encodingResponseFailed);
+        throw platform::Error(WSServiceError::didNotReceivedLoginToken);
     });
 }
 

@@ -28,9 +28,13 @@ public:
 
     WSAPIService() = default;
 
-    // The salt of the account with that user name or e-mail.
+    // The salt of the account with that user name or e-mail. An answer that is no Webshare document
+    // (no XML with a status), or a server error (5xx), fails with the HTTP client's status-code
+    // failure: the service failed, it did not refuse the name.
     platform::Publisher<WSSaltModel> getSalt(const QString &salt) const;
-    // Logs in with the caller's parameters; succeeds whenever the answer carries a token.
+    // Logs in with the caller's parameters; succeeds whenever the answer carries a token (and is no
+    // server error). didNotReceivedLoginToken only for a Webshare document that refuses (status
+    // FATAL, or OK without a token); any other answer fails as getSalt's does.
     platform::Publisher<WSLoginModel> login(const platform::Parameters &params) const;
     // A video-stream link for a file; succeeds whenever the answer carries a link.
     platform::Publisher<WSStreamModel> getStreamLink(const QString &ident, const QString &uuid,
@@ -44,6 +48,7 @@ public:
     platform::Publisher<bool> logout(const QString &device_uuid, const QString &token) const;
 
 private:
+    platform::Publisher<platform::Response> sendAndReceive(const WSRequest &request) const;
     platform::Publisher<QByteArray> sendRequest(const WSRequest &request) const;
 
     platform::HttpProvider<WSRequest> m_apiClient;

@@ -286,62 +286,113 @@ Publisher<T> WebshareService::withToken(std::function<Publisher<T>(const QString
         const std::optional<QString> uuid = platform::Device::identifierForVendor();
         if (!login.token || !uuid)
             return Fail<T>(WSError::unknownLoginToken);
-        return call(*login.token, *uuid).flatMap([weak, call, refused, uuid](const T &answer) {
+        // The login this token belongs to: a refusal renews that login, never one that came after it.
+        const auto self = weak.lock();
+        const std::uint64_t generation = self ? (*self)->m_loginGeneration : 0;
+        return call(*login.token, *uuid).flatMap([weak, call, refused, uuid, generation](const T &answer) {
             const auto self = weak.lock();
             if (!refused(answer) || !self)
                 return Just(answer);
-            qCInfo(lcWebshare) << "Webshare refused the login token; logging in again with the stored login";
-            return (*self)->renewAndRepeat(call, *uuid);
+            return (*self)->renewedToken(generation).flatMap([call, uuid](const QString &token) {
+                return call(token, *uuid);
+            });
         });
     });
 }
 
-template <class T>
-Publisher<T> WebshareService::renewAndRepeat(std::function<Publisher<T>(const QString &, const QString &)> call,
-                                             const QString &uuid) {
-    const Self weak = m_self;
-    const auto expire = [weak] {
-        qCWarning(lcWebshare) << "Webshare refused the stored login; it is forgotten";
-        const auto self = weak.lock();
-        if (!self)
-            return Fail<T>(WSError::loginExpired);
-        return (*self)->forget().catchError([](const platform::Error &) { return Just(Void()); }).flatMap([weak](Void) {
-            if (const auto self = weak.lock())
-                (*self)->m_loginState.send(false);
-            return Fail<T>(WSError::loginExpired);
-        });
-    };
+Publisher<QString> WebshareService::renewedToken(std::uint64_t generation) {
+    if (generation != m_loginGeneration) {
+        qCInfo(lcWebshare)
+            << "The Webshare login changed since the refused call; it is repeated with the login known now";
+        return currentToken();
+    }
+    if (m_renewal && m_renewal->generation == generation)
+        return m_renewal->token;
+    return startRenewal(generation);
+}
+
+Publisher<QString> WebshareService::startRenewal(std::uint64_t generation) {
     const StoredLogin login = m_login.value_or(StoredLogin{});
     if (!login.name || !login.passwordHash)
         return expire();
+    qCInfo(lcWebshare) << "Webshare refused the login token; logging in again with the stored login";
     // The stored hash is what the login sends; no salt is needed for it.
     const platform::Parameters params{{QStringLiteral("username_or_email"), *login.name},
                                       {QStringLiteral("password"), *login.passwordHash},
                                       {QStringLiteral("keep_logged_in"), 1}};
-    return settled(m_api->login(params))
-        .flatMap([weak, call, uuid, expire](const platform::Result<WSLoginModel> &answer) {
-            const auto self = weak.lock();
-            if (!answer.ok()) {
-                const auto *error = answer.error().as<WSAPIService::WSServiceError>();
-                if (error && *error == WSAPIService::WSServiceError::didNotReceivedLoginToken)
-                    return expire();
-                return Fail<T>(answer.error()); // not a refusal (the host was not reached): the login stays
-            }
-            if (!self)
-                return gone<T>();
-            const QString token = *answer.value().token;
-            StoredLogin renewed = (*self)->m_login.value_or(StoredLogin{});
-            renewed.token = token;
-            (*self)->remember(renewed);
-            // A store that refuses the new token only costs another renewal at the next start.
-            return (*self)
-                ->m_storage->write(Key::token, token)
-                .catchError([](const platform::Error &) {
-                    qCWarning(lcWebshare) << "The renewed Webshare login could not be stored";
-                    return Just(Void());
-                })
-                .flatMap([call, token, uuid](Void) { return call(token, uuid); });
-        });
+    const Self weak = m_self;
+    const auto finished = std::make_shared<bool>(false);
+    platform::AnyCancellable subscription;
+    // One login serves every call refused while it runs.
+    Publisher<QString> renewing = platform::Future<QString>([&](platform::Promise<QString> promise) {
+        subscription = settled(m_api->login(params))
+                           .flatMap([weak, generation](const platform::Result<WSLoginModel> &answer) {
+                               const auto self = weak.lock();
+                               return self ? (*self)->settleRenewal(generation, answer) : gone<QString>();
+                           })
+                           .sink(
+                               [weak, promise, finished, generation](const platform::Completion &completion) {
+                                   *finished = true;
+                                   if (const auto self = weak.lock();
+                                       self && (*self)->m_renewal && (*self)->m_renewal->generation == generation)
+                                       (*self)->m_renewal.reset();
+                                   if (completion.error)
+                                       promise.fail(*completion.error);
+                               },
+                               [promise](const QString &token) { promise(token); });
+    });
+    if (!*finished) {
+        m_renewal = Renewal{generation, renewing};
+        std::erase_if(m_renewals, [](const auto &renewal) { return *renewal.first; });
+        m_renewals.emplace_back(finished, std::move(subscription));
+    }
+    return renewing;
+}
+
+Publisher<QString> WebshareService::settleRenewal(std::uint64_t generation,
+                                                  const platform::Result<WSLoginModel> &answer) {
+    // A login or a logout came while Webshare answered: the renewal belongs to a login that is gone,
+    // so it neither stores its token nor forgets anything.
+    if (generation != m_loginGeneration) {
+        qCInfo(lcWebshare) << "The Webshare login changed while it was renewed; the renewal is dropped";
+        return currentToken();
+    }
+    if (!answer.ok()) {
+        const auto *error = answer.error().as<WSAPIService::WSServiceError>();
+        if (error && *error == WSAPIService::WSServiceError::didNotReceivedLoginToken)
+            return expire();
+        return Fail<QString>(answer.error()); // not a refusal (the service failed): the login stays
+    }
+    const QString token = *answer.value().token;
+    StoredLogin renewed = m_login.value_or(StoredLogin{});
+    renewed.token = token;
+    remember(renewed);
+    // A store that refuses the new token only costs another renewal at the next start.
+    return m_storage->write(Key::token, token)
+        .catchError([](const platform::Error &) {
+            qCWarning(lcWebshare) << "The renewed Webshare login could not be stored";
+            return Just(Void());
+        })
+        .map([token](Void) { return token; });
+}
+
+Publisher<QString> WebshareService::currentToken() const {
+    if (m_login && m_login->token)
+        return Just(*m_login->token);
+    return Fail<QString>(WSError::unknownLoginToken);
+}
+
+Publisher<QString> WebshareService::expire() {
+    qCWarning(lcWebshare) << "Webshare refused the stored login; it is forgotten";
+    const Self weak = m_self;
+    Publisher<Void> forgetting = forget().catchError([](const platform::Error &) { return Just(Void()); });
+    const std::uint64_t forgotten = m_loginGeneration;
+    return forgetting.flatMap([weak, forgotten](Void) {
+        // Not when a login came while the store was emptied: the viewer is logged in again.
+        if (const auto self = weak.lock(); self && (*self)->m_loginGeneration == forgotten)
+            (*self)->m_loginState.send(false);
+        return Fail<QString>(WSError::loginExpired);
+    });
 }
 
 Publisher<WSStreamModel> WebshareService::getStream(const QString &ident) {

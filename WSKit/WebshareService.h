@@ -4,11 +4,14 @@
 #include "WSKit/WSModels.h"
 #include "WSKit/WebshareStoring.h"
 #include "platform/Publisher.h"
+#include "platform/Result.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace WSKit {
 
@@ -24,8 +27,11 @@ namespace WSKit {
 //
 // When Webshare refuses a file link or the account data (an answer with a status other than "OK",
 // as for a token it no longer accepts), the facade logs in once more with the stored name and
-// password hash, keeps the new token and repeats the call once. When that login is refused too, the
-// login is forgotten (memory and store) and the call fails with loginExpired.
+// password hash, keeps the new token and repeats the call once. Calls refused while that login runs
+// wait for it rather than logging in again. When Webshare refuses that login too, the login is
+// forgotten (memory and store) and the call fails with loginExpired; when it cannot be reached, the
+// login stays and the call fails with that failure. A renewal that ends after a login or logout
+// changed the login stores and forgets nothing: the call is repeated with the login known now.
 //
 // Use from the main thread; answers arrive there.
 class WebshareService {
@@ -105,10 +111,16 @@ private:
     platform::Publisher<T>
     withToken(std::function<platform::Publisher<T>(const QString &token, const QString &uuid)> call,
               std::function<bool(const T &)> refused);
-    template <class T>
-    platform::Publisher<T>
-    renewAndRepeat(std::function<platform::Publisher<T>(const QString &token, const QString &uuid)> call,
-                   const QString &uuid);
+    // The token to repeat a call with that was refused with the token of the login `generation`: a
+    // renewal of that login, shared by every call refused while it runs; the token known now when
+    // the login has changed since.
+    platform::Publisher<QString> renewedToken(std::uint64_t generation);
+    platform::Publisher<QString> startRenewal(std::uint64_t generation);
+    // What a renewal of the login `generation` gives once Webshare answered.
+    platform::Publisher<QString> settleRenewal(std::uint64_t generation, const platform::Result<WSLoginModel> &answer);
+    platform::Publisher<QString> currentToken() const;
+    // Forgets the login Webshare refused to renew, says so, and fails with loginExpired.
+    platform::Publisher<QString> expire();
 
     std::unique_ptr<WSAPIService> m_api;
     std::unique_ptr<WebshareStoring> m_storage;
@@ -120,6 +132,14 @@ private:
     std::optional<platform::Publisher<StoredLogin>> m_reading;
     platform::AnyCancellable m_readingSubscription;
     platform::PassthroughSubject<bool> m_loginState;
+    // The renewal in flight, for the login of `generation`; the subscriptions of the renewals not yet
+    // finished (one that outlives a change of the login still answers the calls that wait on it).
+    struct Renewal {
+        std::uint64_t generation = 0;
+        platform::Publisher<QString> token;
+    };
+    std::optional<Renewal> m_renewal;
+    std::vector<std::pair<std::shared_ptr<bool>, platform::AnyCancellable>> m_renewals;
     // Answers hold the facade weakly through this: once it is gone they store nothing.
     std::shared_ptr<WebshareService *> m_self;
 };

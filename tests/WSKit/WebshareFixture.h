@@ -17,6 +17,10 @@ inline const QString kEmail = QStringLiteral("jana@example.cz");
 inline const QString kPassword = QStringLiteral("Žluťoučký kůň 42");
 // SHA-1 of `openssl passwd -1 -salt 'Ab3.xY/9' 'Žluťoučký kůň 42'`, computed outside the program.
 inline const QString kHash = QStringLiteral("c53548ea7d1289fc79108b5c2cbc6e85173fc2b6");
+// A second account, for a login as someone else. The hash is computed the same way.
+inline const QString kOtherName = QStringLiteral("petr");
+inline const QString kOtherPassword = QStringLiteral("Petrovo heslo 7");
+inline const QString kOtherHash = QStringLiteral("f99956628bd16c1c0a910beb5a628f0db30ab9d8"); // salt "Qx7.Rt/2"
 inline const QByteArray kClip = QByteArrayLiteral("0123456789abcdefghijklmnopqrstuvwxyz");
 
 struct WebshareFixture {
@@ -28,6 +32,7 @@ struct WebshareFixture {
             return false;
         webshare = std::make_unique<fakes::FakeWebshare>(service);
         webshare->addAccount({kName, kEmail, QStringLiteral("Ab3.xY/9"), kHash});
+        webshare->addAccount({kOtherName, QString(), QStringLiteral("Qx7.Rt/2"), kOtherHash});
         webshare->addFile(QStringLiteral("clip"), QStringLiteral("clip.mp4"), kClip);
         platform::Config::setForTesting(QStringLiteral("services/webshare"), service.baseUrl().toString());
         platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_TEST_DATA_DIR "/Info.plist"));

@@ -71,25 +71,25 @@ QByteArray pathOf(TokenCall call) {
     return call == TokenCall::fileLink ? QByteArray(FakeWebshare::kFileLink) : QByteArray(FakeWebshare::kUserData);
 }
 
+// The call, as whether it gave what a valid token gets.
+platform::Publisher<bool> tokenCall(WebshareService &facade, TokenCall call) {
+    if (call == TokenCall::fileLink)
+        return facade.getStream(QStringLiteral("clip")).map([](const WSStreamModel &answer) {
+            return answer.link.has_value();
+        });
+    return facade.getUserData().map([](const WSUserModel &user) { return user.vip_days == QStringLiteral("27"); });
+}
+
 // Makes the call and tells whether it gave what a valid token gets.
 std::optional<platform::Error> callWithToken(WebshareService &facade, TokenCall call) {
-    if (call == TokenCall::fileLink) {
-        Recorder stream(facade.getStream(QStringLiteral("clip")));
-        if (!stream.wait(20000))
-            return platform::GenericError{QStringLiteral("no answer")};
-        if (stream.error())
-            return stream.error();
-        return stream.values().value(0).link ? std::nullopt
-                                             : std::optional<platform::Error>(platform::GenericError{"no link"});
-    }
-    Recorder user(facade.getUserData());
-    if (!user.wait(20000))
+    Recorder answer(tokenCall(facade, call));
+    if (!answer.wait(20000))
         return platform::GenericError{QStringLiteral("no answer")};
-    if (user.error())
-        return user.error();
-    return user.values().value(0).vip_days == QStringLiteral("27")
+    if (answer.error())
+        return answer.error();
+    return answer.values() == QList<bool>{true}
                ? std::nullopt
-               : std::optional<platform::Error>(platform::GenericError{"no account data"});
+               : std::optional<platform::Error>(platform::GenericError{"not what a valid token gets"});
 }
 
 } // namespace
@@ -287,9 +287,17 @@ private slots:
             << kName << kPassword << QByteArray(FakeWebshare::kSalt)
             << Reply::withBody("<r><status>OK</status><salt>\xff</salt></r>", "text/xml")
             << platform::Error(WSServiceError::encodingResponseFailed) << 1;
-        QTest::newRow("login answer not xml") << kName << kPassword << QByteArray(FakeWebshare::kLogin)
-                                              << Reply::withBody("Service Unavailable", "text/plain", 503)
-                                              << platform::Error(WSServiceError::didNotReceivedLoginToken) << 2;
+        // A gateway's page is the service failing, not a wrong name or password.
+        const QByteArray page = "<html><body><h1>502 Bad Gateway</h1></body></html>";
+        platform::Response gateway;
+        gateway.statusCode = 502;
+        gateway.data = page;
+        QTest::newRow("salt answer a 502 page")
+            << kName << kPassword << QByteArray(FakeWebshare::kSalt) << Reply::withBody(page, "text/html", 502)
+            << platform::Error(platform::HttpError::statusCode(gateway)) << 1;
+        QTest::newRow("login answer a 502 page")
+            << kName << kPassword << QByteArray(FakeWebshare::kLogin) << Reply::withBody(page, "text/html", 502)
+            << platform::Error(platform::HttpError::statusCode(gateway)) << 2;
     }
     void loginFailuresStoreNothing() {
         QFETCH(QString, name);
@@ -572,19 +580,145 @@ private slots:
         QVERIFY(!findsStoredLogin(facade));
     }
 
-    // A renewal that cannot reach Webshare is no refusal: the login stays, the failure is reported.
-    void renewalThatFailsOnTheWayKeepsTheLogin() {
+    // Only Webshare refusing the renewal (a document with status FATAL, or OK without a token) forgets
+    // the login. An answer that is no Webshare document, or none at all, is the service failing: the
+    // login stays and that failure is reported.
+    void onlyARefusedRenewalForgetsTheLogin_data() {
+        QTest::addColumn<Reply>("answer");
+        QTest::addColumn<bool>("forgets");
+        QTest::newRow("FATAL") << FakeWebshare::fatal("LOGIN_FATAL_1", "Wrong password.") << true;
+        QTest::newRow("OK without a token") << FakeWebshare::xmlReply({{"status", "OK"}}) << true;
+        QTest::newRow("502 page") << Reply::withBody("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html",
+                                                     502)
+                                  << false;
+        QTest::newRow("200 plain text") << Reply::withBody("Service temporarily unavailable", "text/plain") << false;
+        QTest::newRow("empty body") << Reply::withStatus(200) << false;
+        QTest::newRow("cut connection") << FakeWebshare::xmlReply({{"status", "OK"}, {"token", "never"}}).cutAfter(10)
+                                        << false;
+    }
+    void onlyARefusedRenewalForgetsTheLogin() {
+        QFETCH(Reply, answer);
+        QFETCH(bool, forgets);
         QVERIFY(logIn());
         const Stored before = Stored::now();
         m_fixture.webshare->revokeToken(*before.token);
-        m_fixture.webshare->script(FakeWebshare::kLogin,
-                                   FakeWebshare::xmlReply({{"status", "OK"}, {"token", "never"}}).cutAfter(10));
+        m_fixture.webshare->script(FakeWebshare::kLogin, answer);
 
         WebshareService facade;
+        QVERIFY(findsStoredLogin(facade));
+        Recorder<bool> changes(facade.loginStateChanges());
         const std::optional<platform::Error> error = callWithToken(facade, TokenCall::fileLink);
-        QVERIFY(error && error->is<platform::HttpError>());
-        QVERIFY(facade.isLoggedIn());
-        QVERIFY(Stored::now() == before);
+        QVERIFY(error);
+        if (forgets) {
+            QVERIFY2(error->is<WSError>() && *error->as<WSError>() == WSError::loginExpired,
+                     qPrintable(error->description()));
+            QCOMPARE(changes.values(), QList<bool>{false});
+            QVERIFY(Stored::now().empty());
+        } else {
+            QVERIFY2(error->is<platform::HttpError>(), qPrintable(error->description()));
+            QVERIFY(changes.values().isEmpty());
+            QVERIFY(Stored::now() == before);
+        }
+        QCOMPARE(facade.isLoggedIn(), !forgets);
+    }
+
+    // A login or a logout while Webshare answers a renewal (slowly): the renewal belongs to the login
+    // that is gone, so it stores nothing and forgets nothing, whether it succeeded or was refused, and
+    // the call is repeated with the login known now, if any.
+    void loginChangedDuringRenewalWins_data() {
+        QTest::addColumn<bool>("logOut");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("logout during renewal") << true << false;
+        QTest::newRow("login as someone else during renewal") << false << false;
+        QTest::newRow("refused renewal ends after a logout") << true << true;
+        QTest::newRow("refused renewal ends after a fresh login") << false << true;
+    }
+    void loginChangedDuringRenewalWins() {
+        QFETCH(bool, logOut);
+        QFETCH(bool, refused);
+        QVERIFY(logIn());
+        m_fixture.webshare->revokeToken(*Stored::now().token);
+        if (refused) // the password was changed elsewhere: the stored hash no longer logs in
+            QVERIFY(WSStore().setPassHash(QString(40, QLatin1Char('0'))));
+        WebshareService facade;
+        QVERIFY(findsStoredLogin(facade));
+        Recorder<bool> changes(facade.loginStateChanges());
+        m_fixture.webshare->delayNext(FakeWebshare::kLogin, 4000);
+        m_service.clearRequests();
+
+        Recorder stream(facade.getStream(QStringLiteral("clip")));
+        QVERIFY(m_service.waitForRequests(2)); // the refused link, then the renewal
+        QCOMPARE(m_service.requests().last().path(), QByteArray(FakeWebshare::kLogin));
+        if (logOut) {
+            Recorder logout(facade.logout());
+            QVERIFY(logout.wait(10000));
+        } else {
+            Recorder login(facade.connect(kOtherName, kOtherPassword, true));
+            QVERIFY(login.wait(10000));
+            QCOMPARE(login.values(), QList<bool>{true});
+        }
+        const Stored changed = Stored::now();
+        QVERIFY2(!stream.completed(), "the renewal was to answer after the change");
+
+        QVERIFY(stream.wait(20000));
+        QVERIFY(Stored::now() == changed);
+        QVERIFY(changes.values().isEmpty());
+        if (logOut) {
+            QVERIFY(changed.empty());
+            QVERIFY(failsWith(stream, WSError::unknownLoginToken));
+            QVERIFY(!facade.isLoggedIn());
+        } else {
+            QCOMPARE(changed.username, kOtherName);
+            QCOMPARE(changed.passHash, kOtherHash);
+            QVERIFY(m_fixture.webshare->activeTokens().contains(*changed.token));
+            QCOMPARE(stream.values().size(), 1);
+            QCOMPARE(formField(m_service.lastRequest(), QStringLiteral("wst")), *changed.token);
+            QVERIFY(facade.isLoggedIn());
+            QCOMPARE(facade.username(), std::optional(kOtherName));
+        }
+    }
+
+    // Calls refused at the same moment (the account screen and a Play, or two Plays) wait for one
+    // renewal: one login, one token in memory and in the keychain, and every call gets its answer.
+    void refusedCallsShareOneRenewal_data() {
+        QTest::addColumn<TokenCall>("first");
+        QTest::addColumn<TokenCall>("second");
+        QTest::newRow("account data and a file link") << TokenCall::accountData << TokenCall::fileLink;
+        QTest::newRow("two file links") << TokenCall::fileLink << TokenCall::fileLink;
+    }
+    void refusedCallsShareOneRenewal() {
+        QFETCH(TokenCall, first);
+        QFETCH(TokenCall, second);
+        QVERIFY(logIn());
+        const Stored before = Stored::now();
+        m_fixture.webshare->revokeToken(*before.token);
+        WebshareService facade;
+        QVERIFY(findsStoredLogin(facade));
+        m_fixture.webshare->delayNext(FakeWebshare::kLogin, 1000); // both refusals come while it runs
+        m_service.clearRequests();
+
+        Recorder one(tokenCall(facade, first));
+        Recorder two(tokenCall(facade, second));
+        QVERIFY(one.wait(20000));
+        QVERIFY(two.wait(20000));
+        QCOMPARE(one.values(), QList<bool>{true});
+        QCOMPARE(two.values(), QList<bool>{true});
+        QCOMPARE(m_service.hits(FakeWebshare::kLogin), 1);
+
+        const Stored after = Stored::now();
+        QVERIFY(after.token != before.token);
+        QVERIFY(after == (Stored{before.username, before.password, after.token, before.passHash}));
+        QVERIFY(m_fixture.webshare->activeTokens().contains(*after.token));
+        // The two repeats and the next call carry the token the keychain holds.
+        QCOMPARE(callWithToken(facade, TokenCall::fileLink), std::nullopt);
+        QStringList sent;
+        for (const fakes::RecordedRequest &request : m_service.requests()) {
+            if (request.path() != FakeWebshare::kLogin)
+                sent << formField(request, QStringLiteral("wst"));
+        }
+        QCOMPARE(sent.size(), 5);
+        QCOMPARE(sent.count(*before.token), 2);
+        QCOMPARE(sent.count(*after.token), 3);
     }
 
     // The login is read from the keychain once and kept for its life; a logout forgets it.

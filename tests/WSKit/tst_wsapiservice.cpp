@@ -164,18 +164,14 @@ private slots:
             << std::optional(WSServiceError::didNotreceivedSaltInformation);
         QTest::newRow("salt, status in lower case") << 0 << FakeWebshare::xmlReply({{"status", "ok"}, {"salt", "s"}})
                                                     << std::optional(WSServiceError::didNotreceivedSaltInformation);
-        QTest::newRow("salt not xml") << 0 << notXml << std::optional(WSServiceError::didNotreceivedSaltInformation);
         QTest::newRow("salt not utf-8") << 0 << notUtf8 << std::optional(WSServiceError::encodingResponseFailed);
-        QFile nested(QFINDTESTDATA("data/salt-nested-60000.xml"));
-        QVERIFY(nested.open(QIODevice::ReadOnly));
-        QTest::newRow("salt nested 60,000 deep") << 0 << Reply::withBody(nested.readAll(), "text/xml")
-                                                 << std::optional(WSServiceError::didNotreceivedSaltInformation);
 
         QTest::newRow("login ok") << 1 << ok({{"token", "tok"}}) << none;
         QTest::newRow("login token with fatal status")
             << 1 << FakeWebshare::xmlReply({{"status", "FATAL"}, {"token", "tok"}}) << none;
         QTest::newRow("login fatal") << 1 << fatal << std::optional(WSServiceError::didNotReceivedLoginToken);
-        QTest::newRow("login not xml") << 1 << notXml << std::optional(WSServiceError::didNotReceivedLoginToken);
+        QTest::newRow("login ok without token")
+            << 1 << ok({}) << std::optional(WSServiceError::didNotReceivedLoginToken);
         QTest::newRow("login not utf-8") << 1 << notUtf8 << std::optional(WSServiceError::encodingResponseFailed);
 
         QTest::newRow("link ok") << 2 << ok({{"link", "https://h/f.mkv"}}) << none;
@@ -254,6 +250,45 @@ private slots:
         Recorder logout(m_api.logout(kUuid, QStringLiteral("tok-1")));
         QVERIFY(logout.wait());
         QCOMPARE(logout.values(), QList<bool>{true});
+    }
+
+    // Only a Webshare document can refuse a name or a password. A gateway's or a proxy's page, a bare
+    // text, an empty body or any server error is the service failing: the HTTP client's status-code
+    // failure, never the refusal that would make the app forget a login or say a password is wrong.
+    void nonWebshareAnswersAreServiceFailures_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<Reply>("reply");
+        QFile nested(QFINDTESTDATA("data/salt-nested-60000.xml"));
+        QVERIFY(nested.open(QIODevice::ReadOnly));
+        const QList<QPair<const char *, Reply>> answers{
+            {"502 page", Reply::withBody("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html", 502)},
+            {"proxy's xhtml", Reply::withBody("<html><body><p>Access denied by proxy</p></body></html>", "text/html")},
+            {"plain text", Reply::withBody("Service temporarily unavailable", "text/plain")},
+            {"empty body", Reply::withStatus(200)},
+            {"refusal with a 503", FakeWebshare::xmlReply({{"status", "FATAL"}, {"message", "Try later."}}, 503)},
+            {"nested 60,000 deep", Reply::withBody(nested.readAll(), "text/xml")},
+        };
+        for (const char *path : {FakeWebshare::kSalt, FakeWebshare::kLogin}) {
+            for (const auto &[name, reply] : answers)
+                QTest::addRow("%s: %s", path, name) << QByteArray(path) << reply;
+        }
+    }
+    void nonWebshareAnswersAreServiceFailures() {
+        QFETCH(QByteArray, path);
+        QFETCH(Reply, reply);
+        m_webshare->script(path, reply);
+        const bool salt = path == FakeWebshare::kSalt;
+        Recorder<bool> recorder(
+            salt ? m_api.getSalt(QStringLiteral("jana")).map([](const WSSaltModel &) { return true; })
+                 : m_api.login({}).map([](const WSLoginModel &) { return true; }));
+        QVERIFY(recorder.wait());
+        QVERIFY(recorder.values().isEmpty());
+        QVERIFY(recorder.error());
+        const auto *http = recorder.error()->as<platform::HttpError>();
+        QVERIFY2(http, qPrintable(recorder.error()->description()));
+        QCOMPARE(http->kind, platform::HttpError::Kind::statusCode);
+        QCOMPARE(http->response->statusCode, reply.status);
+        QCOMPARE(m_service.requestCount(), 1);
     }
 
     // A transport failure is sent once more; the second failure reaches the caller unchanged.

@@ -7,10 +7,14 @@
 #include <QJsonObject>
 #include <QMimeDatabase>
 #include <QMutex>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QUrlQuery>
 #include <QUuid>
 #include <QXmlStreamWriter>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fakes {
 
@@ -21,7 +25,9 @@ struct FakeWebshare::State {
     QHash<QString, QString> links;       // ident -> link
     QHash<QString, QString> tokenOwners; // token -> username
     QHash<QByteArray, Reply> scripts;    // path -> scripted answer
+    QHash<QByteArray, int> delays;       // path -> delay of its next answer, ms
     QString tokenFile;                   // where the tokens are kept; empty: in memory only
+    bool linkRefusalSaid = false;
 
     std::optional<Account> account(const QString &nameOrEmail) const {
         for (const Account &a : accounts) {
@@ -31,19 +37,35 @@ struct FakeWebshare::State {
         return std::nullopt;
     }
 
-    // Rewrites the token file (owner-only, replaced whole); call with the mutex held.
-    bool saveTokens() const {
+    // false, said in the log the first time, when `path` is a symbolic link; call with the mutex held.
+    bool refuseLink(const QString &path) {
+        if (!QFileInfo(path).isSymLink())
+            return false;
+        if (!linkRefusalSaid)
+            qWarning("sample webshare: %s is a symbolic link; its tokens are not read or written there",
+                     qPrintable(path));
+        linkRefusalSaid = true;
+        return true;
+    }
+
+    // Rewrites the token file (owner-only, replaced whole); call with the mutex held. A new file is
+    // renamed over the old one, which replaces a link put there meanwhile instead of writing through it.
+    bool saveTokens() {
         if (tokenFile.isEmpty())
             return true;
+        if (refuseLink(tokenFile))
+            return false;
         QJsonObject owners;
         for (auto it = tokenOwners.cbegin(); it != tokenOwners.cend(); ++it)
             owners.insert(it.key(), it.value());
-        QSaveFile file(tokenFile);
-        if (!file.open(QIODevice::WriteOnly))
+        QTemporaryFile file(tokenFile + QStringLiteral(".XXXXXX")); // created owner-only
+        if (!file.open() || file.write(QJsonDocument(owners).toJson()) < 0 || !file.flush() ||
+            ::fsync(file.handle()) != 0)
             return false;
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(QJsonDocument(owners).toJson());
-        return file.commit();
+        if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(tokenFile).constData()) != 0)
+            return false;
+        file.setAutoRemove(false);
+        return true;
     }
 };
 
@@ -67,12 +89,18 @@ FakeWebshare::FakeWebshare(FakeService &service) : m_service(service), m_state(s
     const auto install = [&service, state](const char *path, std::function<Reply(const RecordedRequest &)> real) {
         const QByteArray key(path);
         service.route("POST", key, [state, key, real](const RecordedRequest &request) {
+            std::optional<Reply> reply;
             {
                 QMutexLocker lock(&state->mutex);
                 if (const auto it = state->scripts.constFind(key); it != state->scripts.cend())
-                    return *it;
+                    reply = *it;
             }
-            return real(request);
+            if (!reply)
+                reply = real(request);
+            QMutexLocker lock(&state->mutex);
+            if (const int delay = state->delays.take(key); delay > 0)
+                reply->delayed(delay);
+            return *reply;
         });
     };
 
@@ -181,9 +209,15 @@ void FakeWebshare::script(const QByteArray &path, const Reply &reply) {
     m_state->scripts.insert(path, reply);
 }
 
+void FakeWebshare::delayNext(const QByteArray &path, int ms) {
+    QMutexLocker lock(&m_state->mutex);
+    m_state->delays.insert(path, ms);
+}
+
 void FakeWebshare::clearScripts() {
     QMutexLocker lock(&m_state->mutex);
     m_state->scripts.clear();
+    m_state->delays.clear();
 }
 
 QStringList FakeWebshare::activeTokens() const {
@@ -199,10 +233,17 @@ void FakeWebshare::revokeToken(const QString &token) {
 
 bool FakeWebshare::keepTokensIn(const QString &path) {
     QMutexLocker lock(&m_state->mutex);
+    if (m_state->refuseLink(path))
+        return false;
     QFile file(path);
     if (file.exists()) {
-        if (!file.open(QIODevice::ReadOnly))
+        // Not through a link put there since the check.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            if (fd >= 0)
+                ::close(fd);
             return false;
+        }
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -56,6 +56,9 @@ public:
 
     // Every request to `path` gets `reply` until clearScripts().
     void script(const QByteArray &path, const Reply &reply);
+    // The next answer to `path` (scripted or as the host gives it, decided when the request arrives)
+    // goes out `ms` late; the ones after it at once. Cleared by clearScripts().
+    void delayNext(const QByteArray &path, int ms);
     void clearScripts();
 
     // Tokens issued by logins and not yet logged out.
@@ -64,7 +67,9 @@ public:
     void revokeToken(const QString &token);
     // Keeps the issued tokens in `path`, as the real host keeps them between its restarts: the
     // tokens stored there are known from now on, and every login, logout and expiry rewrites it.
-    // false (and nothing kept) when the file cannot be read or written.
+    // false (and nothing kept) when the file cannot be read or written. A token file that is a
+    // symbolic link is neither read nor written, here or later (said once in the log): the file is
+    // replaced whole and made owner-only, which must never happen to whatever a link points at.
     bool keepTokensIn(const QString &path);
 
     // An answer document: <response> with one child element per pair, text escaped.

@@ -3,10 +3,12 @@
 
 #include "platform/Config.h"
 #include "tests/fakes/FakeService.h"
+#include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -124,6 +126,8 @@ private Q_SLOTS:
     void serverThreadAnswersOffTheCallingThread();
     void sampleRunListsEveryServiceBeforeReady();
     void sampleWebshareKeepsItsTokensAcrossRuns();
+    void sampleWebshareRefusesALinkedTokenFile_data();
+    void sampleWebshareRefusesALinkedTokenFile();
     void sampleRunConfigurationIsReadAsMeant_data();
     void sampleRunConfigurationIsReadAsMeant();
 
@@ -412,6 +416,63 @@ void TestFakes::sampleWebshareKeepsItsTokensAcrossRuns() {
     QVERIFY(accountOf(webshare, token).contains("<status>FATAL</status>"));
     QVERIFY(post(webshare, "/sample/expire_token/", {}).contains("<count>1</count>"));
     stop(third);
+}
+
+// The sample Webshare replaces its token file whole and makes it owner-only: through a symbolic link
+// that would rewrite, and take the access from, whatever file the link points at. A token file that
+// is a link, from the start or put there later, is neither read nor written, and the log says so once.
+void TestFakes::sampleWebshareRefusesALinkedTokenFile_data() {
+    QTest::addColumn<bool>("linkedFromTheStart");
+    QTest::newRow("a link from the start") << true;
+    QTest::newRow("a link put there later") << false;
+}
+void TestFakes::sampleWebshareRefusesALinkedTokenFile() {
+    QFETCH(bool, linkedFromTheStart);
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const QString target = state.filePath(QStringLiteral("elsewhere.json"));
+    const QString tokens = state.filePath(QStringLiteral("webshare-tokens.json"));
+    const QByteArray original = "{\"theirs\": \"not the sample's\"}\n";
+    {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(original);
+    }
+    const QFileDevice::Permissions permissions = QFile::permissions(target);
+
+    static QStringList messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) { messages << m; });
+    FakeService service;
+    QVERIFY(service.listen());
+    fakes::FakeWebshare webshare(service);
+    webshare.addAccount({QStringLiteral("demo"),
+                         {},
+                         QStringLiteral("Dm3xQ9aZ"),
+                         QStringLiteral("be10602aed89888c0e614ffb02f1e5a94b16c35e")});
+    if (linkedFromTheStart) {
+        QVERIFY(QFile::link(target, tokens));
+        QVERIFY(!webshare.keepTokensIn(tokens));
+    } else {
+        QVERIFY(webshare.keepTokensIn(tokens));
+        QVERIFY(QFile::remove(tokens));
+        QVERIFY(QFile::link(target, tokens));
+    }
+    for (int i = 0; i < 2; ++i) {
+        const Result login = send(m_nam, "POST", service.url(QStringLiteral("/api/login/")),
+                                  "password=be10602aed89888c0e614ffb02f1e5a94b16c35e&username_or_email=demo",
+                                  {{"Content-Type", "application/x-www-form-urlencoded"}});
+        QVERIFY2(login.body.contains("<token>"), login.body.constData());
+    }
+    qInstallMessageHandler(previous);
+
+    QVERIFY(QFileInfo(tokens).isSymLink());
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), original);
+    QCOMPARE(QFile::permissions(target), permissions);
+    QCOMPARE(messages.filter(QStringLiteral("symbolic link")).size(), 1);
 }
 
 // The run script's configuration (scripts/sample-config.sh), read back by the app's own reader:
