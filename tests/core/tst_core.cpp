@@ -215,6 +215,10 @@ private slots:
         QTest::newRow("a keyring that did not answer")
             << u"cs"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::TimedOut, {}})
             << keyring << keyring;
+        // A gateway's error page to a login is the service failing, not a wrong name or password.
+        const platform::Error gateway = platform::HttpError::statusCode(response(502, 166));
+        QTest::newRow("Webshare answered a gateway's error page")
+            << u"cs"_s << gateway << u"Status Code: 502, Data Length: 166"_s << u"Status Code: 502, Data Length: 166"_s;
         const QString expired = u"Your Webshare login is no longer valid. Please log in again."_s;
         QTest::newRow("a login no longer valid")
             << u"en"_s << platform::Error(WSKit::WebshareService::WSError::loginExpired) << expired << expired;
