@@ -51,7 +51,12 @@ Remote::Intent Remote::intentOf(int key) {
 Remote::Remote(QObject *parent) : QObject(parent) {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(kReleaseSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &Remote::deliverHeldRelease);
 }
+
+Remote::~Remote() = default;
 
 Remote *Remote::instance() {
     static QPointer<Remote> remote;
@@ -70,27 +75,58 @@ bool Remote::endsLongPress(int key) const {
     return m_strokes.value(key).heldFor >= kLongPressInterval;
 }
 
+bool Remote::isJudged(int key) {
+    const Intent intent = intentOf(key);
+    return intent == Select || intent == PlayPause || intent == Menu;
+}
+
 bool Remote::eventFilter(QObject *watched, QEvent *event) {
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
-        // Judged once, as the window receives it, before any item does.
-        if (watched->isWindowType()) {
+        // Judged once, as the window receives it, before any item does; a held-back release was
+        // judged when it came.
+        if (watched->isWindowType() && !m_delivering) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            if (m_heldRelease) {
+                // The X server's pair for a held key: neither half reaches the screens.
+                if (event->type() == QEvent::KeyPress && key->key() == m_heldRelease->key() &&
+                    key->nativeScanCode() != 0 && key->timestamp() == m_heldRelease->timestamp()) {
+                    m_heldRelease.reset();
+                    m_settle.stop();
+                    Stroke &stroke = m_strokes[key->key()];
+                    stroke.down = true; // still the press that began the hold
+                    stroke.heldFor = 0;
+                    return true;
+                }
+                deliverHeldRelease();
+            }
             if (isRepeat(*key))
                 return true;
+            // Only the window system's own events carry its timestamps (and a scan code); events made in
+            // the process carry Qt's clock, on which two quick clicks may share a millisecond.
+            if (event->type() == QEvent::KeyRelease && isJudged(key->key()) && key->nativeScanCode() != 0) {
+                m_heldRelease.reset(key->clone());
+                m_heldReleaseWindow = static_cast<QWindow *>(watched);
+                m_settle.start();
+                return true;
+            }
             if (event->type() == QEvent::KeyPress)
                 Q_EMIT pressed(key->key());
         }
         break;
     case QEvent::FocusOut:
         // The keys' releases now go to another window: nothing counts as held any more.
-        if (watched->isWindowType())
+        if (watched->isWindowType()) {
+            deliverHeldRelease();
             m_strokes.clear();
+        }
         break;
     case QEvent::ApplicationStateChange:
-        if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() != Qt::ApplicationActive)
+        if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() != Qt::ApplicationActive) {
+            deliverHeldRelease();
             m_strokes.clear();
+        }
         break;
     default:
         break;
@@ -98,28 +134,29 @@ bool Remote::eventFilter(QObject *watched, QEvent *event) {
     return false;
 }
 
+void Remote::deliverHeldRelease() {
+    m_settle.stop();
+    const std::unique_ptr<QKeyEvent> release = std::move(m_heldRelease);
+    if (!release || !m_heldReleaseWindow)
+        return;
+    m_delivering = true;
+    QCoreApplication::sendEvent(m_heldReleaseWindow, release.get());
+    m_delivering = false;
+}
+
 bool Remote::isRepeat(const QKeyEvent &event) {
-    if (intentOf(event.key()) != Select)
+    if (!isJudged(event.key()))
         return false;
     Stroke &stroke = m_strokes[event.key()];
-    // Only the window system's own events carry its timestamps (and a scan code); events made in the
-    // process carry Qt's clock, on which two quick presses may share a millisecond.
-    const bool fromWindowSystem = event.nativeScanCode() != 0;
     if (event.type() == QEvent::KeyRelease) {
         if (event.isAutoRepeat())
             return true;
         stroke.heldFor =
             stroke.down && event.timestamp() >= stroke.pressedAt ? event.timestamp() - stroke.pressedAt : 0;
         stroke.down = false;
-        stroke.releasedAt = event.timestamp();
-        stroke.releaseFromWindowSystem = fromWindowSystem;
-        stroke.lastWasRelease = true;
         return false;
     }
-    const bool serverRepeat = stroke.lastWasRelease && stroke.releaseFromWindowSystem && fromWindowSystem &&
-                              event.timestamp() == stroke.releasedAt;
-    stroke.lastWasRelease = false;
-    const bool repeat = event.isAutoRepeat() || stroke.down || serverRepeat;
+    const bool repeat = event.isAutoRepeat() || stroke.down;
     if (!repeat) {
         stroke.pressedAt = event.timestamp();
         stroke.heldFor = 0;

@@ -2,7 +2,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <QtQml/qqmlregistration.h>
+
+#include <memory>
 
 class QKeyEvent;
 class QQmlEngine;
@@ -20,13 +25,15 @@ namespace tavio {
 //   Play/Pause        → PlayPause
 //   the Menu key of a keyboard → ContextMenu
 //
-// It also decides, for the whole application, what a held Select is: one press, one release.
-// Screens therefore see a Select press only when it begins a new press; the key repeat of a held
-// key never reaches them, whether or not the window system flagged it (under load the X server's
-// repeat often comes unflagged):
+// It also decides, for the whole application, what a held Select, Play/Pause or Menu is: one press,
+// one release. Screens therefore see such a press only when it begins a new press; the key repeat of
+// a held key never reaches them, whether or not the window system flagged it (under load the X
+// server's repeat often comes unflagged):
 //   - a press of a key that is already down (no release seen since its press) is a repeat;
 //   - a release followed by a press of the same key with the same window-system timestamp is the
-//     X server's repeat (it sends that pair for a held key), not a let-go and a new press;
+//     X server's repeat (it sends that pair for a held key), not a let-go and a new press. Such a
+//     release is held back until the next key event (or kReleaseSettleMs): it reaches the screens
+//     only when no press of the pair follows, so a hold never ends early as a click;
 //   - a release or press flagged as a repeat is one.
 // On release, endsLongPress() tells whether the press lasted the long-press time, by the events'
 // own timestamps, so a busy event loop that runs a screen's hold timer late still sees a long press.
@@ -37,6 +44,8 @@ class Remote final : public QObject {
     Q_PROPERTY(int longPressInterval READ longPressInterval CONSTANT)
 
 public:
+    ~Remote() override;
+
     enum Intent { None, Up, Down, Left, Right, Select, Menu, PlayPause, ContextMenu };
     Q_ENUM(Intent)
 
@@ -47,6 +56,9 @@ public:
     // How long Select must be held before it counts as a long press (the context-menu gesture).
     static constexpr int kLongPressInterval = 500;
     int longPressInterval() const { return kLongPressInterval; }
+    // How long a window-system release waits for the press that would make it the X server's repeat.
+    // That press comes in the same batch of events; this only bounds the wait when nothing follows.
+    static constexpr int kReleaseSettleMs = 40;
 
     // The one instance, watching the application's key events from its start.
     static Remote *instance();
@@ -64,18 +76,24 @@ protected:
 
 private:
     explicit Remote(QObject *parent = nullptr);
+    // Whether the key's hold is judged here (Select, Play/Pause, Menu); other keys repeat freely.
+    static bool isJudged(int key);
     // True when the event is part of a held key and must not reach the screens.
     bool isRepeat(const QKeyEvent &event);
+    // The held-back release goes on to its window after all.
+    void deliverHeldRelease();
 
     struct Stroke {
         bool down = false;
-        quint64 pressedAt = 0;  // the press that began the hold
-        quint64 releasedAt = 0; // the last release let through
-        bool releaseFromWindowSystem = false;
-        bool lastWasRelease = false;
-        quint64 heldFor = 0; // of the last press that ended
+        quint64 pressedAt = 0; // the press that began the hold
+        quint64 heldFor = 0;   // of the last press that ended
     };
     QHash<int, Stroke> m_strokes;
+    // A window-system release of a judged key, until the next key event tells what it was.
+    std::unique_ptr<QKeyEvent> m_heldRelease;
+    QPointer<QWindow> m_heldReleaseWindow;
+    QTimer m_settle;
+    bool m_delivering = false;
 };
 
 } // namespace tavio

@@ -1,9 +1,10 @@
-// The remote's keys and the intents screens act on, and what a held Select is: the events a window
-// receives go through the application's one judge, and only a press that begins a new press, and
-// its release, reach the screens, and are announced as the viewer's presses.
+// The remote's keys and the intents screens act on, and what a held Select, Play/Pause or Menu is:
+// the events a window receives go through the application's one judge, and only a press that begins
+// a new press, and its release, reach the screens, and are announced as the viewer's presses.
 #include "Tavio_tvOS/core/Remote.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,7 +62,7 @@ private Q_SLOTS:
     // Events as the window receives them: "p" press, "r" release, then the timestamp in ms; "x" after
     // it: from the X server (with a scan code), "+": flagged as a repeat; "f": the window lost the
     // keyboard focus.
-    void heldSelectIsOnePress_data() {
+    void heldKeyIsOnePress_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("delivered");
@@ -74,13 +75,22 @@ private Q_SLOTS:
                                                                        << "p0 r700L";
         QTest::newRow("flagged repeat") << ret << "p0x r660x+ p660x+ r700x+ p700x+ r900x"
                                         << "p0 r900L";
-        // The X server's pair for a held key, unflagged: the release cannot be told from a let-go until
-        // its press comes, but it ends a long press and the press never reaches a screen.
+        // The X server's pair for a held key, unflagged: its release is held back until its press
+        // comes, and neither reaches a screen, so a hold is never cut short into a click.
         QTest::newRow("unflagged repeat pairs of the X server")
             << ret << "p0x r660x p660x r700x p700x r900x p1500x r1560x"
-            << "p0 r660L r700L r900L p1500 r1560";
+            << "p0 r900L p1500 r1560";
         QTest::newRow("a held key let go before the long-press time") << ret << "p0x r300x p300x r420x"
-                                                                      << "p0 r300 r420";
+                                                                      << "p0 r420";
+        // Boxes repeat a held key after 250 to 660 ms, every 40 ms: a hold of a second is one long
+        // press whatever the delay.
+        for (const int delay : {250, 300, 400, 660}) {
+            QString events = QStringLiteral("p0x");
+            for (int at = delay; at < 1000; at += 40)
+                events += QStringLiteral(" r%1x p%1x").arg(at);
+            QTest::addRow("held for a second, repeating after %d ms", delay) << ret << events + " r1000x"
+                                                                             << "p0 r1000L";
+        }
         // Events made in the process carry Qt's clock: two quick clicks may share a millisecond.
         QTest::newRow("clicks made in the process in one millisecond") << ret << "p5 r5 p5 r5"
                                                                        << "p5 r5 p5 r5";
@@ -88,10 +98,25 @@ private Q_SLOTS:
                                           << "p0 r600L";
         QTest::newRow("a held key whose release went to another window") << ret << "p0 p40 f p3000 r3100"
                                                                          << "p0 p3000 r3100";
+        QTest::newRow("a release held back when the window loses the focus") << ret << "p0x r300x f"
+                                                                             << "p0 r300";
+        // Play/Pause toggles and Menu goes back once per press of the key, however long it is held.
+        for (const int key : {int(Qt::Key_Space), int(Qt::Key_MediaTogglePlayPause), int(Qt::Key_Escape)}) {
+            const QString name = QKeySequence(key).toString();
+            QTest::addRow("%s held, repeats unflagged", qPrintable(name)) << key << "p0 p40 p80 r120"
+                                                                          << "p0 r120";
+            QTest::addRow("%s held, pairs of the X server", qPrintable(name))
+                << key << "p0x r300x p300x r340x p340x r380x p900x r960x"
+                << "p0 r380 p900 r960";
+        }
         QTest::newRow("arrows still repeat") << int(Qt::Key_Down) << "p0 p40 p80+ r120"
                                              << "p0 p40 p80 r120";
+        QTest::newRow("arrows still repeat in pairs of the X server") << int(Qt::Key_Down) << "p0x r300x p300x r340x"
+                                                                      << "p0 r300 p300 r340";
+        QTest::newRow("letters still repeat") << int(Qt::Key_A) << "p0x r300x p300x r340x"
+                                              << "p0 r300 p300 r340";
     }
-    void heldSelectIsOnePress() {
+    void heldKeyIsOnePress() {
         QFETCH(int, key);
         QFETCH(QString, events);
         QFETCH(QString, delivered);
@@ -112,7 +137,8 @@ private Q_SLOTS:
             event.setTimestamp(digits.toULong());
             QCoreApplication::sendEvent(&window, &event);
         }
-        QCOMPARE(window.delivered.join(u' '), delivered);
+        // A release from the X server with nothing after it reaches the window a moment later.
+        QTRY_COMPARE(window.delivered.join(u' '), delivered);
         // The viewer's presses are announced as the screens get them: never a held key's repeat.
         QCOMPARE(pressed.size(), window.delivered.filter(QRegularExpression(QStringLiteral("^p"))).size());
     }

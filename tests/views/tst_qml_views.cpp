@@ -5,10 +5,12 @@
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/views/ShowFixtures.h"
 
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtQuickTest>
 
 #include <memory>
@@ -41,6 +43,13 @@ public:
     Q_INVOKABLE void record(const QString &id, double progress) {
         m_history->createShow(id, MirelKit::VxMediaType::movie, {}, float(progress), 60);
         m_history->save();
+    }
+    // A key event as the X server sends it to `window`: with a scan code and the server's timestamp
+    // (`at`, ms). A held key's repeat comes as a release and a press with the same timestamp.
+    Q_INVOKABLE void serverKey(QWindow *window, bool press, int key, double at) const {
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, 36, 0, 0);
+        event.setTimestamp(quint64(at));
+        QCoreApplication::sendEvent(window, &event);
     }
     Q_INVOKABLE void clear() {
         m_history->deleteAll();

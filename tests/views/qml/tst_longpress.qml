@@ -115,6 +115,52 @@ Item {
             tryVerify(() => card.cardHasFocus())
         }
 
+        // Select held with the X server's own repeat, unflagged: after the box's repeat delay, every
+        // 40 ms a release and a press with one timestamp. Whatever the delay, the hold is one long
+        // press: the menu opens and nothing else, and the repeats go on without picking in it ("Remove
+        // the watch history" has the focus with a record).
+        function test_heldSelectRepeatedByTheServerOnlyOpensTheMenu_data() {
+            const rows = []
+            for (const card of cards()) {
+                for (const delay of [250, 300, 400]) {
+                    const row = Object.assign({}, card)
+                    row.tag = card.tag + ", repeating after " + delay + " ms"
+                    row.delay = delay
+                    rows.push(row)
+                }
+            }
+            return rows
+        }
+        function test_heldSelectRepeatedByTheServerOnlyOpensTheMenu(data) {
+            const card = make(data)
+            const before = card.history()
+            const window = root.Window.window
+            let at = 5000000
+            views.serverKey(window, true, Qt.Key_Return, at)
+            wait(data.delay) // the thumb rests on the key until the server repeats it
+            at += data.delay
+            for (let i = 0, extra = 0; extra < 8; ++i) {
+                verify(i < 250, "the long press did nothing")
+                views.serverKey(window, false, Qt.Key_Return, at)
+                views.serverKey(window, true, Qt.Key_Return, at)
+                compare(card.acted(), 0)
+                if (card.menuOpen())
+                    ++extra
+                wait(40)
+                at += 40
+            }
+            views.serverKey(window, false, Qt.Key_Return, at)
+            wait(Remote.longPressInterval)
+            verify(card.menuOpen())
+            compare(card.history(), before)
+            compare(card.acted(), 0)
+            keyClick(Qt.Key_Return)
+            tryVerify(() => !card.menuOpen())
+            compare(card.history(), data.after)
+            compare(card.acted(), 0)
+            tryVerify(() => card.cardHasFocus())
+        }
+
         // The machine was too busy to run the hold timer before the key came up: the times of the
         // press and the release still make it a long press.
         function test_aLongPressWhoseTimerRunsLate_data() { return cards() }
