@@ -8,7 +8,8 @@ import Tavio
 // Menu presses the last (the cancel button), Up/Down scroll a message too long for the screen (when
 // stacked: Up at the first button and Down at the last). Open it with show(); a press closes it and
 // emits triggered(index). A list of choices marks its current one (`checkedIndex`) and opens with the
-// focus on it. Menu presses `menuIndex`, or only closes with triggered(-1) when it is -1.
+// focus on it; otherwise the focus opens on `focusIndex` (the first button unless told). Menu presses
+// `menuIndex`, or only closes with triggered(-1) when it is -1.
 Popup {
     id: alert
 
@@ -17,6 +18,7 @@ Popup {
     property var buttonTitles: []
     property int checkedIndex: -1
     property int menuIndex: buttonTitles.length - 1
+    property int focusIndex: checkedIndex >= 0 ? checkedIndex : 0
     signal triggered(int index)
 
     property Item returnFocusTo: null
@@ -40,7 +42,7 @@ Popup {
         const current = alert.parent ? alert.parent.Window.activeFocusItem : null
         if (current)
             alert.returnFocusTo = current
-        buttons.currentIndex = alert.checkedIndex >= 0 && alert.checkedIndex < alert.buttonTitles.length ? alert.checkedIndex : 0
+        buttons.currentIndex = alert.focusIndex >= 0 && alert.focusIndex < alert.buttonTitles.length ? alert.focusIndex : 0
         messageView.contentY = 0
         buttons.forceActiveFocus()
     }

@@ -175,7 +175,8 @@ Item {
             shot("settings-focused-logo.png")
         }
 
-        // Each confirmation says what its own action does, and its first button names it.
+        // Each confirmation says what its own action does, and its first button names it. It opens
+        // with the focus on "Cancel": a Select too many cancels; so does Menu.
         function test_confirmationsSayWhatTheyDo_data() {
             return [
                 {tag: "clear watch history", row: "resetWatchedButton", alert: "clearWatchedAlert",
@@ -188,6 +189,8 @@ Item {
             ]
         }
         function test_confirmationsSayWhatTheyDo(data) {
+            if (!settings.hasWatched())
+                settings.addWatched()
             if (data.link) {
                 focusRow(data.link)
                 press(Qt.Key_Return)
@@ -196,21 +199,36 @@ Item {
                 focusRow(data.row)
             }
             press(Qt.Key_Return)
-            const alert = openPopup(data.alert)
+            let alert = openPopup(data.alert)
             compare(find("alertTitle", alert.contentItem).text, Texts.text(data.title))
             compare(find("alertMessage", alert.contentItem).text, Texts.text(data.message))
-            compare(find("alertButtons", alert.contentItem).model[0], Texts.text(data.button))
+            const buttons = find("alertButtons", alert.contentItem)
+            compare(buttons.model[0], Texts.text(data.button))
+            compare(buttons.model[1], Texts.text("button_cancel"))
             verify(Texts.text(data.message) !== data.message, "no text for " + data.message)
+            compare(focusedName(), "alertButton1")
             shot("settings-confirm-" + data.row + ".png")
+            press(Qt.Key_Return)
+            tryVerify(() => !alert.opened)
+            compare(focusedName(), data.row)
+            verify(settings.hasWatched())
+            verify(settings.appState().isLoggedIn)
+            verify(settings.webshareLoginStored())
+
+            press(Qt.Key_Return)
+            alert = openPopup(data.alert)
+            compare(focusedName(), "alertButton1")
             press(Qt.Key_Escape)
             tryVerify(() => !alert.opened)
             compare(focusedName(), data.row)
+            verify(settings.hasWatched())
+            verify(settings.appState().isLoggedIn)
         }
 
         function test_clearWatchedHistory() {
             settings.addWatched()
             focusRow("resetWatchedButton")
-            // Held Select: the press opens the alert on "Delete"; the key's repeats (presses with no
+            // Held Select: the press opens the alert on "Cancel"; the key's repeats (presses with no
             // repeat flag, as a busy X server sends them) and its release press nothing.
             keyPress(Qt.Key_Return)
             const alert = openPopup("clearWatchedAlert")
@@ -230,7 +248,7 @@ Item {
 
             press(Qt.Key_Return)
             openPopup("clearWatchedAlert")
-            press(Qt.Key_Return) // "Delete" has the focus
+            pressAll([Qt.Key_Left, Qt.Key_Return]) // "Delete"
             tryVerify(() => !alert.opened)
             compare(focusedName(), "resetWatchedButton")
             verify(!settings.hasWatched())
@@ -243,7 +261,7 @@ Item {
             focusRow("resetButton")
             press(Qt.Key_Return)
             const alert = openPopup("clearAppDataAlert")
-            press(Qt.Key_Return)
+            pressAll([Qt.Key_Left, Qt.Key_Return]) // "Delete"
             tryVerify(() => !alert.opened)
             compare(focusedName(), "resetButton")
             verify(!settings.hasWatched())
@@ -377,7 +395,7 @@ Item {
 
             press(Qt.Key_Return)
             openPopup("logoutAlert")
-            press(Qt.Key_Return)
+            pressAll([Qt.Key_Left, Qt.Key_Return]) // "Log out"
             tryVerify(() => !settings.appState().isLoggedIn, 10000)
             verify(!settings.webshareLoginStored())
         }
