@@ -3,9 +3,10 @@ import QtQuick.Controls
 import Tavio
 
 // The search tab: the search field with the remote's keyboard under it (letters with those of Czech
-// and Slovak, digits, space, delete), and the results as a wall below. Typing in the field works too.
-// Focus starts on the field, where Down from the tab bar lands; Up and Down move between field,
-// keyboard and results.
+// and Slovak, digits, space, delete), and the results as a wall below. A keyboard types into the
+// search wherever the focus is on the screen (letters, digits, space, Backspace); its arrows, Return
+// and Escape still move, select and go back. Focus starts on the field, where Down from the tab bar
+// lands; Up and Down move between field, keyboard and results.
 FocusScope {
     id: screen
 
@@ -14,6 +15,25 @@ FocusScope {
     width: 1920
     height: 980
     focus: true
+
+    function type(text) { screen.viewModel.searchText = screen.viewModel.searchText + text }
+    function deleteLast() {
+        const text = screen.viewModel.searchText
+        screen.viewModel.searchText = text.substring(0, text.length - 1)
+    }
+
+    // Typed keys the focused keys or results leave unused (the field takes its own).
+    Keys.onPressed: (event) => {
+        if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
+            return
+        if (event.key === Qt.Key_Backspace) {
+            event.accepted = true
+            screen.deleteLast()
+        } else if (event.text.length > 0 && event.text.charCodeAt(0) >= 32 && event.text.charCodeAt(0) !== 127) {
+            event.accepted = true
+            screen.type(event.text)
+        }
+    }
 
     Column {
         id: top
@@ -62,11 +82,8 @@ FocusScope {
             id: keyboard
             objectName: "searchKeyboard"
             width: parent.width
-            onTyped: (character) => { screen.viewModel.searchText = screen.viewModel.searchText + character }
-            onDeleted: {
-                const text = screen.viewModel.searchText
-                screen.viewModel.searchText = text.substring(0, text.length - 1)
-            }
+            onTyped: (character) => screen.type(character)
+            onDeleted: screen.deleteLast()
             Keys.onPressed: (event) => {
                 const intent = Remote.intent(event.key)
                 if (intent === Remote.Up) {

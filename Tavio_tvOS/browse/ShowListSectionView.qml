@@ -3,9 +3,10 @@ import Tavio
 
 // One home row: the category's title with a "Show all" link to its wall, and below it the row's
 // cards in a lazy horizontal list (a card is made as it comes on screen, which may ask for the next
-// page). A row without titles shows nothing. Up from any card, or Right from the last one, goes to
-// the link, however short the row; Down or Left from the link goes back to the row's card. The home
-// screen moves between rows (see ShowListScreenView).
+// page). A row without titles shows nothing. Right from the last card goes to the link, however short
+// the row, and so does Up from a card beneath it; Up from any other card is left to the home screen,
+// which moves between rows (see ShowListScreenView) with one press a row. Down or Left from the link
+// goes back to the row's card.
 //   ShowListSectionView { viewModel: model; section: 2; onOpenWall: ... }   (a card opens its own title)
 FocusScope {
     id: row
@@ -30,6 +31,14 @@ FocusScope {
         if (!item)
             return 0
         return item.mapToItem(null, item.width / 2, 0).x
+    }
+    // The card lies beneath the link once the row has scrolled it into place (the list keeps the
+    // focused card between its highlight bounds).
+    function beneathLink(item) {
+        const left = Math.max(cards.preferredHighlightBegin,
+                              Math.min(item.x - cards.contentX, cards.preferredHighlightEnd - item.width))
+        const link = showAll.mapToItem(cards, 0, 0).x
+        return left + item.width > link && left < link + showAll.width
     }
     // Focuses the card whose centre is nearest to a scene x.
     function focusNearest(sceneX) {
@@ -126,7 +135,8 @@ FocusScope {
 
                 Keys.onPressed: (event) => {
                     const intent = Remote.intent(event.key)
-                    if (intent === Remote.Up || (intent === Remote.Right && currentIndex === count - 1)) {
+                    if ((intent === Remote.Up && currentItem && row.beneathLink(currentItem))
+                            || (intent === Remote.Right && currentIndex === count - 1)) {
                         event.accepted = true
                         showAll.forceActiveFocus()
                     }

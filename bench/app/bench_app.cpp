@@ -251,11 +251,10 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
     QProcess app;
     QVERIFY(timeToPictures(app, this->app(), {}) > 0);
     QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
-    // Up to the tab bar (past the first row's "Show all"), then along it: the TV shows' and the
-    // concerts' rows load in turn.
+    // Up to the tab bar, then along it: the TV shows' and the concerts' rows load in turn.
     for (const char *tab : {"tvshow", "concert"}) {
         const int before = requestsTo(QStringLiteral("catalogue"), "/api/media/filter/");
-        QVERIFY(m_remote.press(QStringList{QStringLiteral("Up"), QStringLiteral("Up"), QStringLiteral("Right")}));
+        QVERIFY(m_remote.press(QStringList{QStringLiteral("Up"), QStringLiteral("Right")}));
         QVERIFY2(QTest::qWaitFor([&] { return requestsTo(QStringLiteral("catalogue"), "/api/media/filter/") > before; },
                                  30000),
                  tab);

@@ -74,25 +74,49 @@ Item {
             grabImage(root).save(browse.shotPath(name))
         }
 
+        // The focused card, once the row has scrolled it into place, lies beneath its row's "Show all".
+        function focusBeneathShowAll(row) {
+            restingFocusRect()
+            const cell = root.Window.activeFocusItem.parent // unscaled by the focus
+            const card = cell.mapToItem(root, 0, 0)
+            const link = findChild(row, "showAll")
+            const a = link.mapToItem(root, 0, 0)
+            return card.x + cell.width > a.x && card.x < a.x + link.width
+        }
+        // Right along the focused row until its card lies beneath "Show all", then Up.
+        function upToShowAll(row) {
+            for (let i = 0; i < 12 && !focusBeneathShowAll(row); ++i)
+                press(Qt.Key_Right)
+            return press(Qt.Key_Up)
+        }
+
         function test_focusMovesBetweenRowsAndTheTabBar() {
             const screen = make()
             const first = homeRows(screen)
             compare(press(Qt.Key_Right), "card_trending-1-1")
             compare(press(Qt.Key_Right), "card_trending-1-2")
-            // Down lands on the nearest card of the next row; Up goes to that row's "Show all", and on
-            // to the nearest card of the row above, which Down leaves for the card it came from.
+            // Down lands on the nearest card of the next row; Up on the nearest card of the row above,
+            // one press a row, and Down comes back to the card it left.
             const second = findChild(screen, "row_0") // popular
             tryVerify(() => second.hasTitles)
             compare(press(Qt.Key_Down), "card_popularity-1-2")
-            compare(press(Qt.Key_Up), "showAll")
-            verify(within(second))
+            compare(press(Qt.Key_Up), "card_trending-1-2")
             compare(press(Qt.Key_Down), "card_popularity-1-2")
+            compare(press(Qt.Key_Up), "card_trending-1-2")
+            // Up from the top row reaches the tab bar on the selected tab; Down comes back to the card.
+            compare(press(Qt.Key_Up), "nativeTab1")
+            compare(press(Qt.Key_Down), "card_trending-1-2")
+            // Up from a card beneath a row's "Show all" reaches the link; Up from there goes on to the
+            // row above, Down back to the card.
+            compare(press(Qt.Key_Down), "card_popularity-1-2")
+            const beneath = upToShowAll(second)
+            compare(beneath, "showAll")
+            verify(within(second))
+            compare(press(Qt.Key_Down).startsWith("card_popularity-1-"), true)
             compare(press(Qt.Key_Up), "showAll")
             compare(press(Qt.Key_Up).startsWith("card_trending-1-"), true)
             compare(press(Qt.Key_Left).startsWith("card_trending-1-"), true)
-            // Up from the top row's link reaches the tab bar on the selected tab; Down comes back to the
-            // link.
-            compare(press(Qt.Key_Up), "showAll")
+            compare(upToShowAll(first), "showAll")
             verify(within(first))
             compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Down), "showAll")
@@ -104,8 +128,44 @@ Item {
             compare(press(Qt.Key_Down), card)
         }
 
+        // Up from each card of the first screen of two rows: the link from the cards beneath it, else
+        // the row above (the tab bar above the top row) in one press.
+        function test_upFromACardReachesShowAllOnlyBeneathIt_data() {
+            return [{tag: "fanart cards", layout: "fanart"}, {tag: "posters", layout: "poster"}]
+        }
+        function test_upFromACardReachesShowAllOnlyBeneathIt(data) {
+            browse.setLayout(data.layout)
+            const screen = make()
+            const first = homeRows(screen)
+            const second = findChild(screen, "row_0")
+            tryVerify(() => second.hasTitles)
+            let beneath = 0
+            for (let i = 0; i < 8; ++i) {
+                const card = focused()
+                const under = focusBeneathShowAll(first)
+                compare(press(Qt.Key_Up), under ? "showAll" : "nativeTab1", card)
+                compare(press(Qt.Key_Down), card)
+                compare(press(Qt.Key_Down).startsWith("card_popularity-1-"), true)
+                const lower = focused()
+                const lowerUnder = focusBeneathShowAll(second)
+                const up = press(Qt.Key_Up)
+                if (lowerUnder) {
+                    compare(up, "showAll", lower)
+                    verify(within(second))
+                    press(Qt.Key_Down)
+                    press(Qt.Key_Up)
+                    compare(press(Qt.Key_Up).startsWith("card_trending-1-"), true)
+                } else {
+                    compare(up.startsWith("card_trending-1-"), true, lower)
+                }
+                beneath += under ? 1 : 0
+                press(Qt.Key_Right)
+            }
+            verify(beneath > 0, "no card lies beneath the link")
+        }
+
         // A short row's "Show all" (the watched row is short most of the time): Right from the last
-        // card and Up from the first reach it; Select on it opens the wall.
+        // card reaches it, Up from the first card goes on to the tab bar; Select on it opens the wall.
         function test_aShortRowsShowAllIsReachable_data() {
             return [{tag: "three fanart cards", layout: "fanart", count: 3},
                     {tag: "five posters", layout: "poster", count: 5}]
@@ -125,9 +185,11 @@ Item {
             compare(press(Qt.Key_Left), "card_trending-1-" + (data.count - 1))
             for (let i = data.count - 2; i >= 0; --i)
                 compare(press(Qt.Key_Left), "card_trending-1-" + i)
-            compare(press(Qt.Key_Up), "showAll")
+            compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Down), "card_trending-1-0")
-            compare(press(Qt.Key_Up), "showAll")
+            for (let i = 1; i < data.count; ++i)
+                press(Qt.Key_Right)
+            compare(press(Qt.Key_Right), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
             compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
@@ -160,8 +222,7 @@ Item {
 
         function test_aRowsWallOpensAndMenuComesBack() {
             const screen = make()
-            homeRows(screen)
-            compare(press(Qt.Key_Up), "showAll")
+            compare(upToShowAll(homeRows(screen)), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
             tryVerify(() => focused().startsWith("card_"))
@@ -202,7 +263,7 @@ Item {
             compare(stack.depth, 1)
 
             // A card of a wall.
-            compare(press(Qt.Key_Up), "showAll")
+            compare(upToShowAll(findChild(screen, "row_1")), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => focused().startsWith("card_"), 5000)
             compare(stack.depth, 2)
@@ -283,7 +344,6 @@ Item {
         function test_searchByRemote() {
             const screen = make()
             homeRows(screen)
-            compare(press(Qt.Key_Up), "showAll")
             compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Left), "nativeTab0") // the native bar selects as the focus moves
             compare(screen.viewModel.selectedTab, 0)
@@ -309,6 +369,42 @@ Item {
             compare(press(Qt.Key_Up), "nativeTab0")
         }
 
+        // A keyboard types into the search while the focus is on the on-screen keys or on the
+        // results, fast and with keys overlapping; its arrows and Return still work the keys.
+        function test_aKeyboardTypesIntoTheSearchWhereverTheFocusIs() {
+            const screen = make()
+            homeRows(screen)
+            compare(press(Qt.Key_Up), "nativeTab1")
+            compare(press(Qt.Key_Left), "nativeTab0")
+            compare(press(Qt.Key_Down), "searchField")
+            compare(press(Qt.Key_Down), "keys")
+            const field = findChild(screen, "searchField")
+            for (const c of "Star wars 2")
+                keyClick(c)
+            // Rolled over: the next key goes down before the last comes up.
+            keyPress("x")
+            keyPress("y")
+            keyRelease("x")
+            keyRelease("y")
+            keyClick(Qt.Key_Backspace)
+            keyClick(Qt.Key_Backspace)
+            compare(field.text, "Star wars 2")
+            compare(focused(), "keys")
+            compare(press(Qt.Key_Right), "keys") // "b"
+            keyClick(Qt.Key_Return)
+            compare(field.text, "Star wars 2b")
+            const results = findChild(screen, "results")
+            tryVerify(() => results.grid.count === 12, 5000)
+            compare(press(Qt.Key_Down), "keys")
+            compare(press(Qt.Key_Down), "keys")
+            compare(press(Qt.Key_Down).startsWith("card_found-"), true)
+            const card = focused()
+            keyClick(Qt.Key_Backspace)
+            keyClick("c")
+            compare(field.text, "Star wars 2c")
+            compare(focused(), card)
+        }
+
         // Every key the viewer needs can be typed by remote: the letters of Czech and Slovak, a
         // space, digits, and delete; all keys lie inside the screen's safe area.
         function test_searchKeyboardTypesEveryKey_data() {
@@ -325,7 +421,6 @@ Item {
         function test_searchKeyboardTypesEveryKey(data) {
             const screen = make()
             homeRows(screen)
-            compare(press(Qt.Key_Up), "showAll")
             compare(press(Qt.Key_Up), "nativeTab1")
             compare(press(Qt.Key_Left), "nativeTab0")
             compare(press(Qt.Key_Down), "searchField")
@@ -425,7 +520,7 @@ Item {
                 tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), 5000)
             }
             verifyInSafeArea("the first card")
-            compare(press(Qt.Key_Up), "showAll")
+            compare(upToShowAll(findChild(screen, "row_1")), "showAll")
             verifyInSafeArea("Show all")
             compare(press(Qt.Key_Up), data.tab)
             verifyInSafeArea("the selected tab")
@@ -441,7 +536,10 @@ Item {
             }
             shoot("home-rows-" + data.variant + "-foot.png")
             // A wall: its first card and its layout button.
-            compare(press(Qt.Key_Up), "showAll")
+            let lastRow = root.Window.activeFocusItem
+            while (lastRow && !lastRow.objectName.startsWith("row_"))
+                lastRow = lastRow.parent
+            compare(upToShowAll(lastRow), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => focused().startsWith("card_"), 5000)
             verifyInSafeArea("the wall's first card")
