@@ -575,7 +575,7 @@ void WatchedStore::deliverReports() {
             break;
         for (const auto &report : reports) {
             SaveDone done;
-            if (report.error) {
+            if (report.error && !report.givenUp) {
                 // The writer keeps the save and sends it again, in front of the next one.
                 m_writeError = report.error;
                 for (Unwritten &unwritten : m_unwritten) {
@@ -586,6 +586,7 @@ void WatchedStore::deliverReports() {
                     }
                 }
             } else {
+                // Written, or given up for good: either way nothing of it waits any more.
                 done = settle(report.number);
             }
             if (done)

@@ -185,6 +185,11 @@ std::optional<WatchedStoreError> WatchedStore::open(const QString &path) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return WatchedStoreError{WatchedStoreError::Kind::NotOpen, QStringLiteral("no SQLite driver")};
     const QFileInfo info(path);
+    // A link would put the history wherever it points: outside the data folder, or into a file
+    // that is not ours. Not followed, like the log folder.
+    if (info.isSymLink())
+        return WatchedStoreError{WatchedStoreError::Kind::NotOpen,
+                                 QStringLiteral("the file is a symbolic link and is not followed: ") + path};
     if (!QDir().mkpath(info.absolutePath()))
         return WatchedStoreError{WatchedStoreError::Kind::NotOpen,
                                  QStringLiteral("cannot create the folder ") + info.absolutePath()};

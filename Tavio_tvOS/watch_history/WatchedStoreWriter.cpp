@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
 
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreSchema.h"
 
 #include <QHash>
@@ -13,11 +14,36 @@
 
 namespace tavio {
 
+namespace {
+
+// Failures that a later attempt may get past: another connection's lock, the disk (I/O, full), the
+// memory. Anything else (a constraint, a statement the file refuses, a read-only file) fails the
+// same way every time.
+bool isTransient(const QSqlError &error) {
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xff; // the primary code of an extended one
+    if (!numeric)
+        return false;
+    switch (code) {
+    case 5:  // SQLITE_BUSY
+    case 6:  // SQLITE_LOCKED
+    case 7:  // SQLITE_NOMEM
+    case 10: // SQLITE_IOERR
+    case 13: // SQLITE_FULL
+    case 15: // SQLITE_PROTOCOL
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 struct WatchedStoreWriter::Connection {
     QString name;
     QSqlDatabase db;
     QHash<QString, QSqlQuery> statements;
-    QList<WatchedStatement> kept; // saves whose commit failed, in order
+    QList<WatchedStatement> kept; // saves whose commit failed for a passing reason, in order
 
     std::optional<WatchedStoreError> open(const QString &path, bool readOnly) {
         static std::atomic<int> connections{0};
@@ -62,12 +88,20 @@ struct WatchedStoreWriter::Connection {
         return *it;
     }
 
-    // All of them or nothing, in one transaction.
-    std::optional<WatchedStoreError> transact(const QList<WatchedStatement> &all, WatchedStoreError::Kind failure) {
+    // All of them or nothing, in one transaction. `transient` tells whether a failure may pass.
+    std::optional<WatchedStoreError> transact(const QList<WatchedStatement> &all, WatchedStoreError::Kind failure,
+                                              bool *transient = nullptr) {
+        const auto fail = [&](const QSqlError &error) {
+            if (transient)
+                *transient = isTransient(error);
+            return WatchedStoreError{failure, error.text()};
+        };
+        if (transient)
+            *transient = true;
         if (!db.isOpen())
             return WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}};
         if (!db.transaction())
-            return WatchedStoreError{failure, db.lastError().text()};
+            return fail(db.lastError());
         for (const WatchedStatement &s : all) {
             bool prepared = false;
             QSqlQuery &q = statement(s.sql, &prepared);
@@ -76,17 +110,59 @@ struct WatchedStoreWriter::Connection {
                     q.bindValue(i, s.values.at(i));
             }
             if (!prepared || !q.exec()) {
-                const QString detail = q.lastError().text();
+                const QSqlError error = q.lastError();
                 db.rollback();
-                return WatchedStoreError{failure, detail};
+                return fail(error);
             }
         }
         if (!db.commit()) {
-            const QString detail = db.lastError().text();
+            const QSqlError error = db.lastError();
             db.rollback();
-            return WatchedStoreError{failure, detail};
+            return fail(error);
         }
         return std::nullopt;
+    }
+
+    // Writes a save after the kept ones. A passing failure keeps it for the next write; one that
+    // can never succeed gives it up (with a line), so that it holds no later save back. Kept saves
+    // only ever failed for a passing reason: when they go out with a save that cannot be written,
+    // they are tried alone first.
+    std::optional<WatchedStoreError> write(const QList<WatchedStatement> &statements, bool *givenUp) {
+        *givenUp = false;
+        bool transient = true;
+        auto error = transact(kept + statements, WatchedStoreError::Kind::Save, &transient);
+        if (!error) {
+            kept.clear();
+            return std::nullopt;
+        }
+        if (!transient && !kept.isEmpty()) {
+            bool keptTransient = true;
+            const auto keptError = transact(kept, WatchedStoreError::Kind::Save, &keptTransient);
+            if (keptError && keptTransient) {
+                kept += statements;
+                return keptError;
+            }
+            if (keptError)
+                giveUp(*keptError);
+            kept.clear();
+            error = transact(statements, WatchedStoreError::Kind::Save, &transient);
+            if (!error) {
+                *givenUp = keptError.has_value();
+                return keptError;
+            }
+        }
+        if (transient) {
+            kept += statements;
+        } else {
+            giveUp(*error);
+            *givenUp = true;
+        }
+        return error;
+    }
+
+    static void giveUp(const WatchedStoreError &error) {
+        qCWarning(lcWatchHistory).noquote()
+            << "[CORE-DATA] A save that can never be written is given up:" << error.description();
     }
 
     QSqlQuery unprepared;
@@ -139,10 +215,10 @@ template <class R> R WatchedStoreWriter::runSync(std::function<R()> task) {
     return answer.get();
 }
 
-void WatchedStoreWriter::report(qint64 number, std::optional<WatchedStoreError> error) {
+void WatchedStoreWriter::report(qint64 number, std::optional<WatchedStoreError> error, bool givenUp) {
     {
         std::lock_guard lock(m_mutex);
-        m_reports.append(Report{number, std::move(error)});
+        m_reports.append(Report{number, std::move(error), givenUp});
     }
     if (m_reportsReady)
         m_reportsReady();
@@ -168,10 +244,9 @@ void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statement
             report(number, std::nullopt);
             return;
         }
-        QList<WatchedStatement> all = c.kept + statements;
-        auto error = c.transact(all, WatchedStoreError::Kind::Save);
-        c.kept = error ? std::move(all) : QList<WatchedStatement>();
-        report(number, std::move(error));
+        bool givenUp = false;
+        auto error = c.write(statements, &givenUp);
+        report(number, std::move(error), givenUp);
     });
 }
 

@@ -25,14 +25,16 @@ struct WatchedStatement {
 
 // The thread that owns the "Watched" file's write connection. Saves are queued and committed there
 // one after the other, each in one transaction flushed to disk (WAL, synchronous FULL), so the
-// thread that hands them over never waits for the disk. A save whose commit fails is rolled back and
-// kept: it goes out again, in front, with the next write. Each save is reported once its commit has
-// returned; `reportsReady` then runs on the writer thread.
+// thread that hands them over never waits for the disk. A save whose commit fails is rolled back; when
+// the failure may pass (a lock, the disk) it is kept and goes out again, in front, with the next
+// write; when it cannot (a constraint, a refused statement) it is given up. Each save is reported
+// once its commit has returned; `reportsReady` then runs on the writer thread.
 class WatchedStoreWriter {
 public:
     struct Report {
         qint64 number = 0;
         std::optional<WatchedStoreError> error;
+        bool givenUp = false; // the save failed for good and will not be written
     };
 
     explicit WatchedStoreWriter(std::function<void()> reportsReady);
@@ -62,7 +64,7 @@ private:
     void run();
     void post(std::function<void()> task);
     template <class R> R runSync(std::function<R()> task);
-    void report(qint64 number, std::optional<WatchedStoreError> error);
+    void report(qint64 number, std::optional<WatchedStoreError> error, bool givenUp = false);
 
     std::function<void()> m_reportsReady;
     std::unique_ptr<Connection> m_connection; // used on the writer thread only

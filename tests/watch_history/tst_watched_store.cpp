@@ -404,11 +404,11 @@ private slots:
                                          QDateTime::currentDateTimeUtc());
         std::optional<WatchedStoreError> reported;
         QVERIFY(!f.store->save([&reported](const auto &error) { reported = error; }));
-        const auto error = f.store->waitForWrites();
-        QVERIFY(error);
-        QCOMPARE(error->kind, WatchedStoreError::Kind::Save);
-        QCOMPARE(reported, error);
-        QVERIFY(f.store->hasChanges());                 // kept for a later save
+        // Never writable in this run: reported, then given up, so nothing waits for a later save.
+        QCOMPARE(f.store->waitForWrites(), std::nullopt);
+        QVERIFY(reported);
+        QCOMPARE(reported->kind, WatchedStoreError::Kind::Save);
+        QVERIFY(!f.store->hasChanges());
         QVERIFY(f.store->deleteAllShows().has_value()); // the history cannot be erased either
         QVERIFY(!episode->isDeleted());
 
@@ -494,6 +494,63 @@ private slots:
         QCOMPARE(showIds(*f.store), (QStringList{u"movie"_s, u"second"_s}));
     }
 
+    // A save the file refuses for good (a trigger aborts one title's row) is reported, given up with a
+    // line, and holds no later save back; a save kept after a passing failure (another connection's
+    // lock) that goes out with it is still written.
+    void aSaveThatCanNeverBeWrittenHoldsNoLaterSaveBack_data() {
+        QTest::addColumn<bool>("keptInFront");
+        QTest::newRow("alone") << false;
+        QTest::newRow("behind a kept save") << true;
+    }
+    void aSaveThatCanNeverBeWrittenHoldsNoLaterSaveBack() {
+        QFETCH(bool, keptInFront);
+        StoreFixture f;
+        QVERIFY(!f.open());
+        RawFile raw(f.path);
+        QVERIFY(raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON WatchedShowData WHEN NEW.id = 'bad' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        const auto now = QDateTime::currentDateTimeUtc();
+        QList<std::optional<WatchedStoreError>> reports;
+        const auto noteReport = [&reports](const std::optional<WatchedStoreError> &error) { reports.append(error); };
+        QStringList expected;
+        if (keptInFront) {
+            RawFile blocker(f.path);
+            QVERIFY(blocker.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            f.store->insertShow(u"early"_s, u"movie"_s, 0.2f, 20, now);
+            QVERIFY(!f.store->save(noteReport));
+            QTRY_COMPARE(reports.size(), 1);
+            QVERIFY(reports.first()); // kept: the lock passes
+            QVERIFY(f.store->hasChanges());
+            QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
+            expected << u"early"_s;
+        }
+        const qsizetype before = reports.size();
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[CORE-DATA\\] A save that can never be written is "
+                                                               "given up: .*refused")));
+        f.store->insertShow(u"bad"_s, u"movie"_s, 0.5f, 50, now);
+        QVERIFY(!f.store->save(noteReport));
+        QTRY_COMPARE(reports.size(), before + 1);
+        QVERIFY(reports.last());
+        QCOMPARE(reports.last()->kind, WatchedStoreError::Kind::Save);
+        QVERIFY(!f.store->hasChanges());
+        QCOMPARE(f.store->waitForWrites(), std::nullopt);
+
+        for (int i = 0; i < 3; ++i) {
+            const QString id = QStringLiteral("good-%1").arg(i);
+            f.store->insertShow(id, u"movie"_s, 0.1f * i, i, now);
+            QVERIFY(!f.store->save(noteReport));
+            expected << id;
+        }
+        QCOMPARE(f.store->waitForWrites(), std::nullopt);
+        QCOMPARE(reports.size(), before + 4);
+        QCOMPARE(reports.mid(before + 1), (QList<std::optional<WatchedStoreError>>(3, std::nullopt)));
+        QVERIFY(!f.store->hasChanges());
+        QCOMPARE(raw.column(QStringLiteral("SELECT id FROM WatchedShowData ORDER BY pk")), expected);
+        f.reopen();
+        QCOMPARE(showIds(*f.store), expected);
+    }
+
     // A second record for a title is refused, whether the first is unsaved or only in the file; one
     // removed and recorded anew in the same save leaves one record, the new one.
     void aTitleHasOneRecord() {
@@ -565,18 +622,19 @@ private slots:
         QCOMPARE(raw.count(QStringLiteral("WatchedEpisodeData")), 2);
     }
 
-    // The history file may be a symbolic link (the viewer moved the data). One that holds another
-    // program's tables is refused with a line and left byte for byte as it was; an empty file is a
-    // new store.
-    void anotherProgramsDatabaseIsLeftUntouched_data() {
+    // A history file that is a symbolic link is refused with one line and not followed: its target
+    // is neither created nor changed. Another program's database is refused and left byte for byte
+    // as it was.
+    void aLinkOrAnotherProgramsDatabaseIsLeftUntouched_data() {
         QTest::addColumn<QString>("contents");
         QTest::addColumn<bool>("throughLink");
         QTest::newRow("another program's database, through a link") << u"foreign"_s << true;
         QTest::newRow("another program's database") << u"foreign"_s << false;
         QTest::newRow("an empty file, through a link") << u"empty"_s << true;
         QTest::newRow("the app's own store, through a link") << u"own"_s << true;
+        QTest::newRow("a dangling link") << u"none"_s << true;
     }
-    void anotherProgramsDatabaseIsLeftUntouched() {
+    void aLinkOrAnotherProgramsDatabaseIsLeftUntouched() {
         QFETCH(QString, contents);
         QFETCH(bool, throughLink);
         QTemporaryDir dir;
@@ -589,12 +647,13 @@ private slots:
         } else if (contents == u"empty"_s) {
             QFile empty(target);
             QVERIFY(empty.open(QIODevice::WriteOnly));
-        } else {
+        } else if (contents == u"own"_s) {
             WatchedStore own;
             QVERIFY(!own.open(target));
             own.insertShow(QStringLiteral("kept"), QStringLiteral("movie"), 0.5f, 1, QDateTime::currentDateTimeUtc());
             own.save();
         }
+        const bool existed = QFile::exists(target);
         const QByteArray before = contentsOf(target);
         QString path = target;
         if (throughLink) {
@@ -602,24 +661,23 @@ private slots:
             QVERIFY(QFile::link(target, path));
         }
 
-        if (contents == u"foreign"_s) {
-            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                                   "^\\[CORE-DATA\\] Core Data failed to load: The watch history "
-                                                   "file holds another program's data; it is left untouched")));
+        const QString refusal = throughLink ? QStringLiteral("the file is a symbolic link and is not followed")
+                                            : QStringLiteral("The watch history file holds another program's data");
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^\\[CORE-DATA\\] Core Data failed to load: .*") +
+                                                QRegularExpression::escape(refusal)));
+        {
             WatchedDataService service(path);
             QVERIFY(!service.container().isOpen());
-            QCOMPARE(contentsOf(target), before);
-            QVERIFY(!QFile::exists(target + u"-wal"_s));
-            QCOMPARE(RawFile(target).column(QStringLiteral("SELECT text FROM notes")), QStringList{u"keep me"_s});
-            return;
+            service.createShow(QStringLiteral("new"), MirelKit::VxMediaType::movie, {}, 0.1f, 2);
+            service.save();
         }
-        WatchedDataService service(path);
-        QVERIFY(service.container().isOpen());
-        service.createShow(QStringLiteral("new"), MirelKit::VxMediaType::movie, {}, 0.1f, 2);
-        service.save();
-        QVERIFY(!service.container().waitForWrites());
-        const QStringList expected = contents == u"own"_s ? QStringList{u"kept"_s, u"new"_s} : QStringList{u"new"_s};
-        QCOMPARE(RawFile(target).column(QStringLiteral("SELECT id FROM WatchedShowData ORDER BY pk")), expected);
+        QCOMPARE(QFile::exists(target), existed);
+        QCOMPARE(contentsOf(target), before);
+        QVERIFY(!QFile::exists(target + u"-wal"_s));
+        QCOMPARE(QFileInfo(path).isSymLink(), throughLink);
+        if (contents == u"foreign"_s)
+            QCOMPARE(RawFile(target).column(QStringLiteral("SELECT text FROM notes")), QStringList{u"keep me"_s});
     }
 
     void killDuringSaveLoopLeavesAConsistentPrefix_data() {
