@@ -3,6 +3,7 @@
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/LaunchPicture.h"
+#include "Tavio_tvOS/core/QuitSignals.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
 #include "Tavio_tvOS/core/Theme.h"
 #include "Tavio_tvOS/player/PlaybackMemory.h"
@@ -20,6 +21,41 @@
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
+namespace {
+
+// Loads the module's window `type` with the given properties, full screen when asked for; none when it
+// could not be made. Loaded through the import so the module's own types resolve; a qrc base URL
+// loads synchronously.
+QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QByteArray &type, const QVariantMap &properties,
+                         const QStringList &arguments) {
+    engine.addImportPath(QStringLiteral("qrc:/")); // the module "Tavio" is compiled in under qrc:/Tavio
+    engine.setInitialProperties(properties);
+    engine.loadData("import Tavio\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/tavio-inline/%1.qml").arg(type)));
+    if (engine.rootObjects().isEmpty())
+        return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (window && (arguments.contains(QStringLiteral("--fullscreen")) || qEnvironmentVariableIsSet("TAVIO_FULLSCREEN")))
+        window->showFullScreen();
+    return window;
+}
+
+// A second start on data another running instance owns: said on standard error and on screen,
+// where a TV's viewer sees it; the viewer closes it with Select or Menu and the start ends.
+int refuseSecondInstance(qint64 holder, const QStringList &arguments) {
+    const QString process = holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString();
+    std::fprintf(stderr, "Tavio is already running%s with this watch history; this start ends.\n", qPrintable(process));
+    std::fflush(stderr);
+    QQmlApplicationEngine engine;
+    const QString message =
+        QStringLiteral("Another Tavio%1 is using this watch history. Only one can run at a time, so this one ends.")
+            .arg(process);
+    if (loadWindow(engine, "AlreadyRunningView", {{QStringLiteral("message"), message}}, arguments))
+        QGuiApplication::exec();
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     tavio::PlaybackMemory::limitHeaps();
     // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
@@ -30,13 +66,13 @@ int main(int argc, char *argv[]) {
     QGuiApplication::setApplicationName(QStringLiteral("tavio"));
     const QStringList arguments = QGuiApplication::arguments();
 
+    // Ctrl+C, the system's stop and a lost terminal quit as a closed window does: nothing is lost.
+    tavio::QuitSignals quitSignals;
+
     // One instance owns the viewer's data: a second start on the same data says so and ends.
     tavio::WatchedStoreLock historyLock(tavio::WatchedStore::defaultPath());
-    if (historyLock.tryLock() == tavio::WatchedStoreLock::Outcome::HeldElsewhere) {
-        std::fprintf(stderr, "Tavio is already running (process %lld) with this watch history; this start ends.\n",
-                     static_cast<long long>(historyLock.holder()));
-        return 1;
-    }
+    if (historyLock.tryLock() == tavio::WatchedStoreLock::Outcome::HeldElsewhere)
+        return refuseSecondInstance(historyLock.holder(), arguments);
 
     // The launch picture is drawn on a worker while the services and screens are built.
     tavio::LaunchPicture::prepare(tavio::Theme::image(tavio::Resource::Image::launchImage), QSize(1920, 1080));
@@ -56,18 +92,13 @@ int main(int argc, char *argv[]) {
     delegate.setWindow(rootModel.alerts());
 
     QQmlApplicationEngine engine;
-    engine.addImportPath(QStringLiteral("qrc:/")); // the module "Tavio" is compiled in under qrc:/Tavio
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    engine.setInitialProperties({{QStringLiteral("rootModel"), QVariant::fromValue(&rootModel)}});
-    // Loaded through the import so the module's own types resolve; a qrc base URL loads synchronously.
-    engine.loadData("import Tavio\nMain {}\n", QUrl(QStringLiteral("qrc:/tavio-inline/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    QQuickWindow *window =
+        loadWindow(engine, "Main", {{QStringLiteral("rootModel"), QVariant::fromValue(&rootModel)}}, arguments);
+    if (!window)
         return 1;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    if (window && (arguments.contains(QStringLiteral("--fullscreen")) || qEnvironmentVariableIsSet("TAVIO_FULLSCREEN")))
-        window->showFullScreen();
     // The start-up benchmarks measure the screens themselves: no launch picture in front of them.
     if (window && arguments.contains(QStringLiteral("--no-launch-hold"))) {
         if (QObject *launch = window->findChild<QObject *>(QStringLiteral("launchOverlay"))) {
@@ -98,5 +129,9 @@ int main(int argc, char *argv[]) {
     });
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         delegate.applicationDidBecomeActive();
-    return QGuiApplication::exec();
+    // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
+    // handed to the history as the loop ended; it reaches the file before the process ends.
+    const int code = QGuiApplication::exec();
+    delegate.applicationWillTerminate();
+    return code;
 }

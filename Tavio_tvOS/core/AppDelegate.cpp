@@ -2,6 +2,7 @@
 
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/CoreLog.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/MobileProvision.h"
@@ -125,6 +126,16 @@ void AppDelegate::applicationDidBecomeActive() {
                 Log::write(u"applicationDidBecomeActive getReleses failed: "_s + error.description());
             });
     }
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (!m_appData || !m_appData->coreDataService)
+        return;
+    WatchedStore &history = m_appData->coreDataService->container();
+    if (!history.isOpen())
+        return;
+    if (const auto error = history.waitForWrites())
+        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting with a save not written: " + error->description();
 }
 
 bool AppDelegate::openUrl(const QUrl &url) {

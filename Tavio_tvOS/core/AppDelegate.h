@@ -57,6 +57,9 @@ public:
     bool didFinishLaunching();
     // Runs the activation tasks.
     void applicationDidBecomeActive();
+    // The app is about to end (a quit signal, the window closed, after the main loop): waits until
+    // every save handed to the watch history is in the file, or has failed.
+    void applicationWillTerminate();
     // A request to open a URL (as a launcher's shortcut would): logged without its query, refused.
     bool openUrl(const QUrl &url);
 

@@ -3,11 +3,25 @@
 #include "Tavio_tvOS/player/PlayerLogging.h"
 #include "Tavio_tvOS/player/PrintedNumber.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+
+#include <utility>
 
 namespace tavio {
 
 using platform::Publisher;
+
+namespace {
+
+void reportFinish(const VLCPlayerScreenViewModel::FinishCallback &onFinished, float position, double time) {
+    if (onFinished)
+        onFinished(position, time);
+    qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") + printedNumber(position) +
+                                      QStringLiteral("\n time: ") + printedNumber(time);
+}
+
+} // namespace
 
 VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(const QUrl &url, std::optional<float> initialProgress,
                                                    FinishCallback onFinished, FailureCallback onFailed, QObject *parent)
@@ -20,12 +34,35 @@ VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(std::unique_ptr<VLCMediaPlaye
     : QObject(parent), m_control(std::move(control)), m_initialProgress(initialProgress),
       m_onFinished(std::move(onFinished)), m_onFailed(std::move(onFailed)) {
     bind();
+    // An orderly quit (a signal, the window closed) ends the playback as Menu would, before the
+    // history is closed.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &VLCPlayerScreenViewModel::finishNow);
     qCInfo(lcPlayer).noquote() << "[VLC-PLAYER] Init";
 }
 
 VLCPlayerScreenViewModel::~VLCPlayerScreenViewModel() {
     m_cancelables.clear();
     qCInfo(lcPlayer).noquote() << "[[VLC-PLAYER]] Deinit";
+}
+
+void VLCPlayerScreenViewModel::finishNow() {
+    if (m_finishSeen) {
+        // A stop already taken but not yet told: told now, once.
+        if (const auto tell = m_pendingFinish ? std::exchange(*m_pendingFinish, {}) : std::function<void()>())
+            tell();
+        return;
+    }
+    m_finishSeen = true;
+    m_cancelables.clear(); // the stop below reports nothing more
+    VLCMediaPlayer *player = m_control->player();
+    const bool played = player->hasShownPicture();
+    const float position = player->position();
+    const double time = player->time().numericValue();
+    player->stop();
+    // Last: the caller may end the presentation and this object with it.
+    if (played)
+        reportFinish(FinishCallback(m_onFinished), position, time);
 }
 
 void VLCPlayerScreenViewModel::bind() {
@@ -50,6 +87,7 @@ void VLCPlayerScreenViewModel::bind() {
             // and delete this view model safely. The report is delivered even if that happened first.
             if (!weak)
                 return;
+            weak->m_finishSeen = true;
             const VLCMediaPlayer *player = weak->m_control->player();
             platform::Scheduler &main = weak->m_control->scheduler();
             if (!player->hasShownPicture()) {
@@ -67,12 +105,13 @@ void VLCPlayerScreenViewModel::bind() {
             }
             const float position = std::get<0>(stoppedAt);
             const double time = std::get<1>(stoppedAt);
-            main.schedule([onFinished = weak->m_onFinished, position, time] {
-                if (onFinished)
-                    onFinished(position, time);
-                qCInfo(lcPlayer).noquote() << QStringLiteral("[Player] Finished with position: ") +
-                                                  printedNumber(position) + QStringLiteral("\n time: ") +
-                                                  printedNumber(time);
+            // Told on the next turn, or at once by finishNow() if the app quits before that turn.
+            auto pending = std::make_shared<std::function<void()>>(
+                [onFinished = weak->m_onFinished, position, time] { reportFinish(onFinished, position, time); });
+            weak->m_pendingFinish = pending;
+            main.schedule([pending] {
+                if (const auto tell = std::exchange(*pending, {}))
+                    tell();
             });
         })
         .store(m_cancelables);

@@ -42,6 +42,10 @@ public:
     VLCMediaPlayerControl *control() const { return m_control.get(); }
     // The stream's link, for a screen built before it came; once.
     void setUrl(const QUrl &url) { m_control->setUrl(url); }
+    // Ends the playback now, for a quit: reports where it is (or a stop not yet told) before
+    // returning, as the main loop will not turn again, then stops the player. Runs on the
+    // application's aboutToQuit; nothing after the one report.
+    void finishNow();
 
 private:
     void bind();
@@ -51,6 +55,8 @@ private:
     FinishCallback m_onFinished;
     FailureCallback m_onFailed;
     platform::CancellableSet m_cancelables;
+    bool m_finishSeen = false;                              // the one stop to report has come
+    std::shared_ptr<std::function<void()>> m_pendingFinish; // its report, until it is told
 };
 
 } // namespace tavio

@@ -40,9 +40,9 @@ struct WatchedChanges {
 // context: it hands out one record object per row and keeps new, changed and deleted records in
 // memory until the next save. A save takes effect in memory at once (records, live queries) and is
 // written by a writer thread that owns the file's write connection, in one transaction; the save is
-// reported done once that commit has returned. A failed commit is rolled back and goes out again
-// with the next save. Reads run on the thread that created the store (the GUI thread), through a
-// connection of their own that never waits for the writer's disk flushes.
+// reported done once that commit has returned. A failed commit is rolled back and, unless it can
+// never succeed, goes out again with the next save. Reads run on the thread that created the store (the GUI thread),
+// through a connection of their own that never waits for the writer's disk flushes.
 class WatchedStore : public QObject {
     Q_OBJECT
 
@@ -57,8 +57,8 @@ public:
     static QString defaultPath();
 
     // Opens (and creates or migrates) the file. A file whose owner lacks write permission is
-    // opened read-only: reads work and saves fail. A file holding another program's tables is
-    // refused and left untouched.
+    // opened read-only: reads work and saves fail. A file holding another program's tables, or a
+    // symbolic link, is refused and left untouched.
     std::optional<WatchedStoreError> open(const QString &path);
     bool isOpen() const;
     QString path() const { return m_path; }

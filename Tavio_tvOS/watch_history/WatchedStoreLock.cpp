@@ -1,28 +1,73 @@
 #include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
 
+#include "Tavio_tvOS/watch_history/WatchHistoryLog.h"
+
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavio {
 
-WatchedStoreLock::WatchedStoreLock(const QString &storePath)
-    : m_path(storePath + QStringLiteral(".lock")), m_lock(m_path) {
-    // An instance may run for days: only a holder that has ended makes the lock stale.
-    m_lock.setStaleLockTime(0);
+namespace {
+
+// The process number the holder wrote; 0 when the file says nothing usable.
+qint64 readHolder(int fd) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0)
+        return 0;
+    bool ok = false;
+    const qint64 pid = QByteArray(text, int(n)).trimmed().toLongLong(&ok);
+    return ok && pid > 0 ? pid : 0;
+}
+
+} // namespace
+
+WatchedStoreLock::WatchedStoreLock(const QString &storePath) : m_path(storePath + QStringLiteral(".lock")) {}
+
+WatchedStoreLock::~WatchedStoreLock() {
+    // Closing the file lets go of the lock; the file stays, as the next holder will take it as it is.
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 WatchedStoreLock::Outcome WatchedStoreLock::tryLock() {
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    if (m_lock.tryLock(0))
+    if (m_fd >= 0)
         return Outcome::Locked;
-    return m_lock.error() == QLockFile::LockFailedError ? Outcome::HeldElsewhere : Outcome::Unavailable;
-}
-
-qint64 WatchedStoreLock::holder() const {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    return m_lock.getLockInfo(&pid, &host, &application) ? pid : 0;
+    m_holder = 0;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    // Never through a link, and never handed to a program the app starts.
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
+                          S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        qCWarning(lcWatchHistory).noquote()
+            << "The watch history's lock file cannot be opened:" << m_path << qt_error_string(errno);
+        return Outcome::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        if (error == EWOULDBLOCK)
+            m_holder = readHolder(fd);
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return Outcome::HeldElsewhere;
+        qCWarning(lcWatchHistory).noquote()
+            << "The watch history cannot be locked:" << m_path << qt_error_string(error);
+        return Outcome::Unavailable;
+    }
+    // Whatever an earlier holder left is replaced by this process's number.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
+        qCWarning(lcWatchHistory).noquote() << "The watch history's lock file cannot name this process:" << m_path;
+    m_fd = fd;
+    return Outcome::Locked;
 }
 
 } // namespace tavio

@@ -1,16 +1,18 @@
 #pragma once
 
-#include <QLockFile>
 #include <QString>
 
 namespace tavio {
 
-// Lets one instance of the app own the watch history: a lock file beside the store
-// ("Watched.sqlite.lock"), held for this object's life. A lock left by a process that has ended is
-// taken over; a running holder keeps it however long it runs.
+// Lets one instance of the app own the watch history: an OS lock (flock) on a file beside the store
+// ("Watched.sqlite.lock"), held open for this object's life. The system lets go of it when the
+// holder ends, however it ends, so whatever a file left behind holds (nothing, another program's
+// text, a process that is gone, another machine's name) never keeps a start out; a running holder
+// keeps it however long it runs. The file names the holder's process, for the refusal's message.
 class WatchedStoreLock {
 public:
     explicit WatchedStoreLock(const QString &storePath);
+    ~WatchedStoreLock();
 
     enum class Outcome {
         Locked,        // this instance owns the history
@@ -18,13 +20,17 @@ public:
         Unavailable,   // no lock file can be made there (the store will report its own trouble)
     };
     Outcome tryLock();
-    // The process that holds the lock, after tryLock() failed; 0 when unknown.
-    qint64 holder() const;
+    // The process that holds the lock, after tryLock() found it held elsewhere; 0 when unknown.
+    qint64 holder() const { return m_holder; }
     QString path() const { return m_path; }
+
+    WatchedStoreLock(const WatchedStoreLock &) = delete;
+    WatchedStoreLock &operator=(const WatchedStoreLock &) = delete;
 
 private:
     QString m_path;
-    QLockFile m_lock;
+    int m_fd = -1;
+    qint64 m_holder = 0;
 };
 
 } // namespace tavio

@@ -1,17 +1,22 @@
 #include "tests/app/WalkDisplay.h"
 
 #include <QColor>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace walk {
 
@@ -62,13 +67,59 @@ bool Remote::xdotool(const QStringList &arguments, QByteArray *output) const {
     return process.exitCode() == 0;
 }
 
-bool Remote::focusWindowOf(qint64 pid) const {
+int execOnXServer(int argc, char **argv, const std::function<std::unique_ptr<QObject>(const QString &)> &make) {
+    XServer server;
+    if (!server.start()) {
+        std::fputs("the test needs Xvfb: could not start it\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QObject> test = make(server.display());
+    return QTest::qExec(test.get(), argc, argv);
+}
+
+QByteArray Remote::windowOf(qint64 pid) const {
     QByteArray windows;
     if (!xdotool(
             {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)},
             &windows))
+        return {};
+    return windows.trimmed().split('\n').value(0);
+}
+
+bool Remote::closeWindowOf(qint64 pid) const {
+    bool ok = false;
+    const xcb_window_t window = windowOf(pid).toUInt(&ok);
+    if (!ok)
         return false;
-    const QByteArray window = windows.trimmed().split('\n').value(0);
+    xcb_connection_t *connection = xcb_connect(m_display.toLocal8Bit().constData(), nullptr);
+    const auto atom = [connection](const char *name) -> xcb_atom_t {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    bool sent = false;
+    if (!xcb_connection_has_error(connection)) {
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = window;
+        event.type = atom("WM_PROTOCOLS");
+        event.data.data32[0] = atom("WM_DELETE_WINDOW");
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
+        sent = xcb_flush(connection) > 0 && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+    }
+    xcb_disconnect(connection);
+    return sent;
+}
+
+bool Remote::focusWindowOf(qint64 pid) const {
+    const QByteArray window = windowOf(pid);
     if (window.isEmpty())
         return false;
     // The pointer rests in the window too, for servers whose focus follows it.
@@ -193,5 +244,44 @@ QRect whiteBlock(const QImage &image, const QRect &area, int minimum) {
 }
 
 } // namespace look
+
+namespace shows {
+
+namespace {
+const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
+// The login button: the green bar under the two fields, in the middle of the scene.
+const QRect kLoginButton(720, 560, 480, 380);
+// The lower left of the title page, where the Play button is, white while it has the focus.
+const QRect kPlayArea(0, 640, 700, 440);
+// The stream sheet's first row, white while it has the focus.
+const QRect kFirstStream(400, 198, 1120, 50);
+// The middle of the screen, where the player shows the video.
+const QRect kPicture(480, 270, 960, 540);
+// The first home row's cards, under the tab bar and the row's title.
+const QRect kFirstRow(0, 270, 1920, 340);
+} // namespace
+
+bool login(const QImage &image) {
+    return look::share(image, kLoginButton, kLoginGreen) > 0.08;
+}
+
+QRect playButton(const QImage &image) {
+    const QRect block = look::whiteBlock(image, kPlayArea, 150);
+    return block.width() >= 280 && block.height() >= 60 && block.height() <= 130 ? block : QRect();
+}
+
+bool streamSheet(const QImage &image) {
+    return look::share(image, kFirstStream, qRgb(255, 255, 255), 10) > 0.6;
+}
+
+bool picture(const QImage &image) {
+    return look::hues(image, kPicture) >= 5;
+}
+
+bool homeRows(const QImage &image) {
+    return look::hues(image, kFirstRow) >= 4 && look::outlineColumns(image, kFirstRow) >= 2;
+}
+
+} // namespace shows
 
 } // namespace walk

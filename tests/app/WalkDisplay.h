@@ -5,7 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <sys/types.h>
+
+class QObject;
 
 namespace walk {
 
@@ -29,6 +33,10 @@ private:
     QString m_display;
 };
 
+// Runs the QtTest object that `make` builds for the display of a private X server started first, with
+// the test's own GUI on that server too (for its screenshots).
+int execOnXServer(int argc, char **argv, const std::function<std::unique_ptr<QObject>(const QString &display)> &make);
+
 // The remote: key presses sent with xdotool through the XTEST extension, as a real keyboard sends
 // them, to whichever window has the focus.
 class Remote {
@@ -46,9 +54,14 @@ public:
     // Holds the key down for `ms`, as a thumb resting on it does (the server's key repeat included),
     // then lets it go.
     bool hold(const QString &key, int ms) const;
+    // Asks the app's first visible window to close (WM_DELETE_WINDOW), as a window manager's close
+    // button does; false when it has none or the request could not be sent.
+    bool closeWindowOf(qint64 pid) const;
 
 private:
     bool xdotool(const QStringList &arguments, QByteArray *output = nullptr) const;
+    // The app's first visible window; empty when it has none yet.
+    QByteArray windowOf(qint64 pid) const;
     QString m_display;
 };
 
@@ -68,5 +81,19 @@ int outlineColumns(const QImage &image, const QRect &area, double height = 0.6);
 // pixels: the face of a focused button or row, white under dark text. Empty when there is none.
 QRect whiteBlock(const QImage &image, const QRect &area, int minimum);
 } // namespace look
+
+// What the app's screens show, recognised on a screenshot of the 1920 × 1080 scene.
+namespace shows {
+// The Webshare login: its green button under the two fields.
+bool login(const QImage &image);
+// The focused Play button's face on a title page; empty when it is not on screen.
+QRect playButton(const QImage &image);
+// The stream sheet with its first row focused.
+bool streamSheet(const QImage &image);
+// A moving, many-coloured picture in the middle of the screen (the sample clip playing).
+bool picture(const QImage &image);
+// The home rows: the first row's cards with their artwork, one of them focused.
+bool homeRows(const QImage &image);
+} // namespace shows
 
 } // namespace walk

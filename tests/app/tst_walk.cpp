@@ -2,11 +2,9 @@
 // services in this process, driven by key presses only. Each stop waits for what it should show,
 // saves a screenshot (build/test-output/walk/NN-name.png) and checks a few things on it and in what
 // the services were asked. A stop that fails ends the walk; the stops after it are skipped.
+#include "tests/app/SampleRun.h"
 #include "tests/app/WalkDisplay.h"
-#include "tests/fakes/FakeGitLab.h"
 #include "tests/fakes/SampleCatalogue.h"
-#include "tests/fakes/SampleServices.h"
-#include "tests/fakes/ServerThread.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -35,18 +33,11 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
-const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
 
-// The login button: the green bar under the two fields, in the middle of the scene.
-const QRect kLoginButton(720, 560, 480, 380);
 // The first home row's cards, under the tab bar and the row's title.
 const QRect kFirstRow(0, 270, 1920, 340);
 // The second row of the home rows, one row (361 px) lower.
 const QRect kSecondRow(0, 631, 1920, 340);
-// The lower left of the title page, where the Play button is, white while it has the focus.
-const QRect kPlayArea(0, 640, 700, 440);
-// The stream sheet's first row, white while it has the focus.
-const QRect kFirstStream(400, 198, 1120, 50);
 // The top left corner of the first card of the top row, where a title begun wears its badge.
 const QRect kFirstCardBadge(108, 358, 44, 44);
 // The pages under the tab bar.
@@ -73,77 +64,41 @@ private:
     walk::Remote m_remote;
     QString m_display;
     QTemporaryDir m_home;
+    walk::SampleRun m_run;
+    walk::Screen m_screen;
     QString m_shots;
     double m_stoppedAt = -1;   // where the first playback stopped (0..1)
     double m_resumedStop = -1; // where the second playback of the same title stopped
-    QProcessEnvironment m_environment;
-    QString m_show;    // the TV show the walk opens, and of it:
-    QString m_season1; // its first season,
-    QString m_season2; // its second
-    QString m_episode; // and the second's first episode
-    std::vector<std::unique_ptr<fakes::ServerThread>> m_servers;
-    QHash<QString, fakes::FakeService *> m_services;
+    QString m_show;            // the TV show the walk opens, and of it:
+    QString m_season1;         // its first season,
+    QString m_season2;         // its second
+    QString m_episode;         // and the second's first episode
     QProcess m_app;
-    QImage m_last;
+    QImage &m_last = m_screen.last;
     int m_stop = 0;
     bool m_broken = false;
 
-    fakes::FakeService &service(const QString &name) { return *m_services.value(name); }
-
-    QImage grab() {
-        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    }
-
-    // Polls the screen until `shows` holds for a screenshot (kept as m_last), or the time is up.
+    fakes::FakeService &service(const QString &name) { return m_run.service(name); }
+    static QImage grab() { return walk::Screen::grab(); }
     bool waitForScreen(const std::function<bool(const QImage &)> &shows, int timeoutMs = kStopTimeoutMs) {
-        return QTest::qWaitFor(
-            [&] {
-                m_last = grab();
-                return shows(m_last);
-            },
-            timeoutMs);
+        return m_screen.waitFor(shows, timeoutMs);
     }
-
-    // Polls until the screen stops changing (animations over, pictures faded in), kept as m_last.
-    // Still means unchanged for longer than a picture's fade-in, which a slow machine may draw in
-    // few frames.
-    bool waitForStill(int timeoutMs = 20000) {
-        QImage previous = grab();
-        int same = 0;
-        QElapsedTimer unchanged;
-        unchanged.start();
-        return QTest::qWaitFor(
-            [&] {
-                m_last = grab();
-                if (m_last != previous)
-                    unchanged.restart();
-                same = m_last == previous ? same + 1 : 0;
-                previous = m_last;
-                return same >= 2 && unchanged.elapsed() > 1500;
-            },
-            timeoutMs);
-    }
+    bool waitForStill(int timeoutMs = 20000) { return m_screen.waitForStill(timeoutMs); }
 
     // Starts the app; its output goes on after what an earlier run of it wrote.
     bool startApp(QIODevice::OpenMode mode) {
-        m_app.setProcessEnvironment(m_environment);
+        m_app.setProcessEnvironment(m_run.environment());
         m_app.setProcessChannelMode(QProcess::MergedChannels);
         m_app.setStandardOutputFile(QStringLiteral("%1/tavio-output.txt").arg(m_shots), mode);
         m_app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
         return m_app.waitForStarted();
     }
 
-    // Requests of a service whose raw path starts with `prefix`.
     QList<fakes::RecordedRequest> requests(const QString &name, const QByteArray &prefix) {
-        QList<fakes::RecordedRequest> out;
-        for (const fakes::RecordedRequest &request : service(name).requests()) {
-            if (request.path().startsWith(prefix))
-                out.append(request);
-        }
-        return out;
+        return m_run.requests(name, prefix);
     }
     bool waitForRequest(const QString &name, const QByteArray &prefix, int timeoutMs = kStopTimeoutMs) {
-        return QTest::qWaitFor([&] { return !requests(name, prefix).isEmpty(); }, timeoutMs);
+        return m_run.waitForRequest(name, prefix, timeoutMs);
     }
 
     // The ids the catalogue was asked for the children of, in order.
@@ -255,12 +210,9 @@ private:
         qInfo("stop %d: %s", m_stop, qPrintable(file));
     }
 
-    static bool showsLogin(const QImage &image) { return walk::look::share(image, kLoginButton, kLoginGreen) > 0.08; }
+    static bool showsLogin(const QImage &image) { return walk::shows::login(image); }
     // The focused Play button's face; empty when it is not on screen.
-    static QRect playButton(const QImage &image) {
-        const QRect block = walk::look::whiteBlock(image, kPlayArea, 150);
-        return block.width() >= 280 && block.height() >= 60 && block.height() <= 130 ? block : QRect();
-    }
+    static QRect playButton(const QImage &image) { return walk::shows::playButton(image); }
     static bool showsPlayFocused(const QImage &image) { return !playButton(image).isEmpty(); }
     // The line under the Play button that says where the title resumes (light grey text).
     static bool showsResumeLine(const QImage &image) {
@@ -271,12 +223,7 @@ private:
     }
     // A focused settings row or button, white across the page: its height, 0 when there is none.
     static int focusedRowHeight(const QImage &image) { return walk::look::whiteBlock(image, kPageArea, 600).height(); }
-    static bool showsStreamSheet(const QImage &image) {
-        return walk::look::share(image, kFirstStream, qRgb(255, 255, 255), 10) > 0.6;
-    }
-
-    bool startServices();
-    bool writeConfiguration(const QString &path);
+    static bool showsStreamSheet(const QImage &image) { return walk::shows::streamSheet(image); }
 
 private slots:
     void initTestCase();
@@ -304,83 +251,12 @@ private slots:
     void logoutReturnsToTheLogin();
 };
 
-bool TestWalk::startServices() {
-    fakes::SampleOptions options;
-    options.mediaDir = m_home.filePath(QStringLiteral("media"));
-    for (const fakes::SampleService &sample : fakes::sampleServices()) {
-        auto server = std::make_unique<fakes::ServerThread>();
-        if (!server->isListening())
-            return false;
-        m_services.insert(sample.name, &server->service());
-        options.baseUrls.insert(sample.name, server->baseUrl());
-        m_servers.push_back(std::move(server));
-    }
-    for (const fakes::SampleService &sample : fakes::sampleServices()) {
-        if (sample.name == QLatin1String("gitlab")) {
-            // No newer release: the update notice would stand in the walk's way.
-            fakes::FakeGitLab gitLab(service(sample.name));
-            gitLab.setReleases("[" +
-                               fakes::FakeGitLab::release(QStringLiteral("v1.0.0"), QStringLiteral("Tavio 1.0.0"),
-                                                          QStringLiteral("The first release.")) +
-                               "]");
-            continue;
-        }
-        sample.setup(service(sample.name), options);
-    }
-    return true;
-}
-
-bool TestWalk::writeConfiguration(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return false;
-    QByteArray text = "[services]\n";
-    for (auto it = m_services.cbegin(); it != m_services.cend(); ++it)
-        text += it.key().toUtf8() + '=' + it.value()->baseUrl().toString().toUtf8() + '\n';
-    for (const auto &[key, value] : fakes::sampleSettings())
-        text += '[' + key.section(QLatin1Char('/'), 0, 0).toUtf8() + "]\n" + key.section(QLatin1Char('/'), 1).toUtf8() +
-                '=' + value.toUtf8() + '\n';
-    return file.write(text) == text.size();
-}
-
 void TestWalk::initTestCase() {
     QVERIFY(m_home.isValid());
     m_shots = QStringLiteral(TAVIO_BINARY_DIR "/test-output/walk");
     QDir(m_shots).removeRecursively();
     QVERIFY(QDir().mkpath(m_shots));
-
-    // A clip of our own: two minutes of a moving, colourful test pattern with a tone.
-    QVERIFY(QDir().mkpath(m_home.filePath(QStringLiteral("media"))));
-    const QString clip = m_home.filePath(QStringLiteral("media/walk.mp4"));
-    QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {"-hide_banner", "-loglevel", "error",      "-y",
-                  "-f",           "lavfi",     "-i",         "testsrc2=size=480x270:rate=25:duration=120",
-                  "-f",           "lavfi",     "-i",         "sine=frequency=440:sample_rate=22050:duration=120",
-                  "-c:v",         "libx264",   "-preset",    "ultrafast",
-                  "-pix_fmt",     "yuv420p",   "-g",         "25",
-                  "-b:v",         "250k",      "-c:a",       "aac",
-                  "-ac",          "1",         "-b:a",       "32k",
-                  "-shortest",    "-movflags", "+faststart", clip});
-    QVERIFY(ffmpeg.waitForFinished(120000));
-    QCOMPARE(ffmpeg.exitCode(), 0);
-
-    QVERIFY(startServices());
-    const QString config = m_home.filePath(QStringLiteral("tavio.ini"));
-    QVERIFY(writeConfiguration(config));
-
-    QProcessEnvironment &environment = m_environment;
-    environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), m_display);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("TAVIO_CONFIG"), config);
-    environment.insert(QStringLiteral("TAVIO_FULLSCREEN"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("TAVIO_LANGUAGES"), QStringLiteral("en"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
-    // The app's leaks at a hard stop are not this test's subject.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QVERIFY(m_run.start(m_home.path(), m_display));
     QVERIFY2(startApp(QIODevice::Truncate), qPrintable(m_app.errorString()));
 }
 
@@ -756,16 +632,7 @@ void TestWalk::logoutReturnsToTheLogin() {
 }
 
 int main(int argc, char **argv) {
-    walk::XServer server;
-    if (!server.start()) {
-        std::fputs("the walk needs Xvfb: could not start it\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestWalk test(server.display());
-    return QTest::qExec(&test, argc, argv);
+    return walk::execOnXServer(argc, argv, [](const QString &display) { return std::make_unique<TestWalk>(display); });
 }
 
 #include "tst_walk.moc"

@@ -163,6 +163,54 @@ private Q_SLOTS:
         QCOMPARE(f.failures.size(), failure ? 1 : 0);
     }
 
+    // A quit (signal, window closed) does not wait for the main loop's next turn, which never comes:
+    // where the playback is, or a stop taken and not yet told, is reported before finishNow()
+    // returns, once; the player is stopped. Before a picture there is nothing to report.
+    void aQuitReportsWhereThePlaybackIsAtOnce_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<bool>("stoppedFirst");
+        QTest::addColumn<bool>("toldFirst");
+        QTest::addColumn<int>("finishesAtQuit");
+        QTest::addColumn<bool>("stopsThePlayer");
+        QTest::newRow("playing") << true << false << false << 1 << true;
+        QTest::newRow("stopped, not yet told") << true << true << false << 1 << false;
+        QTest::newRow("stopped and told") << true << true << true << 1 << false;
+        QTest::newRow("before its first picture") << false << false << false << 0 << true;
+    }
+    void aQuitReportsWhereThePlaybackIsAtOnce() {
+        QFETCH(bool, picture);
+        QFETCH(bool, stoppedFirst);
+        QFETCH(bool, toldFirst);
+        QFETCH(int, finishesAtQuit);
+        QFETCH(bool, stopsThePlayer);
+        playertest::LogCapture log;
+        Fixture f(0.1f);
+        f.player->reportState(State::opening);
+        if (picture) {
+            f.player->reportPlayingAt(0.6f, 100000);
+        } else {
+            f.player->reportState(State::buffering);
+        }
+        if (stoppedFirst)
+            f.player->reportState(State::stopped);
+        if (toldFirst)
+            f.scheduler.run();
+        f.player->commands.clear();
+
+        f.viewModel->finishNow();
+        QCOMPARE(f.finishes.size(), finishesAtQuit);
+        if (picture)
+            QCOMPARE(f.finishes.first(), (Finish{0.6f, 60000}));
+        QCOMPARE(f.player->commands.contains(QStringLiteral("stop")), stopsThePlayer);
+        QCOMPARE(log.count("[Player] Finished with position: 0.6\n time: 60000.0"), finishesAtQuit);
+
+        f.viewModel->finishNow();
+        f.player->reportState(State::stopped);
+        f.scheduler.run();
+        QCOMPARE(f.finishes.size(), finishesAtQuit);
+        QVERIFY(f.failures.isEmpty());
+    }
+
     void initAndDeinitArePrinted() {
         playertest::LogCapture log;
         {

@@ -1,0 +1,168 @@
+// An orderly quit loses nothing: the real app on a private X server, against the sample services,
+// plays the sample clip and steps a minute into it by remote; then it is quit as a terminal, the
+// system or a window manager quits it, in the middle of the play. It ends with success, and the watch
+// history's file holds the position the play had reached, as the next start reads it.
+#include "tests/app/SampleRun.h"
+#include "tests/app/WalkDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
+
+// The foot of the screen, under the player's transport bar: the video's colours, or dark while the
+// bar is shown.
+const QRect kTransportBand(0, 1040, 1920, 36);
+
+// The show records of a history file, as "id progress time", read as a later run of the app would.
+QStringList storedShows(const QString &path) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        QSqlQuery q(db);
+        if (db.open() && q.exec(QStringLiteral("SELECT id, progress, time FROM WatchedShowData"))) {
+            while (q.next())
+                rows.append(QStringLiteral("%1 %2 %3")
+                                .arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+} // namespace
+
+class TestQuit : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestQuit(QString display) : m_remote(display), m_display(std::move(display)) {}
+
+private:
+    walk::Remote m_remote;
+    QString m_display;
+    QTemporaryDir m_home;
+    walk::SampleRun m_run;
+    walk::Screen m_screen;
+    QString m_shots;
+
+    QString history() const { return m_home.filePath(QStringLiteral("data/Tavio/tavio/Watched.sqlite")); }
+    QString outputOf(const QString &name) const { return QStringLiteral("%1/%2.txt").arg(m_shots, name); }
+    static QString readAll(const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    bool waitForScreen(const std::function<bool(const QImage &)> &shows) {
+        return m_screen.waitFor(shows, kStopTimeoutMs);
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        m_shots = QStringLiteral(TAVIO_BINARY_DIR "/test-output/quit");
+        QDir(m_shots).removeRecursively();
+        QVERIFY(QDir().mkpath(m_shots));
+        QVERIFY(m_run.start(m_home.path(), m_display));
+    }
+
+    void aQuitDuringAPlayKeepsWhereItWas_data() {
+        QTest::addColumn<int>("signal"); // 0: the window is closed
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("window closed") << 0;
+    }
+    void aQuitDuringAPlayKeepsWhereItWas() {
+        QFETCH(int, signal);
+        const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
+        // Each play starts from the beginning, on a history of its own; the login stays in the keyring.
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(history() + suffix);
+
+        QProcess app;
+        app.setProcessEnvironment(m_run.environment());
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(outputOf(name));
+        app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        const auto stopApp = qScopeGuard([&app] {
+            if (app.state() != QProcess::NotRunning) {
+                app.kill();
+                app.waitForFinished();
+            }
+        });
+        QVERIFY(waitForScreen(
+            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); }));
+        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
+        if (walk::shows::login(m_screen.last)) {
+            QVERIFY(m_remote.type(QStringLiteral("demo")));
+            QVERIFY(m_remote.press(QStringLiteral("Return")));
+            QVERIFY(m_remote.type(QStringLiteral("demo")));
+            QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
+            QVERIFY(waitForScreen(&walk::shows::homeRows));
+        }
+
+        // The first title, Play, the first stream; a minute forward into the two-minute clip.
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(waitForScreen([](const QImage &image) { return !walk::shows::playButton(image).isEmpty(); }));
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(waitForScreen(&walk::shows::streamSheet));
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(waitForScreen(&walk::shows::picture));
+        QVERIFY(m_remote.press(QStringLiteral("Right")));
+        QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, kTransportBand) < 0.2; }));
+        QVERIFY(waitForScreen([](const QImage &image) {
+            return walk::look::lit(image, kTransportBand) > 0.8 && walk::shows::picture(image);
+        }));
+        QVERIFY(m_screen.last.save(QStringLiteral("%1/%2-playing.png").arg(m_shots, name)));
+        QVERIFY2(!readAll(outputOf(name)).contains(QLatin1String("Finished with position")),
+                 "the play ended before the quit");
+
+        if (signal != 0) {
+            QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
+            QVERIFY(app.waitForFinished(60000));
+        } else {
+            // Without a window manager, Qt sometimes lets a first close request pass unanswered: the
+            // request is made again, as a viewer would click again, while the window is still shown.
+            QVERIFY(m_remote.closeWindowOf(app.processId()));
+            for (int i = 0; i < 12 && !app.waitForFinished(5000); ++i)
+                m_remote.closeWindowOf(app.processId());
+            QCOMPARE(app.state(), QProcess::NotRunning);
+        }
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+
+        // The position the player reported as it stopped, a minute into the clip at least, is the one
+        // the file holds.
+        const QString output = readAll(outputOf(name));
+        const QRegularExpressionMatch finished =
+            QRegularExpression(QStringLiteral("Finished with position: ([0-9.]+)\\n time: ([0-9.]+)")).match(output);
+        QVERIFY2(finished.hasMatch(), qPrintable(output.right(2000)));
+        const double position = finished.captured(1).toDouble();
+        QVERIFY2(position >= 0.45 && position < 0.95, qPrintable(finished.captured(1)));
+        const QStringList shows = storedShows(history());
+        QCOMPARE(shows.size(), 1);
+        const QStringList stored = shows.first().split(QLatin1Char(' '));
+        QVERIFY2(qAbs(stored.at(1).toDouble() - position) < 0.001, qPrintable(shows.first()));
+        QVERIFY2(qAbs(stored.at(2).toDouble() - finished.captured(2).toDouble()) < 1, qPrintable(shows.first()));
+    }
+};
+
+int main(int argc, char **argv) {
+    return walk::execOnXServer(argc, argv, [](const QString &display) { return std::make_unique<TestQuit>(display); });
+}
+
+#include "tst_quit.moc"
