@@ -299,21 +299,26 @@ private slots:
         auto show = f.service->fetchShow(QStringLiteral("a")).value();
         QVERIFY(show);
 
-        // Each line comes when the writer has tried the commit; the second save tries the first again.
+        // Each line comes when the writer has tried the commit. A read-only file fails every save for
+        // good: each is printed and given up, and none comes back with the next.
+        const QRegularExpression givenUp(
+            QStringLiteral("^\\[CORE-DATA\\] A save that can never be written is given up: "));
         show->setProgress(1);
+        QTest::ignoreMessage(QtWarningMsg, givenUp);
         QTest::ignoreMessage(QtWarningMsg,
                              line(QStringLiteral("[CORE-DATA] Save failed: The watch history could not be saved. (")));
         f.service->save();
-        QVERIFY(f.service->container().waitForWrites());
+        QCOMPARE(f.service->container().waitForWrites(), std::nullopt);
+        show->setProgress(0.5f);
+        QTest::ignoreMessage(QtWarningMsg, givenUp);
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                "^\\[CORE-DATA\\] Failed: WatchedStoreError\\.save: .+ $")));
         f.service->saveContext();
-        QVERIFY(f.service->container().waitForWrites());
+        QCOMPARE(f.service->container().waitForWrites(), std::nullopt);
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Detele all data in WatchedShowData error : "
                                                                "WatchedStoreError.delete: ")));
-        QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Save failed: ")));
         f.service->deleteAll();
-        QVERIFY(f.service->container().waitForWrites());
+        QCOMPARE(f.service->container().waitForWrites(), std::nullopt);
         QVERIFY(!show->isDeleted()); // the history is still there, in memory and in the file
 
         QTest::ignoreMessage(QtWarningMsg, line(QStringLiteral("[CORE-DATA] Object can not be deleted: ")));
