@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_APP_BUILD_DIR:-$root/build-app}
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF
+bash "$root/scripts/configure.sh" "$root" "$build" -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF
 cmake --build "$build" --target tavio tavio-sample-services
 
 user_config=${TAVIO_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/Tavio/tavio.ini}
@@ -36,12 +36,21 @@ fi
 # login kept in a real keyring stays valid after a restart.
 state=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-state
 services="$build/tests/fakes/tavio-sample-services"
-"$services" --media-dir "$media" --state-dir "$state" >"$work/services.txt" &
+"$services" --media-dir "$media" --state-dir "$state" >"$work/services.txt" 2> >(tee "$work/services.err" >&2) &
 pids+=($!)
 # The list is whole once the services print "ready" after the last address.
 for _ in $(seq 200); do
   grep -qx ready "$work/services.txt" && break
-  kill -0 "${pids[-1]}" 2>/dev/null || { echo "run: the sample services did not start" >&2; exit 1; }
+  if ! kill -0 "${pids[-1]}" 2>/dev/null; then
+    sleep 0.2 # what it wrote last, through tee
+    if grep -q "cannot listen" "$work/services.err"; then
+      # Their ports are fixed: taken means another run has them.
+      echo "run: another run is using the sample services (Tavio is already running?); close it first" >&2
+    else
+      echo "run: the sample services did not start" >&2
+    fi
+    exit 1
+  fi
   sleep 0.05
 done
 grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }

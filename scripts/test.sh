@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_TEST_BUILD_DIR:-$root/build-test}
 
 bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAVIO_SANITIZE=ON -DTAVIO_BUILD_TESTS=ON
+bash "$root/scripts/configure.sh" "$root" "$build" -DCMAKE_BUILD_TYPE=Debug -DTAVIO_SANITIZE=ON -DTAVIO_BUILD_TESTS=ON
 cmake --build "$build"
 
 export XDG_RUNTIME_DIR
