@@ -39,19 +39,19 @@ public:
 
     void start(const QString &program, const QStringList &arguments, std::chrono::milliseconds timeLimit) {
         m_program = program;
-        m_process.setProgram(program);
-        m_process.setArguments(arguments);
-        m_process.setStandardInputFile(QProcess::nullDevice());
-        connect(&m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        m_process->setProgram(program);
+        m_process->setArguments(arguments);
+        m_process->setStandardInputFile(QProcess::nullDevice());
+        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
         });
         // Both outputs are read as they come, so that what the child writes is counted and bounded.
-        connect(&m_process, &QProcess::readyReadStandardOutput, this,
+        connect(m_process, &QProcess::readyReadStandardOutput, this,
                 [this] { take(m_output, QProcess::StandardOutput); });
-        connect(&m_process, &QProcess::readyReadStandardError, this,
+        connect(m_process, &QProcess::readyReadStandardError, this,
                 [this] { take(m_errors, QProcess::StandardError); });
-        connect(&m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+        connect(m_process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
             take(m_output, QProcess::StandardOutput);
             take(m_errors, QProcess::StandardError);
             if (m_ended)
@@ -72,7 +72,7 @@ public:
                                               QStringLiteral("%1 s").arg(double(timeLimit.count()) / 1000)});
         });
         m_timer.start(timeLimit);
-        m_process.start();
+        m_process->start();
     }
 
     void cancel() { end(); }
@@ -86,8 +86,8 @@ private:
     void take(QByteArray &into, QProcess::ProcessChannel channel) {
         if (m_ended)
             return;
-        m_process.setReadChannel(channel);
-        const QByteArray bytes = m_process.readAll();
+        m_process->setReadChannel(channel);
+        const QByteArray bytes = m_process->readAll();
         m_written += bytes.size();
         if (m_written > YtDlpClient::kMaxOutputBytes) {
             finish(std::nullopt,
@@ -120,10 +120,22 @@ private:
         m_ended = true;
         m_completion = nullptr;
         m_timer.stop();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
+        // A child still running is killed and reaped when it has gone, without waiting for it here:
+        // its process object outlives this run until then (or until the application goes).
+        // (This may run inside one of the process's own signals: it is deleted later, never here.)
+        m_process->disconnect(this);
+        if (m_process->state() == QProcess::NotRunning) {
+            m_process->deleteLater();
+        } else {
+            m_process->setParent(QCoreApplication::instance());
+            connect(m_process, &QProcess::finished, m_process, &QObject::deleteLater);
+            connect(m_process, &QProcess::errorOccurred, m_process, [process = m_process](QProcess::ProcessError e) {
+                if (e == QProcess::FailedToStart)
+                    process->deleteLater();
+            });
+            m_process->kill();
         }
+        m_process = nullptr;
         deleteLater();
     }
 
@@ -132,7 +144,7 @@ private:
     QString m_identifier;
     QString m_program;
     YouTubeClient::Completion m_completion;
-    QProcess m_process;
+    QProcess *m_process = new QProcess(this);
     QByteArray m_output;
     QByteArray m_errors; // the end of the error output
     qint64 m_written = 0;

@@ -269,15 +269,29 @@ private slots:
         QCOMPARE(runs(), 2);
     }
 
-    // The page goes away mid-lookup: the overlay goes too, and the extractor is stopped.
+    // The page goes away mid-lookup: the overlay goes too, and the extractor is stopped and reaped
+    // (no process left, not even a zombie) while the event loop runs on.
     void pageGoneMidLookupHidesTheOverlay() {
+        const QString pidFile = m_dir.filePath(u"pids.txt"_s);
+        qputenv("TAVIO_FAKE_YTDLP_PIDS", pidFile.toUtf8());
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=slow"_s, client);
         lookup->playTrailer();
         QVERIFY(overlayLoading());
-        QTRY_COMPARE_WITH_TIMEOUT(runs(), 1, 10000);
+        QByteArray pid;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QFile file(pidFile);
+                pid = file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+                return !pid.isEmpty();
+            }(),
+            10000);
+        qunsetenv("TAVIO_FAKE_YTDLP_PIDS");
+        const QString proc = u"/proc/"_s + QString::fromLatin1(pid);
+        QVERIFY(QFile::exists(proc));
         lookup.reset();
         QVERIFY(!overlayLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 10000);
     }
 
     void theKeyIsTheExtractorsSetting() {
