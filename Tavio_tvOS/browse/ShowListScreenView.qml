@@ -20,6 +20,13 @@ FocusScope {
     focus: true
     onVisibleChanged: if (visible) viewModel.pageAppeared()
 
+    // The rows' pictures are shown and at rest (or failed): the player's preparation runs now, not
+    // in the middle of their fade-ins.
+    Connections {
+        target: screen.Window.window ? RemotePictures.of(screen.Window.window) : null
+        function onAtRest() { PlayerPreparation.picturesAtRest() }
+    }
+
     function navigationStack() {
         let item = screen.parent
         while (item && !item.isNavigationStack)
@@ -128,7 +135,8 @@ FocusScope {
             }
             onHasTitlesChanged: {
                 screen.settleFocusRow()
-                // Home shows titles: the player gets ready for the first play meanwhile.
+                // Home shows titles: the player gets ready for the first play once their pictures
+                // are shown (below).
                 if (hasTitles)
                     PlayerPreparation.prepareWhenIdle(screen.Window.window)
             }

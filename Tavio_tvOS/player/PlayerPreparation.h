@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlComponent;
@@ -13,24 +14,38 @@ namespace tavio {
 // libVLC's instance (made on a worker thread, loading its plugins and trying the audio output), the
 // player screen's QML, compiled in the engine, and a picture made once in the window, which starts
 // the media backend (GStreamer) and Qt Multimedia's first setup for the window's graphics. Home asks
-// for it once its rows show titles; the work runs a second later, when home has settled.
+// for it once its rows show titles, and says when their pictures are shown and at rest: the work
+// runs then, out of their way (or after kFallbackMs, should the pictures never come to rest).
 class PlayerPreparation final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 
 public:
-    using QObject::QObject;
+    static constexpr int kFallbackMs = 10000;
+    // The player's own screen, compiled ahead.
+    static const QUrl kScreenPage;
+
+    explicit PlayerPreparation(QObject *parent = nullptr);
 
     // Once per engine; later calls do nothing. `window` is where the player will show.
     Q_INVOKABLE void prepareWhenIdle(QQuickWindow *window);
-    // The same at once (the engine compiles the screen asynchronously).
+    // Home's pictures are shown and at rest: what was asked for runs now (nothing when nothing was).
+    Q_INVOKABLE void picturesAtRest();
+    // The work at once (the engine compiles the screen asynchronously); once.
     void prepare();
+
+    bool isPrepared() const { return m_prepared; }
+
+Q_SIGNALS:
+    void prepared();
 
 private:
     bool m_asked = false;
+    bool m_prepared = false;
     QPointer<QQuickWindow> m_window;
     QQmlComponent *m_screen = nullptr;
+    QTimer m_fallback;
 };
 
 } // namespace tavio

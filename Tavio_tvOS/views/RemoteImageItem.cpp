@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QImageReader>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGGeometryNode>
 #include <QSGOpacityNode>
@@ -144,6 +145,30 @@ enum NodeIndex { PlaceholderNode, ImageOpacityNode };
 
 } // namespace
 
+WindowPictures *WindowPictures::of(QQuickWindow *window) {
+    if (!window)
+        return nullptr;
+    if (auto *pictures = window->findChild<WindowPictures *>(QString(), Qt::FindDirectChildrenOnly))
+        return pictures;
+    auto *pictures = new WindowPictures(window);
+    QQmlEngine::setObjectOwnership(pictures, QQmlEngine::CppOwnership); // the window's, also when QML asks
+    return pictures;
+}
+
+void WindowPictures::add(int delta) {
+    m_pending += delta;
+    Q_EMIT pendingChanged();
+    if (m_pending == 0 && delta < 0) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pending == 0)
+                    Q_EMIT atRest();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
 RemoteImageItem::RemoteImageItem(QQuickItem *parent) : QQuickItem(parent) {
     setFlag(ItemHasContents, true);
     m_fade.setStartValue(0.0);
@@ -157,10 +182,26 @@ RemoteImageItem::RemoteImageItem(QQuickItem *parent) : QQuickItem(parent) {
         }
         setImageOpacity(value.toReal());
     });
+    connect(&m_fade, &QAbstractAnimation::stateChanged, this, [this] { updateComing(window()); });
 }
 
 RemoteImageItem::~RemoteImageItem() {
+    m_fade.disconnect(this);
     cancel();
+    if (m_countedIn)
+        m_countedIn->add(-1);
+}
+
+void RemoteImageItem::updateComing(QQuickWindow *window) {
+    const bool coming = window && (m_ticket || m_fade.state() == QAbstractAnimation::Running);
+    WindowPictures *in = coming ? WindowPictures::of(window) : nullptr;
+    if (in == m_countedIn)
+        return;
+    if (m_countedIn)
+        m_countedIn->add(-1);
+    m_countedIn = in;
+    if (in)
+        in->add(1);
 }
 
 void RemoteImageItem::setUrl(const QUrl &url) {
@@ -255,6 +296,7 @@ void RemoteImageItem::itemChange(ItemChange change, const ItemChangeData &value)
             polish();
         else
             cancel(); // off screen: the download is no longer wanted
+        updateComing(value.window);
     }
 }
 
@@ -299,18 +341,22 @@ void RemoteImageItem::updatePolish() {
         [this](const QImage &image) {
             m_ticket.reset();
             showImage(image, !m_showAtOnce && isSeen() && sceneCentre() == m_requestedAt);
+            updateComing(window());
         },
         [this] {
             m_ticket.reset();
             showImage({}, false);
             setStatus(Error);
+            updateComing(window());
         });
+    updateComing(window());
 }
 
 void RemoteImageItem::cancel() {
     if (m_ticket) {
         m_ticket->cancel();
         m_ticket.reset();
+        updateComing(window());
     }
     m_loaded = {};
 }

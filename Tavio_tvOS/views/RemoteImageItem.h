@@ -3,13 +3,54 @@
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QVariantAnimation>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
 
 namespace tavio {
+
+// The remote pictures of one window that are still coming or fading in. `atRest` comes once the
+// last of them is shown and still, or has failed (on a later turn, so a picture that another
+// replaces at once does not count as rest): whatever should keep out of their way may start then.
+//   Connections { target: RemotePictures.of(Window.window); function onAtRest() { ... } }
+class WindowPictures final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("One per window, from RemotePictures.of(window)")
+    Q_PROPERTY(int pending READ pending NOTIFY pendingChanged)
+
+public:
+    // The window's own one, made on first use; null without a window.
+    static WindowPictures *of(QQuickWindow *window);
+
+    int pending() const { return m_pending; }
+
+Q_SIGNALS:
+    void pendingChanged();
+    void atRest();
+
+private:
+    explicit WindowPictures(QObject *window) : QObject(window) {}
+    friend class RemoteImageItem;
+    void add(int delta);
+
+    int m_pending = 0;
+};
+
+// QML's way to a window's pictures: RemotePictures.of(window).
+class RemotePictures final : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+    Q_INVOKABLE tavio::WindowPictures *of(QQuickWindow *window) const { return WindowPictures::of(window); }
+};
 
 // A picture from the app's remote-image loader, drawn in the scene graph with rounded corners.
 // It asks for the picture when it is in a window and has a size, at that size times the screen's
@@ -88,6 +129,8 @@ private:
     void setStatus(Status status);
     void setImageOpacity(qreal opacity);
     void showImage(const QImage &image, bool fade);
+    // Counts the item among the pictures of `window` that are coming (asked for) or fading in.
+    void updateComing(QQuickWindow *window);
     void updatePaintedRect();
     QSize requestSize() const;
     // Where the item's middle is in the scene: it moves with scrolling, not with the item's own scale.
@@ -116,6 +159,7 @@ private:
     bool m_imageDirty = false;
     bool m_placeholderDirty = false;
     QVariantAnimation m_fade;
+    QPointer<WindowPictures> m_countedIn; // where the item counts as coming
 };
 
 } // namespace tavio

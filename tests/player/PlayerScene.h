@@ -12,11 +12,13 @@
 
 namespace playertest {
 
-// What the app does once home shows titles: the player made ready in `engine`, at idle, for `window`.
+// What the app does once home shows titles and their pictures are at rest: the player made ready in
+// `engine` for `window`.
 inline bool preparePlayer(QQmlEngine &engine, QQuickWindow *window) {
     QQmlComponent component(&engine);
     component.setData("import QtQml\nimport Tavio\nQtObject { required property var window\n"
-                      "Component.onCompleted: PlayerPreparation.prepareWhenIdle(window) }\n",
+                      "Component.onCompleted: { PlayerPreparation.prepareWhenIdle(window)\n"
+                      "PlayerPreparation.picturesAtRest() } }\n",
                       QUrl(QStringLiteral("qrc:/player-test/Prepare.qml")));
     std::unique_ptr<QObject> object(
         component.createWithInitialProperties({{QStringLiteral("window"), QVariant::fromValue(window)}}));
@@ -24,6 +26,21 @@ inline bool preparePlayer(QQmlEngine &engine, QQuickWindow *window) {
         qWarning().noquote() << component.errorString();
     return object != nullptr;
 }
+
+// The app's one engine and its shown window, the player prepared in them as at home.
+class PreparedWindow {
+public:
+    explicit PreparedWindow(QSize size) {
+        engine.addImportPath(QStringLiteral("qrc:/")); // where the module's qmldir lies
+        window.resize(size);
+        window.show();
+    }
+    // Whether the window showed and the preparation started.
+    bool open() { return QTest::qWaitForWindowExposed(&window) && preparePlayer(engine, &window); }
+
+    QQmlEngine engine;
+    QQuickWindow window;
+};
 
 // A screen of the app's QML module in a window of its own, holding the keyboard focus.
 class PlayerScene {
