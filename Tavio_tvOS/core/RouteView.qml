@@ -3,20 +3,33 @@ import Tavio
 
 // Shows a routed screen: loads its page with the properties the route factory gave it (the view
 // model as `viewModel`). The loaded page gets the focus where the routed content held it; an alert
-// open over a swap keeps it, and the page takes it when the alert gives it back.
+// open over a swap keeps it, and the page takes it when the alert gives it back. With `ownsScreen`
+// the screens it is handed are its own (made for it by the route factory, held by the script
+// engine): each goes as soon as it is no longer shown, with its view model (a player, say), rather
+// than whenever the engine collects it.
 Loader {
     id: view
 
     property RoutedScreen screen: null
+    property bool ownsScreen: false
+    property RoutedScreen shownScreen: null
 
-    focus: true
-    onScreenChanged: {
+    function show() {
+        const previous = shownScreen
+        shownScreen = screen
         if (screen)
             setSource(screen.source, screen.properties)
         else
             source = ""
+        // The page goes first (later, as the loader lets it go), then its screen.
+        if (ownsScreen && previous && previous !== screen)
+            previous.destroy()
     }
-    Component.onCompleted: if (screen && !item) setSource(screen.source, screen.properties)
+
+    focus: true
+    onScreenChanged: show()
+    Component.onCompleted: if (screen && !item) show()
+    Component.onDestruction: if (ownsScreen && shownScreen) shownScreen.destroy()
     // The page becomes the focus of the routed content: it takes the keys at once where the content
     // held them, else when the content gets them back.
     onLoaded: item.focus = true

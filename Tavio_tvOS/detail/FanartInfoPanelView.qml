@@ -268,6 +268,8 @@ FocusScope {
             RouteView {
                 anchors.fill: parent
                 focus: true
+                // The trailer's player and its pipeline go as the cover closes.
+                ownsScreen: true
                 screen: trailerCover.visible ? Routes.trailerPlayer(root.trailer.playingTrailer) : null
             }
             Keys.onPressed: (event) => {

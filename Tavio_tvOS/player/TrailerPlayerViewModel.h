@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tavio_tvOS/player/AVPlayerControl.h"
+#include "Tavio_tvOS/player/PlaybackMemory.h"
 
 #include <QObject>
 #include <QUrl>
@@ -19,6 +20,8 @@ class TrailerPlayerViewModel final : public QObject {
 
 public:
     explicit TrailerPlayerViewModel(const QUrl &url, QObject *parent = nullptr) : QObject(parent), m_control(url) {}
+    // The player and its pipeline go with it: what they freed goes back to the system.
+    ~TrailerPlayerViewModel() override { PlaybackMemory::releaseSoon(); }
 
     AVPlayerControl *control() { return &m_control; }
 

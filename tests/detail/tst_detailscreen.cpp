@@ -27,6 +27,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QPointer>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -228,15 +229,21 @@ private slots:
         QVERIFY(focusIn("header"));
         QTRY_COMPARE(item("detailPage")->property("contentY").toReal(), 0.0);
 
-        // The trailer: the lookup hands its stream to the trailer route; Menu ends it.
+        // The trailer: the lookup hands its stream to the trailer route; Menu ends it, and its player
+        // (with the media pipeline under it) goes with the cover.
         if (!item("trailerButton")->hasActiveFocus())
             press(Qt::Key_Right);
         QVERIFY(item("trailerButton")->hasActiveFocus());
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 15000);
+        QTRY_VERIFY(item("trailerVideoOutput"));
+        const QPointer<QObject> trailerPlayer =
+            item("trailerVideoOutput")->parentItem()->property("player").value<QObject *>();
+        QVERIFY(trailerPlayer);
         press(Qt::Key_Escape);
         QTRY_VERIFY(!opened("trailerCover"));
         QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+        QTRY_VERIFY(!trailerPlayer);
     }
 
     // Select on a related title's card opens that title's page on the same stack, once; Menu comes
