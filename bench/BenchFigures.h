@@ -1,8 +1,9 @@
 #pragma once
 
-// What several benchmarks share: the median of a run's figures, a positive whole number from the
-// environment (rounds, seconds, latencies) with its default, a process's resident memory, and the
-// machine's load to print beside a figure (a figure taken on a busy machine says so).
+// What several benchmarks share: the median of a run's figures, the verdict against an aim, a
+// positive whole number from the environment (rounds, seconds, latencies) with its default, a
+// process's resident memory, and the machine's load to print beside a figure (a figure taken on a
+// busy machine says so).
 
 #include <QByteArray>
 #include <QFile>
@@ -19,6 +20,11 @@ namespace bench {
 template <class T> T median(QList<T> values, T none = T()) {
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? none : values.at(values.size() / 2);
+}
+
+// The benchmark's own verdict against its aim.
+inline const char *verdict(bool met) {
+    return met ? "met" : "missed";
 }
 
 inline int envInt(const char *name, int fallback) {

@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_BENCH_BUILD_DIR:-$root/build-bench}
 
 [ -n "${TAVIO_BENCH_UNDER_XVFB:-}" ] || bash "$root/scripts/setup.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF -DTAVIO_BUILD_BENCH=ON
+bash "$root/scripts/configure.sh" "$root" "$build" -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF -DTAVIO_BUILD_BENCH=ON
 cmake --build "$build"
 
 # Frame benchmarks draw through OpenGL: give them a display when there is none.
@@ -20,10 +20,15 @@ export QTEST_FUNCTION_TIMEOUT=${QTEST_FUNCTION_TIMEOUT:-1800000}
 # bench_app would start one of its own.
 export TAVIO_BENCH_IN_KEYRING=1
 rc=0
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
 while read -r name; do
   [ -n "$name" ] || continue
   exe=$(find "$build/bench" -type f -name "$name" -perm -u+x | head -n 1)
   echo "=== $name"
-  "$root/tests/tools/run-with-keyring.sh" "$exe" "$@" || rc=1
+  "$root/tests/tools/run-with-keyring.sh" "$exe" "$@" 2>&1 | tee -a "$log" || rc=1
 done < "$build/benches.txt"
+# Every figure that has an aim (or says it has none), with its floor, ratio and verdict, once more.
+echo "=== summary: figures against their aims"
+grep -E "aim" "$log" || true
 exit "$rc"

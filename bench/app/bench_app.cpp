@@ -1,7 +1,7 @@
 // The whole app against the sample services, on a private X server, driven by key presses:
-//  - start-up: process start to the first home row painted (its cards; the time to their pictures,
-//    which fade in, is printed too), the launch picture's 4 s hold taken out (--no-launch-hold),
-//    beside a minimal Qt Quick window that makes one loopback GET and then paints (aim <= 1.5x);
+//  - start-up: process start to the first home row painted, as its placeholder cards and then with
+//    its pictures showing (they fade in), the launch picture's 4 s hold taken out (--no-launch-hold),
+//    each beside a minimal Qt Quick window that makes one loopback GET and then paints (aim <= 1.5x);
 //  - resident memory at home once three tabs' rows are loaded, beside the minimal window (aim <= 1.3x);
 //  - resident memory over 20 round trips card -> title page -> back (aim: no growth after the first).
 // Both programs are measured the same way: the screen is polled until the row area shows the row.
@@ -227,14 +227,17 @@ void BenchApp::startUpToTheFirstHomeRowBesideAMinimalWindow() {
             minimalTimes.append(m);
         }
     }
-    const qint64 a = bench::median(appRows, qint64(-1));
     const qint64 m = bench::median(minimalTimes, qint64(-1));
-    std::printf("start-up to the first home row painted, launch hold taken out: app %lld ms (its pictures showing "
-                "%lld ms, fading in over 1 s), minimal window + one GET %lld ms (medians of %d), ratio %.2f (aim <= "
-                "1.5); before: %s, after: %s\n",
-                static_cast<long long>(a), static_cast<long long>(bench::median(appPictures, qint64(-1))),
-                static_cast<long long>(m), kStarts, double(a) / double(m), qPrintable(loadBefore),
-                qPrintable(bench::loadNote()));
+    const auto report = [&](const char *what, const QList<qint64> &times) {
+        const qint64 a = bench::median(times, qint64(-1));
+        const double ratio = double(a) / double(m);
+        std::printf("start-up to the first home row painted %s, launch hold taken out: app %lld ms, minimal window "
+                    "+ one GET %lld ms (medians of %d), ratio %.2f (aim <= 1.5): %s; before: %s, after: %s\n",
+                    what, static_cast<long long>(a), static_cast<long long>(m), kStarts, ratio,
+                    bench::verdict(ratio <= 1.5), qPrintable(loadBefore), qPrintable(bench::loadNote()));
+    };
+    report("as placeholder cards", appRows);
+    report("with its pictures showing (fading in)", appPictures);
     std::fflush(stdout);
 }
 
@@ -265,11 +268,11 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
     const qint64 homeFiles = bench::residentKiB(app.processId(), "RssFile:");
     stop(app);
     std::printf("resident memory at home with three tabs' rows: app %lld KiB, minimal window %lld KiB, ratio %.2f "
-                "(aim <= 1.3); of which mapped files (libraries, fonts): app %lld KiB, minimal window %lld KiB; "
+                "(aim <= 1.3): %s; of which mapped files (libraries, fonts): app %lld KiB, minimal window %lld KiB; "
                 "before: %s, after: %s\n",
                 static_cast<long long>(home), static_cast<long long>(floor), double(home) / double(floor),
-                static_cast<long long>(homeFiles), static_cast<long long>(floorFiles), qPrintable(loadBefore),
-                qPrintable(bench::loadNote()));
+                bench::verdict(double(home) / double(floor) <= 1.3), static_cast<long long>(homeFiles),
+                static_cast<long long>(floorFiles), qPrintable(loadBefore), qPrintable(bench::loadNote()));
     std::fflush(stdout);
 }
 
@@ -291,12 +294,12 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
     stop(app);
     const qint64 afterFirst = resident.first();
     const qint64 afterLast = resident.last();
+    const double growth = 100.0 * double(afterLast - afterFirst) / double(afterFirst);
     std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
-                "last %lld KiB, growth %lld KiB (%.1f %%; aim: none); before: %s, after: %s\n",
+                "last %lld KiB, growth %lld KiB (%.1f %%; aim: none, within 2 %%): %s; before: %s, after: %s\n",
                 kRoundTrips, static_cast<long long>(afterFirst), static_cast<long long>(afterLast),
-                static_cast<long long>(afterLast - afterFirst),
-                100.0 * double(afterLast - afterFirst) / double(afterFirst), qPrintable(loadBefore),
-                qPrintable(bench::loadNote()));
+                static_cast<long long>(afterLast - afterFirst), growth, bench::verdict(growth <= 2.0),
+                qPrintable(loadBefore), qPrintable(bench::loadNote()));
     std::fflush(stdout);
 }
 

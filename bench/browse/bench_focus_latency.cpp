@@ -3,8 +3,9 @@
 // remote walks the rows (Right, Down, Left and Up, one press per 60 ms). For each press: the time
 // from the key event to the swap of the first frame synchronised after it, i.e. the frame that shows
 // the new focus. Reported: presses, 50th, 95th and 99th percentile and the longest, in ms, and the
-// pages asked for. With --floor the same walk runs over a plain scene of flat-colour rows (no view
-// model, no catalogue): what the renderer alone costs per focus move on this machine.
+// pages asked for. The same walk runs first over a plain scene of flat-colour rows (no view model,
+// no catalogue; a child process with --floor): what the renderer alone costs per focus move on this
+// machine, the floor beside which the rows' 95th percentile is given as a ratio.
 //   bench_focus_latency [--floor] [presses]
 #include "Tavio_tvOS/browse/ShowListViewModel.h"
 #include "Tavio_tvOS/core/AppData.h"
@@ -13,6 +14,7 @@
 #include "Tavio_tvOS/core/TraktManager.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
+#include "bench/BenchFigures.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "tests/browse/BrowseFixture.h"
@@ -21,11 +23,13 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -85,6 +89,20 @@ int main(int argc, char **argv) {
     QStringList args = app.arguments().mid(1);
     const bool floor = args.removeAll(u"--floor"_s) > 0;
     const int presses = args.isEmpty() ? 400 : args.first().toInt();
+
+    // The floor first, in a process of its own.
+    double floorP95 = -1;
+    if (!floor) {
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {u"--floor"_s, QString::number(presses)});
+        if (!child.waitForFinished(600000) || child.exitCode() != 0)
+            return 6;
+        const QString printed = QString::fromUtf8(child.readAllStandardOutput());
+        QTextStream(stdout) << printed;
+        const QRegularExpressionMatch match = QRegularExpression(u"p95 ([0-9.]+) ms"_s).match(printed);
+        floorP95 = match.hasMatch() ? match.captured(1).toDouble() : -1;
+    }
 
     fakes::ServerThread server;
     if (!server.isListening())
@@ -200,6 +218,11 @@ int main(int argc, char **argv) {
         << QString::number(percentile(latencies, 0.99), 'f', 2) << " ms, max "
         << QString::number(percentile(latencies, 1.0), 'f', 2)
         << " ms; pages asked for: " << server.service().requestCount() << "\n";
+    if (floorP95 > 0)
+        out << "focus latency p95: home rows " << QString::number(percentile(latencies, 0.95), 'f', 2) << " ms, floor "
+            << QString::number(floorP95, 'f', 2) << " ms, ratio "
+            << QString::number(percentile(latencies, 0.95) / floorP95, 'f', 2) << " (no aim set); " << bench::loadNote()
+            << "\n";
     delete object;
     return 0;
 }

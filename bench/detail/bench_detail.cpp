@@ -6,8 +6,8 @@
 // link. Aim for both: within 1.2 x the floor plus one frame (16.7 ms). For (2) it also prints where
 // the time goes: the link asked at the fake, the page turning to the player, the player's screen
 // built, the media asked at the fake, libVLC opening, the first picture in the sink and on screen.
-// TAVIO_BENCH_DETAIL_ROUNDS sets the rounds (default 7), TAVIO_BENCH_DETAIL_LATENCY_MS the latency
-// (default 100).
+// TAVIO_BENCH_DETAIL_ROUNDS sets the rounds (default 7). It runs at 100 and at 300 ms latency, or
+// only at TAVIO_BENCH_DETAIL_LATENCY_MS when that is set.
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
@@ -213,9 +213,15 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { m_ui.reset(); }
 
+    void playRoad_data() {
+        QTest::addColumn<int>("latency");
+        const int only = envInt("TAVIO_BENCH_DETAIL_LATENCY_MS", 0);
+        for (const int latency : only > 0 ? QList<int>{only} : QList<int>{100, 300})
+            QTest::addRow("%d ms", latency) << latency;
+    }
     void playRoad() {
+        QFETCH(int, latency);
         const int rounds = envInt("TAVIO_BENCH_DETAIL_ROUNDS", 7);
-        const int latency = envInt("TAVIO_BENCH_DETAIL_LATENCY_MS", 100);
         fakes::FakeService &service = m_server.service();
         QNetworkAccessManager network;
 
@@ -223,6 +229,7 @@ private Q_SLOTS:
         const QByteArray streamsPath = "/api/media/" + QByteArray(FakeCatalogue::kKolja) + "/streams";
         QByteArray streams;
         QVERIFY(timedRequest(network, service.url(QString::fromLatin1(streamsPath)), {}, &streams) >= 0); // warm-up
+        service.route("GET", streamsPath, fakes::Reply::withBody(streams)); // bare (a round before delayed it)
         QList<double> bareStreams;
         for (int i = 0; i < rounds; ++i)
             bareStreams.append(timedRequest(network, service.url(QString::fromLatin1(streamsPath))));

@@ -204,13 +204,10 @@ private Q_SLOTS:
         const QUrl url = m_media.url("/clip-5s.mp4");
         // The app's one engine and shown window, prepared as home shows, then a viewer's while to
         // choose a title.
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQuickWindow window;
-        window.resize(1280, 720);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(playertest::preparePlayer(engine, &window));
+        playertest::PreparedWindow app(QSize(1280, 720));
+        QVERIFY(app.open());
+        QQmlEngine &engine = app.engine;
+        QQuickWindow &window = app.window;
         QTest::qWait(3000);
 
         // Timed: the player's view model and screen made in that window, which plays as it appears.
@@ -253,13 +250,14 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("first play of the run, after the preparation at idle: ours player "
                                             "screen made -> first frame drawn %1 ms (screen built %2, picture's "
                                             "sink %3, first frame in it %4); cvlc started -> first frame shown "
-                                            "%5 ms; ratio %6 (aim: within 1.0)")
+                                            "%5 ms; ratio %6 (aim: within 1.0): %7")
                                  .arg(drawnAt, 0, 'f', 1)
                                  .arg(builtAt, 0, 'f', 1)
                                  .arg(sinkAt, 0, 'f', 1)
                                  .arg(setAt, 0, 'f', 1)
                                  .arg(cvlc, 0, 'f', 1)
-                                 .arg(drawnAt / cvlc, 0, 'f', 2);
+                                 .arg(drawnAt / cvlc, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(drawnAt / cvlc <= 1.0)));
     }
 
     void playToFirstFrameInTheScene() {
@@ -322,8 +320,9 @@ private Q_SLOTS:
                                  .arg(median(toSink), 0, 'f', 1);
         // cvlc's own start (process, libVLC, plugins) comes before its play; ours is outside the timing.
         qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn / cvlc start->shown without its "
-                                            "bare start = %1 (aim: within 1.1)")
-                                 .arg(ours / theirsFromPlay, 0, 'f', 2);
+                                            "bare start = %1 (aim: within 1.1): %2")
+                                 .arg(ours / theirsFromPlay, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(ours / theirsFromPlay <= 1.1)));
     }
 
     void cpuTimeOfTheFramePath() {
@@ -359,14 +358,15 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC reading the link into a dummy video "
                                             "output %2 s, into its memory output (one buffer) %3 s (the floor); our "
                                             "frame path into a QVideoSink %4 s (%5 frames); ratio to the floor %6 "
-                                            "(aim: within 1.5); before: %7, after: %8")
+                                            "(aim: within 1.5): %9; before: %7, after: %8")
                                  .arg(seconds)
                                  .arg(dummy, 0, 'f', 2)
                                  .arg(reference, 0, 'f', 2)
                                  .arg(ours, 0, 'f', 2)
                                  .arg(frames)
                                  .arg(ours / reference, 0, 'f', 2)
-                                 .arg(loadBefore, bench::loadNote());
+                                 .arg(loadBefore, bench::loadNote())
+                                 .arg(QLatin1String(bench::verdict(ours / reference <= 1.5)));
     }
 
     void cpuTimeOfTheOverlayOverThePicture() {
@@ -411,13 +411,14 @@ private Q_SLOTS:
         QVERIFY(picture > 0 && withOverlay > 0);
         qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25 in a shown window: the picture alone %2 s (%3 "
                                             "frames drawn); with the transport overlay up %4 s (%5 frames drawn); "
-                                            "ratio %6 (aim: within 1.1)")
+                                            "ratio %6 (aim: within 1.1): %7")
                                  .arg(seconds)
                                  .arg(picture, 0, 'f', 2)
                                  .arg(pictureFrames)
                                  .arg(withOverlay, 0, 'f', 2)
                                  .arg(overlayFrames)
-                                 .arg(withOverlay / picture, 0, 'f', 2);
+                                 .arg(withOverlay / picture, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(withOverlay / picture <= 1.1)));
     }
 };
 

@@ -1,8 +1,10 @@
 // Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
 // leaving the player by Menu, in one engine and one shown window as the app has, each round's
 // figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
-// of it after leaving, and no growth over the rounds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20)
-// and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each plays.
+// of it after leaving, and no growth over the rounds. The same for trailers: rounds of a trailer's
+// page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover opens it and
+// closed again; aim: no growth over the rounds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20) and
+// TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "bench/BenchFigures.h"
@@ -10,6 +12,7 @@
 #include "tests/player/PlayerScene.h"
 
 #include <QFile>
+#include <QMediaPlayer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -43,13 +46,10 @@ private Q_SLOTS:
         const int rounds = envInt("TAVIO_BENCH_PLAYER_MEMORY_ROUNDS", 20);
         const int playMs = envInt("TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS", 3000);
         const QUrl url = m_media.url("/clip-1080p60.mp4");
-        QQmlEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQuickWindow window;
-        window.resize(1920, 1080);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(playertest::preparePlayer(engine, &window));
+        playertest::PreparedWindow app(QSize(1920, 1080));
+        QVERIFY(app.open());
+        QQmlEngine &engine = app.engine;
+        QQuickWindow &window = app.window;
         QQmlComponent screen(&engine);
         screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
         QVERIFY2(screen.isReady(), qPrintable(screen.errorString()));
@@ -84,14 +84,72 @@ private Q_SLOTS:
             std::fflush(stdout);
         }
         const qint64 worst = *std::max_element(after.begin(), after.end());
+        // No growth: the last round within 2 % of the first.
+        const bool met = worst <= home + 30 * 1024 && after.last() <= after.first() + after.first() / 50;
         qInfo().noquote() << QStringLiteral("resident memory after leaving the player, %1 rounds: home %2 MB, "
                                             "first round %3 MB, last %4 MB, most %5 MB (aim: within 30 MB of home; "
-                                            "no growth over the rounds)")
+                                            "no growth over the rounds, within 2 %): %6")
                                  .arg(rounds)
                                  .arg(double(home) / 1024, 0, 'f', 1)
                                  .arg(double(after.first()) / 1024, 0, 'f', 1)
                                  .arg(double(after.last()) / 1024, 0, 'f', 1)
-                                 .arg(double(worst) / 1024, 0, 'f', 1);
+                                 .arg(double(worst) / 1024, 0, 'f', 1)
+                                 .arg(QLatin1String(bench::verdict(met)));
+    }
+
+    void memoryOverTrailerRounds() {
+        const int rounds = envInt("TAVIO_BENCH_PLAYER_MEMORY_ROUNDS", 20);
+        const int playMs = envInt("TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS", 3000);
+        const QString loadBefore = bench::loadNote();
+        const QUrl url = m_media.url("/clip-1080p60.mp4");
+        playertest::PreparedWindow app(QSize(1920, 1080));
+        QVERIFY(app.open());
+        QQmlEngine &engine = app.engine;
+        QQuickWindow &window = app.window;
+        // The title page's trailer cover: a route view that owns the trailer screens it shows.
+        QQmlComponent cover(&engine);
+        cover.setData("import QtQuick\nimport Tavio\nItem { property url trailer\n"
+                      "RouteView { anchors.fill: parent; ownsScreen: true\n"
+                      "screen: trailer.toString() !== \"\" ? Routes.trailerPlayer(trailer) : null } }\n",
+                      QUrl(QStringLiteral("qrc:/bench-player/TrailerCover.qml")));
+        QVERIFY2(cover.isReady(), qPrintable(cover.errorString()));
+        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(cover.create()));
+        QVERIFY(item);
+        item->setParentItem(window.contentItem());
+        item->setSize(window.size());
+        QTest::qWait(3000);
+        const qint64 before = residentKiB();
+
+        QList<qint64> after;
+        for (int round = 1; round <= rounds; ++round) {
+            item->setProperty("trailer", url);
+            QQuickItem *output = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((output = item->findChild<QQuickItem *>(QStringLiteral("trailerVideoOutput"))),
+                                     10000);
+            auto *player = qobject_cast<QMediaPlayer *>(output->parentItem()->property("player").value<QObject *>());
+            QVERIFY(player);
+            QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == QMediaPlayer::PlayingState && player->position() > 0,
+                                     20000);
+            QTest::qWait(playMs);
+            const qint64 playing = residentKiB();
+            item->setProperty("trailer", QUrl()); // the cover closes
+            QTest::qWait(1500); // what is deleted later, a frame without the trailer, the memory given back
+            after.append(residentKiB());
+            std::printf("trailer round %d: resident %.1f MB while playing, %.1f MB after closing (%+.1f MB beside "
+                        "before any trailer %.1f MB)\n",
+                        round, double(playing) / 1024, double(after.last()) / 1024,
+                        double(after.last() - before) / 1024, double(before) / 1024);
+            std::fflush(stdout);
+        }
+        // No growth: the last round within 2 % of the first (the first maps the codecs once).
+        const double growth = double(after.last() - after.first()) / 1024;
+        const bool met = after.last() <= after.first() + after.first() / 50;
+        std::printf("resident memory after closing a trailer, %d rounds: before any %.1f MB, first round %.1f MB, "
+                    "last %.1f MB, growth %+.1f MB (aim: no growth over the rounds, within 2 %%): %s; before: %s, "
+                    "after: %s\n",
+                    rounds, double(before) / 1024, double(after.first()) / 1024, double(after.last()) / 1024, growth,
+                    met ? "met" : "missed", qPrintable(loadBefore), qPrintable(bench::loadNote()));
+        std::fflush(stdout);
     }
 };
 

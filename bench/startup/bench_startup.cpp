@@ -92,9 +92,9 @@ private slots:
         const qint64 minimalMedian = bench::median(minimalTimes, qint64(-1));
         const double ratio = double(appMedian) / double(minimalMedian);
         std::printf("startup: root screen %lld ms, minimal Qt Quick window %lld ms (medians of %d), ratio %.2f "
-                    "(aim <= 1.5); before: %s, after: %s\n",
+                    "(aim <= 1.5): %s; before: %s, after: %s\n",
                     static_cast<long long>(appMedian), static_cast<long long>(minimalMedian), kRuns, ratio,
-                    qPrintable(loadBefore), qPrintable(bench::loadNote()));
+                    bench::verdict(ratio <= 1.5), qPrintable(loadBefore), qPrintable(bench::loadNote()));
         std::fflush(stdout);
     }
 };

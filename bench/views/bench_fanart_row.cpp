@@ -26,6 +26,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextStream>
@@ -171,6 +172,12 @@ int runRow(bool flat) {
                                2)
             << " ms";
     cpu << "\n";
+    const double frames = double(std::max<qsizetype>(1, intervals.size()));
+    const double renderer = (cpuAfter.value(QStringLiteral("render")) - cpuBefore.value(QStringLiteral("render")) +
+                             cpuAfter.value(QStringLiteral("raster")) - cpuBefore.value(QStringLiteral("raster"))) /
+                            frames;
+    cpu << "        renderer CPU per frame (render thread + GL rasterizer): " << QString::number(renderer, 'f', 2)
+        << " ms\n";
     tavio::RemoteImageLoader::setShared(nullptr);
     row.reset();
     return 0;
@@ -189,13 +196,27 @@ int main(int argc, char **argv) {
         << " ms away (1280 x 720 JPEG); " << bench::loadNote() << ":\n";
     out.flush();
     int rc = 0;
+    QMap<QString, double> renderer; // per row: the renderer's CPU per frame, as the child printed it
     for (const char *mode : {"flat", "fanart"}) {
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(mode)});
         if (!child.waitForFinished(120000) || child.exitCode() != 0)
             rc = 1;
+        const QString printed = QString::fromUtf8(child.readAllStandardOutput());
+        out << printed;
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("renderer CPU per frame[^:]*: ([0-9.]+) ms")).match(printed);
+        if (match.hasMatch())
+            renderer.insert(QString::fromLatin1(mode), match.captured(1).toDouble());
     }
+    if (renderer.size() == 2)
+        out << "renderer CPU per frame scrolling: fanart cards "
+            << QString::number(renderer.value(QStringLiteral("fanart")), 'f', 2) << " ms, flat cards "
+            << QString::number(renderer.value(QStringLiteral("flat")), 'f', 2) << " ms (the floor), ratio "
+            << QString::number(renderer.value(QStringLiteral("fanart")) / renderer.value(QStringLiteral("flat")), 'f',
+                               2)
+            << " (no aim set)\n";
     out << "after: " << bench::loadNote() << "\n";
     return rc;
 }

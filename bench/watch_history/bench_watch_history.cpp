@@ -157,10 +157,10 @@ private slots:
         }
         const auto max = [](const QList<double> &v) { return *std::max_element(v.cbegin(), v.cend()); };
         std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MB beside, load %s):\n"
-                    "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms)\n"
+                    "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms): %s\n"
                     "  commit to disk on the writer thread: median %.1f ms, max %.1f ms\n",
                     rounds, other.flushes(), loadAverage().constData(), bench::median(held), max(held),
-                    bench::median(commit), max(commit));
+                    bench::verdict(max(held) <= 4), bench::median(commit), max(commit));
         std::fflush(stdout);
     }
 
