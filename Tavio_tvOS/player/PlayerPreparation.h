@@ -36,6 +36,8 @@ public:
     void prepare();
 
     bool isPrepared() const { return m_prepared; }
+    // How long home may wait for its pictures to rest before the work runs anyway.
+    void setFallbackInterval(int ms) { m_fallback.setInterval(ms); }
 
 Q_SIGNALS:
     void prepared();

@@ -7,7 +7,6 @@
 #include "Tavio_tvOS/views/RemoteImageItem.h"
 #include "tests/fakes/FakeImages.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -112,6 +111,8 @@ private slots:
         auto *preparation =
             engine.singletonInstance<PlayerPreparation *>(qmlTypeId("Tavio", 1, 0, "PlayerPreparation"));
         QVERIFY(preparation);
+        // Only the pictures' rest can set it off within the test's time: the fallback is out of reach.
+        preparation->setFallbackInterval(24 * 60 * 60 * 1000);
         QSignalSpy prepared(preparation, &PlayerPreparation::prepared);
         QQuickItem *shown = home.get();
         // What the pictures were doing when the preparation ran.
@@ -132,13 +133,9 @@ private slots:
 
         home->setParentItem(window.contentItem());
         home->setSize(window.size());
-        QElapsedTimer clock;
-        clock.start();
-        QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, 3 * PlayerPreparation::kFallbackMs);
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.count(), 1, 120000);
         QVERIFY2(unsettled.isEmpty(), qPrintable(unsettled.join(u"; "_s)));
         QCOMPARE(pending, 0);
-        // Their rest set it off, not the fallback a while after the titles.
-        QVERIFY2(clock.elapsed() < PlayerPreparation::kFallbackMs, qPrintable(QString::number(clock.elapsed())));
         home.reset();
     }
 };
