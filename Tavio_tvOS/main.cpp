@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <memory>
 #include <utility>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
@@ -36,6 +37,18 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QByteArray &type, 
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
     if (window && (arguments.contains(QStringLiteral("--fullscreen")) || qEnvironmentVariableIsSet("TAVIO_FULLSCREEN")))
         window->showFullScreen();
+    // A window is not given the keys by itself where no window manager runs (a bare X server): it
+    // asks for them once it is on screen, windowed or full screen.
+    if (window) {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window, once] {
+                QObject::disconnect(*once);
+                window->requestActivate();
+            },
+            Qt::QueuedConnection);
+    }
     return window;
 }
 

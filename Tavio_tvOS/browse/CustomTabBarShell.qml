@@ -29,6 +29,7 @@ FocusScope {
         anchors.top: bar.bottom
         anchors.bottom: parent.bottom
         width: parent.width
+        clip: true // rows scrolled up end at the bar
         focus: true
         controller: shell.controller
     }

@@ -69,6 +69,8 @@ FocusScope {
         id: layout
         anchors.fill: parent
         anchors.topMargin: bar.height
+        // Rows scrolled up end at the bar, not under its translucent face.
+        clip: true
 
         Repeater {
             id: pages

@@ -7,12 +7,13 @@ using namespace Qt::StringLiterals;
 
 namespace tavio {
 
-void AlertPresenter::presentAlert(const QString &title, const QString &message, QList<AlertAction> actions) {
+void AlertPresenter::presentAlert(const QString &title, const QString &message, QList<AlertAction> actions,
+                                  Moment moment) {
     m_actions = std::move(actions);
     QStringList titles;
     for (const AlertAction &action : std::as_const(m_actions))
         titles.append(action.title);
-    Q_EMIT presented(title, message, titles);
+    Q_EMIT presented(title, message, titles, moment == Moment::onSettledMainScreen);
 }
 
 void AlertPresenter::showOKAlert(const QString &title, const QString &message, std::function<void()> handler) {

@@ -27,10 +27,16 @@ public:
         std::function<void()> handler; // may be empty: the button only dismisses
     };
 
+    // When the alert comes up: at once (an answer to something the viewer did), or, for a notice of
+    // the app's own, on the main screen once its focus has rested, where it takes no key meant for
+    // something else.
+    enum class Moment { now, onSettledMainScreen };
+
     using QObject::QObject;
 
     // The alert with the actions in the order given; replaces an alert still shown.
-    void presentAlert(const QString &title, const QString &message, QList<AlertAction> actions);
+    void presentAlert(const QString &title, const QString &message, QList<AlertAction> actions,
+                      Moment moment = Moment::now);
     // One OK button (its title is the text of "button_ok") that runs `handler` when there is one.
     void showOKAlert(const QString &title, const QString &message, std::function<void()> handler = {});
     // Shows the app's CommonErrors in an OK alert titled "Common Error" and gives none; any other
@@ -42,7 +48,8 @@ public:
     bool isPresenting() const { return !m_actions.isEmpty(); }
 
 Q_SIGNALS:
-    void presented(const QString &title, const QString &message, const QStringList &buttonTitles);
+    void presented(const QString &title, const QString &message, const QStringList &buttonTitles,
+                   bool onSettledMainScreen);
 
 private:
     QList<AlertAction> m_actions;

@@ -181,7 +181,8 @@ void AppDelegate::presentReleaseNotice(const QString &releaseName, const QString
         releaseNoticeMessage(*shortVersion, releaseName, releaseDescription, isMakersBuild, downloadFolder);
     AlertPresenter::AlertAction close{
         localized(Resource::Text::button_continue), AlertPresenter::ActionStyle::Cancel, {}};
-    m_window->presentAlert(localized(Resource::Text::new_version), message, {close});
+    m_window->presentAlert(localized(Resource::Text::new_version), message, {close},
+                           AlertPresenter::Moment::onSettledMainScreen);
 }
 
 } // namespace tavio

@@ -41,8 +41,8 @@ QStringList StringTable::localizations() {
 }
 
 QStringList StringTable::screenKeys() {
-    return {u"clear_watch_history_title"_s, u"clear_watch_history_message"_s, u"logout_confirmation_title"_s,
-            u"logout_confirmation_message"_s};
+    return {u"clear_watch_history_title"_s,   u"clear_watch_history_message"_s, u"logout_confirmation_title"_s,
+            u"logout_confirmation_message"_s, u"trakt_unavailable_message"_s,   u"trailer_unavailable_message"_s};
 }
 
 StringTable::StringTable(const QString &localization) : m_localization(localization) {

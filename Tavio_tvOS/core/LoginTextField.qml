@@ -7,7 +7,8 @@ import Tavio
 TextField {
     id: field
 
-    // The user-name field keeps the default padding; the password field has none beyond the text's.
+    // The user-name field keeps the default padding; the password field has none above and below
+    // beyond the text's. Both start their text at the same x.
     property bool padded: true
 
     font.pixelSize: 32
@@ -15,8 +16,8 @@ TextField {
     placeholderTextColor: "#a0a8b4"
     selectionColor: Theme.defaultGreen
     selectedTextColor: "white"
-    leftPadding: padded ? 24 : 12
-    rightPadding: padded ? 24 : 12
+    leftPadding: 24
+    rightPadding: 24
     topPadding: padded ? 18 : 12
     bottomPadding: padded ? 18 : 12
     selectByMouse: true

@@ -64,13 +64,36 @@ FocusScope {
         }
     }
     // An alert waits while the viewer types in a text field, which would lose the keys to it, and
-    // comes up once the field has lost the focus (or gone with its screen).
+    // comes up once the field has lost the focus (or gone with its screen). A notice of the app's own
+    // (the update notice) waits for the main screen, never shows over the login form, and comes up
+    // only once the focus has rested there: a Select meant for what the viewer just moved to is
+    // never taken by it.
     property var heldAlert: null
     readonly property bool viewerTyping: root.Window.activeFocusItem instanceof TextInput
     onViewerTypingChanged: if (!viewerTyping) Qt.callLater(root.showHeldAlert)
+    Timer {
+        id: focusRest
+        objectName: "noticeFocusRest"
+        interval: 1000
+        onTriggered: root.showHeldAlert()
+    }
+    function restAgain() {
+        if (root.heldAlert && root.heldAlert.onSettledMainScreen)
+            focusRest.restart()
+    }
+    Connections {
+        target: root.Window.window
+        function onActiveFocusItemChanged() { root.restAgain() }
+    }
+    Connections {
+        target: root.model.appState
+        function onIsLoggedInChanged() { root.restAgain() }
+    }
     function showHeldAlert() {
         const alert = root.heldAlert
-        if (!alert)
+        if (!alert || root.viewerTyping)
+            return
+        if (alert.onSettledMainScreen && (!root.model.appState.isLoggedIn || focusRest.running))
             return
         root.heldAlert = null
         notice.active = true
@@ -81,9 +104,12 @@ FocusScope {
     }
     Connections {
         target: root.model.alerts
-        function onPresented(title, message, buttonTitles) {
-            root.heldAlert = {title: title, message: message, buttonTitles: buttonTitles}
-            if (!root.viewerTyping)
+        function onPresented(title, message, buttonTitles, onSettledMainScreen) {
+            root.heldAlert = {title: title, message: message, buttonTitles: buttonTitles,
+                              onSettledMainScreen: onSettledMainScreen}
+            if (onSettledMainScreen)
+                focusRest.restart()
+            else
                 root.showHeldAlert()
         }
     }

@@ -307,12 +307,13 @@ FocusScope {
         objectName: "streamSheet"
         anchors.centerIn: parent
         width: 1200
-        height: 760
+        height: Math.min(760, sheetContent.implicitHeight)
         padding: 0
         dim: true
         Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.55) }
         background: Item {}
         contentItem: Loader {
+            id: sheetContent
             focus: true
             active: sheet.screenModel !== null
             sourceComponent: StreamsListScreen {

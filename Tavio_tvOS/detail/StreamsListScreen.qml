@@ -12,6 +12,13 @@ FocusScope {
     property string presentedError: ""
     signal closeRequested()
 
+    // As tall as its rows (or its empty-state text) and the panel's margins; the sheet caps it and
+    // the list scrolls past that.
+    readonly property int rowHeight: 66
+    implicitHeight: 60 + Math.max(rowHeight, list.count > 0
+                                  ? list.count * rowHeight + (list.count - 1) * list.spacing
+                                  : emptyText.implicitHeight)
+
     Rectangle { // the panel
         anchors.fill: parent
         radius: 20
@@ -19,6 +26,7 @@ FocusScope {
     }
 
     Text {
+        id: emptyText
         objectName: "emptyStreams"
         anchors.fill: parent
         anchors.margins: 30
@@ -55,7 +63,7 @@ FocusScope {
 
             objectName: "stream" + index
             width: ListView.view.width
-            height: 66
+            height: root.rowHeight
             radius: 12
             color: activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.62)
             scale: activeFocus ? 1.03 : 1.0

@@ -1,5 +1,7 @@
 #include "Tavio_tvOS/detail/TrailerLookup.h"
 
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/detail/DetailLog.h"
 #include "platform/Config.h"
 
@@ -38,7 +40,10 @@ void TrailerLookup::playTrailer() {
             return;
         weak->hideOverlay();
         if (!result.ok()) {
-            weak->setErrorMessage(result.error().description());
+            // The extractor's own text (a site not reached, a video gone) is for the log; the viewer
+            // is told in words of the app's.
+            Log::write(QStringLiteral("The trailer could not be loaded: ") + result.error().description());
+            weak->setErrorMessage(sharedText(QStringLiteral("trailer_unavailable_message")));
             return;
         }
         weak->m_playingTrailer = result.value();

@@ -20,8 +20,9 @@ namespace tavio {
 // URL through the extractor and holds it in `playingTrailer`, which presents the trailer player.
 // While a lookup runs the app-wide activity overlay shows "Getting trailer video..."; every way a
 // lookup ends hides it again (also a link without an id, an answer without a stream, and this object
-// going away mid-lookup). A failed lookup (offline, no extractor) leaves its error in `errorMessage`
-// for the error alert. Nothing is cached: every press asks again. Main thread.
+// going away mid-lookup). A failed lookup (offline, no extractor) leaves a plain text for the viewer
+// in `errorMessage` for the error alert, and the extractor's own text in the log. Nothing is cached:
+// every press asks again. Main thread.
 class TrailerLookup : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -173,9 +173,13 @@ Item {
         x: playbackControlView.x + transportBar.x + controller.scrubbingOffset - width / 2
         y: playbackControlView.y + transportBar.y + transportBar.height / 2 + scrubbingBar.height / 2 - height
 
+        // Centred over the line, but held inside the safe margins near either end of the bar.
         Rectangle {
             id: scrubbingLabelBox
-            anchors.horizontalCenter: parent.horizontalCenter
+            objectName: "scrubbingLabelBox"
+            readonly property real safeLeft: Theme.sizes.safeMarginHorizontal - scrubbingView.x
+            readonly property real safeRight: root.width - Theme.sizes.safeMarginHorizontal - scrubbingView.x - width
+            x: Math.max(safeLeft, Math.min((scrubbingView.width - width) / 2, safeRight))
             anchors.top: parent.top
             width: scrubbingLabel.implicitWidth + 40
             height: scrubbingLabel.implicitHeight + 16

@@ -105,11 +105,12 @@ FocusScope {
         Keys.onReleased: (event) => { event.accepted = true }
     }
 
-    // The indicator row, vertically centred: backward on the left, forward on the right.
+    // The indicator row, vertically centred: backward on the left, forward on the right, inside the
+    // safe margins a TV's overscan leaves.
     StepIndicator {
         objectName: "moveBackwardIndicator"
         anchors.left: parent.left
-        anchors.leftMargin: 20
+        anchors.leftMargin: Theme.sizes.safeMarginHorizontal
         anchors.verticalCenter: parent.verticalCenter
         forward: false
         text: root.viewModel.moveBackwardLabel
@@ -117,7 +118,7 @@ FocusScope {
     StepIndicator {
         objectName: "moveForwardIndicator"
         anchors.right: parent.right
-        anchors.rightMargin: 20
+        anchors.rightMargin: Theme.sizes.safeMarginHorizontal
         anchors.verticalCenter: parent.verticalCenter
         forward: true
         text: root.viewModel.moveForwardLabel

@@ -61,6 +61,7 @@ FocusScope {
             SettingsButton {
                 objectName: "accountButton"
                 width: parent.width
+                lifts: false
                 text: Texts.localized(screen.viewModel.isTokenStored ? "button_logout" : "button_logon")
                 focus: true
                 onPressed: {

@@ -157,7 +157,7 @@ RoutedScreen *SettingScreenViewModel::interfaceSettingScreen() const {
 
 RoutedScreen *SettingScreenViewModel::subtitlesSettingScreen() const {
     return new RoutedScreen(u"subtitlesSetting"_s, RouteFactory::page(u"SubtitlesSettingScreenView"_s),
-                            std::make_unique<SubtitlesSettingScreenViewModel>(), {});
+                            std::make_unique<SubtitlesSettingScreenViewModel>(m_appData->settingStore), {});
 }
 
 RoutedScreen *SettingScreenViewModel::serviceScreen(const QString &id) const {

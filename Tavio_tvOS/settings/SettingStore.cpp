@@ -11,6 +11,8 @@ const QString kLayout = u"layout"_s;
 const QString kImageQuality = u"imageQuality"_s;
 const QString kFanartQuality = u"fanartQuality"_s;
 const QString kTabBarVariant = u"tabBarVariant"_s;
+const QString kSubtitleFontSize = u"subtitleFontSize"_s;
+const QString kSubtitleFontColor = u"subtitleFontColor"_s;
 } // namespace
 
 SettingStore::SettingStore() : SettingStore(platform::UserDefaults::standard()) {}
@@ -53,8 +55,22 @@ void SettingStore::setTabBarVariant(TabBarVariant value) {
     write(kTabBarVariant, value);
 }
 
+SubtitleFontSize SettingStore::subtitleFontSize() const {
+    return read(kSubtitleFontSize, SubtitleFontSize::normal);
+}
+void SettingStore::setSubtitleFontSize(SubtitleFontSize value) {
+    write(kSubtitleFontSize, value);
+}
+SubtitleColor SettingStore::subtitleFontColor() const {
+    return read(kSubtitleFontColor, SubtitleColor::white);
+}
+void SettingStore::setSubtitleFontColor(SubtitleColor value) {
+    write(kSubtitleFontColor, value);
+}
+
 void SettingStore::removeAll() {
-    for (const QString &key : {kLayout, kImageQuality, kFanartQuality, kTabBarVariant})
+    for (const QString &key :
+         {kLayout, kImageQuality, kFanartQuality, kTabBarVariant, kSubtitleFontSize, kSubtitleFontColor})
         m_defaults.remove(key);
 }
 

@@ -12,6 +12,19 @@ class UserDefaults;
 }
 
 namespace tavio {
+// The subtitle font sizes the subtitle settings offer.
+enum class SubtitleFontSize { small, normal, large };
+} // namespace tavio
+
+namespace MirelKit {
+template <> struct RawTexts<tavio::SubtitleFontSize> {
+    static constexpr QLatin1StringView name{"SubtitleFontSize"};
+    static constexpr std::array values{QLatin1StringView("small"), QLatin1StringView("normal"),
+                                       QLatin1StringView("large")};
+};
+} // namespace MirelKit
+
+namespace tavio {
 
 // The four preferences as read-write properties. Nothing adopts it: the app uses SettingStore itself.
 class SettingStoring {
@@ -34,6 +47,9 @@ public:
 //   imageQuality   "imageQuality"   small | medium | big    default medium
 //   fanartQuality  "fanartQuality"  small | medium | big    default big
 //   tabBarVariant  "tabBarVariant"  native | custom         default native
+// and the two subtitle choices, kept the same way:
+//   subtitleFontSize   "subtitleFontSize"   small | normal | large       default normal
+//   subtitleFontColor  "subtitleFontColor"  a SubtitleColor raw text     default white
 class SettingStore {
 public:
     SettingStore();
@@ -48,8 +64,12 @@ public:
     void setFanartQuality(MirelKit::VxImageSize value);
     TabBarVariant tabBarVariant() const;
     void setTabBarVariant(TabBarVariant value);
+    SubtitleFontSize subtitleFontSize() const;
+    void setSubtitleFontSize(SubtitleFontSize value);
+    SubtitleColor subtitleFontColor() const;
+    void setSubtitleFontColor(SubtitleColor value);
 
-    // Removes the four entries: every preference reads its default again.
+    // Removes every entry: every preference reads its default again.
     void removeAll();
 
 private:

@@ -8,6 +8,9 @@ Rectangle {
     id: button
 
     property string text
+    // A button as wide as the fields above it stays in line with them: its white fill alone shows
+    // the focus.
+    property bool lifts: true
     signal pressed()
 
     implicitWidth: label.implicitWidth + 64
@@ -17,7 +20,7 @@ Rectangle {
     color: activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.14)
     border.color: activeFocus ? "white" : Qt.rgba(1, 1, 1, 0.35)
     border.width: 2
-    scale: activeFocus ? 1.06 : 1.0
+    scale: activeFocus && lifts ? 1.06 : 1.0
     Behavior on scale { NumberAnimation { duration: 120 } }
 
     Text {

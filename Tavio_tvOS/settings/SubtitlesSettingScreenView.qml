@@ -2,20 +2,20 @@ import QtQuick
 import Tavio
 
 // The subtitle preferences: a font size and a colour, each a row showing its current choice that
-// opens its list of choices, focused on that choice. A choice shows on its row while the screen
-// lives and is kept nowhere else: nothing in the app reads a subtitle preference yet. Menu closes a
-// list without choosing. Focus starts on the font size and comes back to the row that opened a list.
+// opens its list of choices, focused on that choice. A choice shows on its row and is kept with the
+// other preferences (the view model stores it). Menu closes a list without choosing. Focus starts on
+// the font size and comes back to the row that opened a list.
 FocusScope {
     id: screen
 
     required property SubtitlesSettingScreenViewModel viewModel
     property bool isPresentedFontSizeAlert: false
     property bool isPresentedFontColor: false
-    // The choices shown, as the lists name them: a size key, a SubtitleColor raw text.
-    property string fontSize: "subtitles-font-size-normal"
-    property string fontColor: SettingOptions.subtitleColors[0].value
-    readonly property var fontSizes: ["subtitles-font-size-small", "subtitles-font-size-normal",
-        "subtitles-font-size-large"]
+    // The choices shown, as the view model keeps them: a size, a SubtitleColor raw text.
+    readonly property string fontSize: viewModel.fontSize
+    readonly property string fontColor: viewModel.fontColor
+    readonly property var fontSizes: ["small", "normal", "large"]
+    function sizeTitle(size) { return Texts.localized("subtitles-font-size-" + size) }
     readonly property var fontColors: SettingOptions.subtitleColors
     function colorIndex(value) { return fontColors.findIndex((color) => color.value === value) }
 
@@ -57,7 +57,7 @@ FocusScope {
         SettingsRow {
             objectName: "fontSizeButton"
             text: Texts.localized("subtitles-font-size")
-            value: Texts.localized(screen.fontSize)
+            value: screen.sizeTitle(screen.fontSize)
             focus: true
             onPressed: screen.isPresentedFontSizeAlert = true
         }
@@ -75,13 +75,13 @@ FocusScope {
             id: sizeAlert
             objectName: "fontSizeAlert"
             title: Texts.localized("subtitles-font-size")
-            buttonTitles: screen.fontSizes.map((key) => Texts.localized(key))
+            buttonTitles: screen.fontSizes.map((size) => screen.sizeTitle(size))
             checkedIndex: screen.fontSizes.indexOf(screen.fontSize)
             menuIndex: -1
             Component.onCompleted: show()
             onTriggered: (index) => {
                 if (index >= 0)
-                    screen.fontSize = screen.fontSizes[index]
+                    screen.viewModel.fontSize = screen.fontSizes[index]
                 screen.isPresentedFontSizeAlert = false
             }
             Connections {
@@ -104,7 +104,7 @@ FocusScope {
             Component.onCompleted: show()
             onTriggered: (index) => {
                 if (index >= 0)
-                    screen.fontColor = screen.fontColors[index].value
+                    screen.viewModel.fontColor = screen.fontColors[index].value
                 screen.isPresentedFontColor = false
             }
             Connections {

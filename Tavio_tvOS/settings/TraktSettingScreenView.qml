@@ -1,8 +1,8 @@
 import QtQuick
 import Tavio
 
-// The Trakt account: the Trakt logo and name, and one login button, which does nothing in this
-// build (no Trakt sign-in is offered). Focus is on the button.
+// The Trakt account: the Trakt logo and name, and one login button. This build offers no Trakt
+// sign-in: the button says so in an alert, which gives the focus back to it. Focus is on the button.
 FocusScope {
     id: screen
 
@@ -35,6 +35,15 @@ FocusScope {
             width: 700
             text: Texts.text("Log in to Trakt.tv")
             focus: true
+            onPressed: unavailable.show()
         }
+    }
+
+    AlertDialog {
+        id: unavailable
+        objectName: "traktUnavailableAlert"
+        title: screen.viewModel.title
+        message: Texts.text("trakt_unavailable_message")
+        buttonTitles: [Texts.localized("button_ok")]
     }
 }

@@ -60,6 +60,7 @@ FocusScope {
                 SettingsButton {
                     objectName: "logoutButton"
                     width: parent.width
+                    lifts: false
                     text: Texts.localized("button_logout")
                     focus: true
                     onPressed: screen.isPresentedClearAppDataAlert = true

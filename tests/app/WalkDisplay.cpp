@@ -127,6 +127,13 @@ bool Remote::focusWindowOf(qint64 pid) const {
            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
 }
 
+qint64 Remote::focusedProcess() const {
+    QByteArray pid;
+    if (!xdotool({QStringLiteral("getwindowfocus"), QStringLiteral("getwindowpid")}, &pid))
+        return 0;
+    return pid.trimmed().toLongLong();
+}
+
 bool Remote::press(const QStringList &keys) const {
     // A short pause between presses, as a thumb on a remote leaves.
     return xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150")} + keys);
@@ -253,8 +260,8 @@ const QRgb kLoginGreen = qRgb(0x2B, 0xA8, 0x5F);
 const QRect kLoginButton(720, 560, 480, 380);
 // The lower left of the title page, where the Play button is, white while it has the focus.
 const QRect kPlayArea(0, 640, 700, 440);
-// The stream sheet's first row, white while it has the focus.
-const QRect kFirstStream(400, 198, 1120, 50);
+// The middle column where the stream sheet shows its rows, the focused one white.
+const QRect kStreamRows(360, 140, 1200, 800);
 // The middle of the screen, where the player shows the video.
 const QRect kPicture(480, 270, 960, 540);
 // The first home row's cards, under the tab bar and the row's title.
@@ -270,8 +277,11 @@ QRect playButton(const QImage &image) {
     return block.width() >= 280 && block.height() >= 60 && block.height() <= 130 ? block : QRect();
 }
 
+// The sheet is as tall as its rows, so the focused stream is looked for anywhere in its column: a white
+// row across the sheet, as high as a row.
 bool streamSheet(const QImage &image) {
-    return look::share(image, kFirstStream, qRgb(255, 255, 255), 10) > 0.6;
+    const QRect row = look::whiteBlock(image, kStreamRows, 400);
+    return row.width() >= 1000 && row.height() >= 55 && row.height() <= 80;
 }
 
 bool picture(const QImage &image) {

@@ -45,6 +45,8 @@ public:
 
     // Gives the app's first visible window the keyboard focus; false when it has none yet.
     bool focusWindowOf(qint64 pid) const;
+    // The process whose window has the keyboard focus; 0 when none has it.
+    qint64 focusedProcess() const;
     // Presses and releases each key in turn ("Return", "Escape", "Right", ...).
     bool press(const QStringList &keys) const;
     // Presses the key `times` times.

@@ -217,6 +217,7 @@ private slots:
             QVERIFY(notices.at(0).at(1).toString().startsWith(u"You are running version 2.3.1. Version "_s +
                                                               releaseName + u" is available.\nNotes"_s));
             QCOMPARE(notices.at(0).at(2).toStringList(), QStringList{u"Continue"_s});
+            QVERIFY(notices.at(0).at(3).toBool()); // a notice of the app's own: on the settled main screen
         }
     }
 

@@ -155,7 +155,8 @@ class TestStartup : public QObject {
     // The update notice, as the release check presents it.
     void presentNotice() {
         m_root->alerts()->presentAlert(u"New version"_s, u"2.2 is out."_s,
-                                       {{u"Continue"_s, AlertPresenter::ActionStyle::Cancel, {}}});
+                                       {{u"Continue"_s, AlertPresenter::ActionStyle::Cancel, {}}},
+                                       AlertPresenter::Moment::onSettledMainScreen);
     }
     bool noticeOpen() const {
         const QObject *notice = m_window->findChild<QObject *>(u"alertFromCpp"_s);
@@ -264,18 +265,17 @@ private slots:
         QVERIFY(m_appData->webshare->isLoggedIn());
     }
 
-    // The update notice comes while the login runs, and stays in charge of the keys when the main
-    // screen replaces the login under it; once dismissed, the main screen has the focus.
-    void noticeKeepsTheKeysWhileALoginSwapsInTheMainScreen() {
+    // The update notice that comes while the login runs waits for the main screen, and comes up
+    // there once its focus has rested; Select closes it, and the main screen has the focus.
+    void noticeWaitsForTheMainScreenAfterALogin() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
         startSlowLogin(1500);
         presentNotice();
-        QTRY_VERIFY(noticeHasTheFocus());
         QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QVERIFY(!noticeOpen());
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTest::qWait(400); // the new screen's loading and fade
-        QVERIFY(noticeHasTheFocus());
+        QTRY_VERIFY(noticeHasTheFocus());
         QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
         QTRY_VERIFY(!noticeOpen());
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
@@ -302,14 +302,41 @@ private slots:
         QVERIFY(!noticeOpen());
     }
 
-    // The notice that comes while the viewer types waits: every character reaches the field, and
-    // the notice shows once the focus leaves the fields.
-    void noticeWaitsWhileTheViewerTypes() {
+    // The update notice pending while the viewer fills the form never comes over it: every
+    // character reaches the fields, a quick Select after the Down to the button logs in, and the
+    // notice comes up on the main screen.
+    void noticePendingDuringTheLoginShowsOnTheMainScreen() {
+        storeLogin(false);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_COMPARE(focused(), u"usernameField"_s);
+        type(m_window, kName);
+        presentNotice();
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"passwordField"_s);
+        type(m_window, kPassword);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QCOMPARE(focused(), u"loginButton"_s);
+        QTest::qWait(350); // the viewer's short pause before Select, not a wait for anything
+        QVERIFY(!noticeOpen());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY(noticeHasTheFocus());
+        shoot(u"main-update-notice"_s);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!noticeOpen());
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+    }
+
+    // An alert that answers the viewer waits while a text field has the focus: every character
+    // reaches the field, and the alert shows once the focus leaves the fields.
+    void alertWaitsWhileTheViewerTypes() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
         QTRY_COMPARE(focused(), u"usernameField"_s);
         type(m_window, u"demo"_s);
-        presentNotice();
+        m_root->alerts()->showOKAlert(u"Error Occured"_s, u"Something failed."_s);
         type(m_window, u"12345"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);
         QTest::keyClick(m_window, Qt::Key_Down);
@@ -319,7 +346,7 @@ private slots:
         QVERIFY(!noticeOpen());
         QTest::keyClick(m_window, Qt::Key_Down);
         QTRY_VERIFY(noticeHasTheFocus());
-        shoot(u"login-held-notice"_s);
+        shoot(u"login-held-alert"_s);
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(focused(), u"loginButton"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);

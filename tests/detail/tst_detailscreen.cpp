@@ -6,6 +6,7 @@
 // road card → Play → stream sheet → stream → player → saved progress → resume. Screenshots of a movie
 // and a TV show page go to the build folder's test-output/detail/.
 #include "DetailFixture.h"
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/core/Texts.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
@@ -422,11 +423,12 @@ private slots:
         }
     }
 
-    // A trailer lookup that fails (no extractor, or the video unavailable) shows the error alert;
-    // dismissing it gives the focus back to the trailer button.
+    // A trailer lookup that fails (no extractor, or the video unavailable) shows the error alert in
+    // the viewer's words, with the extractor's own text in the log; dismissing it gives the focus
+    // back to the trailer button.
     void trailerFailureShowsTheError_data() {
         QTest::addColumn<QString>("extractor");
-        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("error"); // in the log
         QTest::newRow("no yt-dlp") << QStringLiteral("/nonexistent/yt-dlp") << QStringLiteral("Is yt-dlp installed?");
         QTest::newRow("unavailable") << QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp")
                                      << QStringLiteral("Video unavailable");
@@ -444,8 +446,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerErrorAlert"), 15000);
         const QObject *alert = object("trailerErrorAlert");
         QCOMPARE(alert->property("title").toString(), Texts().text(QStringLiteral("Error Occured")));
-        QVERIFY2(alert->property("message").toString().contains(error),
-                 qPrintable(alert->property("message").toString()));
+        QCOMPARE(alert->property("message").toString(), Texts().text(QStringLiteral("trailer_unavailable_message")));
+        QFile log(Log::shared().file());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(log.readAll());
+        QVERIFY2(logged.contains(u"The trailer could not be loaded: "_s) && logged.contains(error), qPrintable(error));
         shot(QStringLiteral("detail-trailer-error.png"));
         press(Qt::Key_Return);
         QTRY_VERIFY(!opened("trailerErrorAlert"));

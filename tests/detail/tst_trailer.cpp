@@ -3,6 +3,8 @@
 // rule, the stream preference, the process's arguments, and every way a lookup ends. Then the real
 // yt-dlp against the sample run's video site, offline.
 #include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/detail/TrailerLookup.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "platform/Config.h"
@@ -70,6 +72,7 @@ class TestTrailer : public QObject {
 
 private slots:
     void initTestCase() {
+        StringTable::setLocalization(u"en"_s);
         m_argsFile = m_dir.filePath(u"args.txt"_s);
         qputenv("TAVIO_FAKE_YTDLP_ARGS", m_argsFile.toUtf8());
         qputenv("TAVIO_FAKE_YTDLP_MEDIA", kMedia.toUtf8());
@@ -212,15 +215,22 @@ private slots:
         QTest::addColumn<QString>("playing");
         QTest::addColumn<QString>("printed"); // a line that must be printed; empty: none
         QTest::addColumn<QString>("error");   // what the error alert shows; empty: none
+        QTest::addColumn<QString>("logged");  // what the log keeps of the failure; empty: none
+        const QString unavailable = u"The trailer could not be loaded. Please try again later."_s;
         QTest::newRow("stream") << u"www.youtube.com/watch?v=tag22&x=1"_s << true << kMedia + u"/range/22.mp4"_s
-                                << u"VideoURL:  "_s + kMedia + u"/range/22.mp4"_s << QString();
-        QTest::newRow("no trailer") << u"-"_s << false << QString() << QString() << QString();
-        QTest::newRow("no =") << u"https://youtu.be/abc"_s << false << QString() << QString() << QString();
-        QTest::newRow("video without stream") << u"watch?v=none"_s << true << QString() << QString() << QString();
+                                << u"VideoURL:  "_s + kMedia + u"/range/22.mp4"_s << QString() << QString();
+        QTest::newRow("no trailer") << u"-"_s << false << QString() << QString() << QString() << QString();
+        QTest::newRow("no =") << u"https://youtu.be/abc"_s << false << QString() << QString() << QString() << QString();
+        QTest::newRow("video without stream")
+            << u"watch?v=none"_s << true << QString() << QString() << QString() << QString();
         QTest::newRow("extractor error")
             << u"watch?v=fail2"_s << true << QString()
-            << u"Error:  The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s
-            << u"The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s;
+            << u"Error:  The trailer extractor failed: ERROR: [youtube] fail2: Video unavailable"_s << unavailable
+            << u"The trailer could not be loaded: The trailer extractor failed: ERROR: [youtube] fail2: "
+               "Video unavailable"_s;
+        QTest::newRow("video site not reached")
+            << u"watch?v=refused1"_s << true << QString() << QString() << unavailable
+            << u"(caused by URLError(ConnectionRefusedError(111, 'Connection refused')))"_s;
     }
     void lookupEndsHideTheOverlay() {
         QFETCH(QString, trailer);
@@ -228,6 +238,7 @@ private slots:
         QFETCH(QString, playing);
         QFETCH(QString, printed);
         QFETCH(QString, error);
+        QFETCH(QString, logged);
         YtDlpClient client(kScript);
         TrailerLookup lookup(trailer == u"-"_s ? std::nullopt : std::optional(trailer), client);
         QCOMPARE(lookup.hasTrailer(), trailer != u"-"_s);
@@ -250,6 +261,11 @@ private slots:
         QCOMPARE(lookup.playingTrailer().toString(), playing);
         QCOMPARE(played.size(), playing.isEmpty() ? 0 : 1);
         QCOMPARE(lookup.errorMessage(), error);
+        if (!logged.isEmpty()) {
+            QFile log(Log::shared().file());
+            QVERIFY(log.open(QIODevice::ReadOnly));
+            QVERIFY2(QString::fromUtf8(log.readAll()).contains(logged), qPrintable(logged));
+        }
         lookup.clearError();
         QCOMPARE(lookup.errorMessage(), QString());
     }

@@ -40,6 +40,24 @@ QPoint at(QQuickItem *item, qreal x, qreal y) {
     return item->mapToScene(QPointF(x, y)).toPoint();
 }
 
+// The item's box in the 1920 × 1080 scene.
+QRectF sceneRect(QQuickItem *item) {
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+QString drawn(QQuickItem *item) {
+    const QRectF r = sceneRect(item);
+    return QStringLiteral("%1 at x %2-%3, y %4-%5")
+        .arg(item->objectName())
+        .arg(r.left())
+        .arg(r.right())
+        .arg(r.top())
+        .arg(r.bottom());
+}
+// Inside the 80 / 60 margins a TV's overscan leaves.
+bool insideSafeArea(QQuickItem *item) {
+    return QRectF(80, 60, 1920 - 160, 1080 - 120).contains(sceneRect(item));
+}
+
 void press(QQuickWindow &window, Qt::Key key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -151,6 +169,23 @@ private Q_SLOTS:
         QVERIFY2(markerLine.red() > 200 && markerLine.green() > 180 && markerLine.blue() < 60,
                  qPrintable(markerLine.name()));
         QVERIFY(marker->x() + marker->width() / 2 > 960); // more than half way: 0.6 ahead of the start
+        QVERIFY2(insideSafeArea(indicator), qPrintable(drawn(indicator)));
+
+        // A third step reaches the end: the time above the marker stays inside the safe margins.
+        press(scene.window(), Qt::Key_Right);
+        QQuickItem *markerTime = scene.item("scrubbingLabelBox");
+        QVERIFY(markerTime);
+        QTRY_VERIFY(marker->x() + marker->width() / 2 > 1800);
+        QVERIFY2(insideSafeArea(markerTime), qPrintable(drawn(markerTime)));
+        QVERIFY2(insideSafeArea(indicator), qPrintable(drawn(indicator)));
+        save(scene.window().grabWindow(), "player-step-end.png");
+        // Back: the backward indicator on the left, inside the margins too.
+        press(scene.window(), Qt::Key_Left);
+        QQuickItem *backward = scene.item("moveBackwardIndicator");
+        QVERIFY(backward);
+        QTRY_COMPARE(backward->opacity(), 1.0);
+        QVERIFY2(insideSafeArea(backward), qPrintable(drawn(backward)));
+        save(scene.window().grabWindow(), "player-step-back.png");
 
         // Paused: the pause symbol in the middle.
         press(scene.window(), Qt::Key_Space);

@@ -6,6 +6,8 @@
 #include "Tavio_tvOS/settings/InterfaceSettingViewModel.h"
 #include "Tavio_tvOS/settings/OpenSubtitlesSettingScreenViewModel.h"
 #include "Tavio_tvOS/settings/SettingScreenViewModel.h"
+#include "Tavio_tvOS/settings/SettingStore.h"
+#include "Tavio_tvOS/settings/SubtitlesSettingScreenViewModel.h"
 #include "Tavio_tvOS/settings/TraktSettingScreenViewModel.h"
 #include "Tavio_tvOS/settings/WebshareSettingScreenViewModel.h"
 #include "platform/UserDefaults.h"
@@ -25,7 +27,8 @@ using fakes::FakeWebshare;
 namespace {
 
 const QString kSpeed = u"NetworkSpeed"_s;
-const QStringList kPreferenceKeys{u"layout"_s, u"imageQuality"_s, u"fanartQuality"_s, u"tabBarVariant"_s};
+const QStringList kPreferenceKeys{u"layout"_s,        u"imageQuality"_s,     u"fanartQuality"_s,
+                                  u"tabBarVariant"_s, u"subtitleFontSize"_s, u"subtitleFontColor"_s};
 
 platform::UserDefaults &defaults() {
     return platform::UserDefaults::standard();
@@ -191,6 +194,8 @@ private slots:
         configuration.setPreferedImageQuality(MirelKit::VxImageSize::small);
         configuration.setShowDetailFanartQuality(MirelKit::VxImageSize::small);
         configuration.setTabBarVariant(TabBarVariant::custom);
+        m_world.appData->settingStore->setSubtitleFontSize(SubtitleFontSize::large);
+        m_world.appData->settingStore->setSubtitleFontColor(SubtitleColor::red);
         defaults().setValue(kSpeed, 40.0);
         OpenSubtitlesStoring &os = m_world.openSubtitlesService->storage();
         os.setUsername(kOSName);
@@ -219,6 +224,35 @@ private slots:
         QVERIFY(m_world.appState->isLoggedIn());
         // The next launch starts from the defaults too.
         QCOMPARE(InterfaceConfiguration(*m_world.appData->settingStore).layout(), ShowListLayout::fanart);
+    }
+
+    // A subtitle choice is kept: the next screen, and the next start (new defaults over the same
+    // file), show it; a text that is no choice changes nothing.
+    void subtitleChoicesOutliveTheScreenAndARestart() {
+        m_world.appData->settingStore->removeAll();
+        {
+            SubtitlesSettingScreenViewModel model(m_world.appData->settingStore);
+            QCOMPARE(model.fontSize(), u"normal"_s);
+            QCOMPARE(model.fontColor(), u"0x00FFFFFF"_s);
+            QSignalSpy size(&model, &SubtitlesSettingScreenViewModel::fontSizeChanged);
+            QSignalSpy color(&model, &SubtitlesSettingScreenViewModel::fontColorChanged);
+            QVERIFY(model.setProperty("fontSize", u"large"_s));
+            QVERIFY(model.setProperty("fontColor", u"0x00FFFF00"_s));
+            model.setFontSize(u"huge"_s);
+            model.setFontColor(u"yellow"_s);
+            QCOMPARE(size.count(), 1);
+            QCOMPARE(color.count(), 1);
+        }
+        defaults().synchronize();
+        QCOMPARE(defaults().string(u"subtitleFontSize"_s), u"large"_s);
+        QCOMPARE(defaults().string(u"subtitleFontColor"_s), u"0x00FFFF00"_s);
+
+        platform::UserDefaults restarted;
+        QCOMPARE(restarted.fileName(), defaults().fileName());
+        const SubtitlesSettingScreenViewModel again(std::make_shared<SettingStore>(restarted));
+        QCOMPARE(again.fontSize(), u"large"_s);
+        QCOMPARE(again.fontColor(), u"0x00FFFF00"_s);
+        m_world.appData->settingStore->removeAll();
     }
 
     void interfaceSettingsEditTheSharedConfiguration() {

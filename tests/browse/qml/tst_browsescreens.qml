@@ -507,6 +507,19 @@ Item {
                    where + ": the focus at " + r.x + ", " + r.y + " (" + r.width + " x " + r.height + ")"
                    + " leaves the safe area")
         }
+        // The rows scrolled up end at the tab bar: nothing of them (a title, a picture), not even
+        // dimmed, shows on the bar's empty left part, which is black.
+        function verifyBarClear(barName) {
+            const bar = findChild(root, barName)
+            verify(bar !== null, barName)
+            const image = grabImage(root)
+            for (let y = 2; y < bar.height; y += 4) {
+                for (let x = 80; x < 400; x += 4) {
+                    verify(Math.max(image.red(x, y), image.green(x, y), image.blue(x, y)) <= 30,
+                           "a row shows on the tab bar at " + x + ", " + y)
+                }
+            }
+        }
         function test_focusKeepsTheSafeArea_data() {
             return [{tag: "native tab bar", variant: "native", tab: "nativeTab1"},
                     {tag: "custom tab bar", variant: "custom", tab: "tabButton1"}]
@@ -535,6 +548,7 @@ Item {
                 verifyInSafeArea("a card of row " + (row + 2))
             }
             shoot("home-rows-" + data.variant + "-foot.png")
+            verifyBarClear(data.variant === "custom" ? "customTabBar" : "nativeTabBar")
             // A wall: its first card and its layout button.
             let lastRow = root.Window.activeFocusItem
             while (lastRow && !lastRow.objectName.startsWith("row_"))

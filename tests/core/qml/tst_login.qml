@@ -43,6 +43,15 @@ Item {
             verify(username.activeFocus)
         }
 
+        // The two fields' texts (and their placeholders) start at the same x, and the fields are as
+        // wide as each other.
+        function test_fieldsLineUp() {
+            compare(username.mapToItem(root, username.leftPadding, 0).x,
+                    password.mapToItem(root, password.leftPadding, 0).x)
+            compare(username.width, password.width)
+            compare(username.mapToItem(root, 0, 0).x, password.mapToItem(root, 0, 0).x)
+        }
+
         function test_returnMovesOnlyPastATypedName() {
             keyClick(Qt.Key_Return)
             verify(username.activeFocus)

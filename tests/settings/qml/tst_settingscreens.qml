@@ -321,8 +321,9 @@ Item {
         }
 
         // A choice row shows its current choice; its list opens focused on it; a choice shows on
-        // the row and Menu leaves it; nothing is kept past the screen.
+        // the row and is stored, and Menu leaves it; the next screen shows the choices kept.
         function test_subtitleSettings() {
+            settings.resetDefaults()
             focusRow("subtitlesLink")
             press(Qt.Key_Return)
             tryVerify(() => focusedName() === "fontSizeButton", 5000)
@@ -366,15 +367,19 @@ Item {
             tryVerify(() => !colors.opened)
             compare(focusedName(), "fontColorButton")
             compare(color.value, "black")
+            compare(settings.storedDefault("subtitleFontSize"), "large")
+            compare(settings.storedDefault("subtitleFontColor"), "0x00000000")
             compare(settings.storedDefault("layout"), "")
 
-            // Leaving and coming back: the screen as it was first.
+            // Leaving and coming back: the choices as made.
             press(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
             press(Qt.Key_Return)
             tryVerify(() => focusedName() === "fontSizeButton", 5000)
-            compare(find("fontSizeButton", page()).value, Texts.localized("subtitles-font-size-normal"))
-            compare(find("fontColorButton", page()).value, "white")
+            compare(find("fontSizeButton", page()).value, Texts.localized("subtitles-font-size-large"))
+            compare(find("fontColorButton", page()).value, "black")
+            shot("settings-subtitles-kept.png")
+            settings.resetDefaults()
         }
 
         function test_webshareAccount() {
@@ -384,6 +389,12 @@ Item {
             compare(find("usernameField").shown, "demo")
             compare(find("passwordField").shown, "••••••••")
             tryCompare(find("remainingDays"), "text", "27", 10000)
+            // The focused button lines up with the fields above it: no lift past them.
+            compare(find("logoutButton").scale, 1)
+            const button = drawnRect(find("logoutButton"))
+            const field = drawnRect(find("usernameField"))
+            compare(button.x, field.x)
+            compare(button.width, field.width)
             shot("settings-webshare.png")
 
             press(Qt.Key_Return)
@@ -456,7 +467,15 @@ Item {
             press(Qt.Key_Return)
             tryVerify(() => focusedName() === "traktLoginButton", 5000)
             shot("settings-trakt.png")
-            press(Qt.Key_Return) // does nothing
+            // No Trakt sign-in in this build: the button says so, and the focus comes back to it.
+            press(Qt.Key_Return)
+            const alert = openPopup("traktUnavailableAlert")
+            compare(alert.title, "Trakt.tv")
+            compare(alert.message, Texts.text("trakt_unavailable_message"))
+            verify(alert.message !== "trakt_unavailable_message")
+            shot("settings-trakt-unavailable.png")
+            press(Qt.Key_Return)
+            tryVerify(() => !alert.opened)
             compare(stack.depth, 2)
             compare(focusedName(), "traktLoginButton")
         }

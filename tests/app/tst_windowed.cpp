@@ -1,0 +1,120 @@
+// The real app in a window (not full screen) on a bare X server: no window manager gives it the
+// keyboard, so it must take it itself. Once on screen it is active: the activation tasks run (the
+// release check asks GitLab) and typed keys reach the login form (a login goes to Webshare).
+#include "tests/app/WalkDisplay.h"
+#include "tests/fakes/FakeWebshare.h"
+#include "tests/fakes/SampleServices.h"
+#include "tests/fakes/ServerThread.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <map>
+#include <memory>
+
+class TestWindowed : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TestWindowed(QString display) : m_remote(display), m_display(std::move(display)) {}
+
+private:
+    walk::Remote m_remote;
+    QString m_display;
+    QTemporaryDir m_home;
+    std::map<QString, std::unique_ptr<fakes::ServerThread>> m_servers;
+    QProcess m_app;
+
+    // The services this test needs, and the app's configuration naming them.
+    bool startServices(const QString &config) {
+        QByteArray text = "[services]\n";
+        for (const fakes::SampleService &sample : fakes::sampleServices()) {
+            if (sample.name != QLatin1String("gitlab") && sample.name != QLatin1String("webshare"))
+                continue;
+            auto server = std::make_unique<fakes::ServerThread>();
+            if (!server->isListening())
+                return false;
+            sample.setup(server->service(), {});
+            text += sample.name.toUtf8() + '=' + server->baseUrl().toString().toUtf8() + '\n';
+            m_servers[sample.name] = std::move(server);
+        }
+        for (const auto &[key, value] : fakes::sampleSettings())
+            text += '[' + key.section(QLatin1Char('/'), 0, 0).toUtf8() + "]\n" +
+                    key.section(QLatin1Char('/'), 1).toUtf8() + '=' + value.toUtf8() + '\n';
+        QFile file(config);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+    fakes::FakeService &gitLab() { return m_servers.at(QStringLiteral("gitlab"))->service(); }
+    fakes::FakeService &webshare() { return m_servers.at(QStringLiteral("webshare"))->service(); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_home.isValid());
+        QVERIFY(!qEnvironmentVariableIsEmpty("TAVIO_APP"));
+        const QString config = m_home.filePath(QStringLiteral("tavio.ini"));
+        QVERIFY(startServices(config));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.remove(QStringLiteral("TAVIO_FULLSCREEN"));
+        environment.insert(QStringLiteral("TAVIO_CONFIG"), config);
+        environment.insert(QStringLiteral("TAVIO_LANGUAGES"), QStringLiteral("en"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        m_app.setProcessEnvironment(environment);
+        m_app.setProcessChannelMode(QProcess::MergedChannels);
+        m_app.setStandardOutputFile(m_home.filePath(QStringLiteral("tavio-output.txt")));
+        m_app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
+        QVERIFY2(m_app.waitForStarted(), qPrintable(m_app.errorString()));
+    }
+    void cleanupTestCase() {
+        if (m_app.state() == QProcess::NotRunning)
+            return;
+        m_app.terminate();
+        if (!m_app.waitForFinished(10000)) {
+            m_app.kill();
+            m_app.waitForFinished(5000);
+        }
+    }
+
+    void theWindowTakesTheKeysWithoutAWindowManager() {
+        QTRY_COMPARE_WITH_TIMEOUT(m_remote.focusedProcess(), m_app.processId(), 60000);
+        // Active: the activation tasks ran, the release check among them.
+        QTRY_VERIFY_WITH_TIMEOUT(gitLab().requestCount() > 0, 30000);
+        // The login form, its user name focused: the name, Return, the password, Return, Return on the
+        // button log in.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            walk::look::share(
+                QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32),
+                QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08,
+            60000);
+        QVERIFY(m_remote.type(QStringLiteral("demo")));
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(m_remote.type(QStringLiteral("demo")));
+        QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(webshare().hits(fakes::FakeWebshare::kLogin) > 0, 30000);
+        QCOMPARE(m_app.state(), QProcess::Running);
+    }
+};
+
+int main(int argc, char **argv) {
+    walk::XServer server;
+    if (!server.start()) {
+        std::fputs("this test needs Xvfb: could not start it\n", stderr);
+        return 1;
+    }
+    qputenv("DISPLAY", server.display().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    TestWindowed test(server.display());
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_windowed.moc"
