@@ -85,16 +85,20 @@ private slots:
     }
 
     void theWindowTakesTheKeysWithoutAWindowManager() {
-        QTRY_COMPARE_WITH_TIMEOUT(m_remote.focusedProcess(), m_app.processId(), 60000);
+        // Timed by the clock: each look asks xdotool, which a loaded machine makes slow.
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, 60000),
+                 "the app's window never took the keyboard focus");
         // Active: the activation tasks ran, the release check among them.
         QTRY_VERIFY_WITH_TIMEOUT(gitLab().requestCount() > 0, 30000);
         // The login form, its user name focused: the name, Return, the password, Return, Return on the
         // button log in.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            walk::look::share(
-                QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32),
-                QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08,
-            60000);
+        QVERIFY(QTest::qWaitFor(
+            [] {
+                const QImage screen =
+                    QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+                return walk::look::share(screen, QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08;
+            },
+            60000));
         QVERIFY(m_remote.type(QStringLiteral("demo")));
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(m_remote.type(QStringLiteral("demo")));
