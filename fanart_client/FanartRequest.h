@@ -51,6 +51,8 @@ public:
     platform::HttpMethod method() const override { return platform::HttpMethod::Get; }
     platform::Task task() const override { return platform::Task::plain(); }
     qint64 maxResponseBytes() const override { return platform::kMaxImageBytes; }
+    // A picture, which may take long on a slow line: only a stalled one ends.
+    std::chrono::milliseconds deadline() const override { return {}; }
 
 private:
     QUrl m_url;

@@ -13,8 +13,6 @@ namespace platform {
 
 namespace {
 
-const char *const kTooLargeProperty = "platformAnswerTooLarge";
-
 // A request body the network stack cannot rewind before an answer has begun, so that it cannot
 // send the request again after a connection closed unanswered: rewinding fails, and the reply fails
 // with ContentReSendError. Once an answer has begun (its status is known) a rewind is the stack
@@ -62,11 +60,14 @@ QNetworkRequest toNetworkRequest(const HttpRequest &request, int transferTimeout
     return out;
 }
 
-QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &request, int transferTimeoutMs) {
+QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &request, int transferTimeoutMs,
+                        bool plainGet) {
     QNetworkRequest networkRequest = toNetworkRequest(request, transferTimeoutMs);
     // The network stack expects no body after a HEAD only when it sends the HEAD itself.
     if (request.method == HttpMethod::Head)
         return manager->head(networkRequest);
+    if (request.method == HttpMethod::Get && plainGet)
+        return manager->get(networkRequest);
     // Every other request goes with a body read once (an empty one, "Content-Length: 0", for a GET),
     // handed over as it is.
     networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
@@ -85,35 +86,6 @@ QUrl shownLocation(const QUrl &url) {
 
 } // namespace
 
-void limitAnswerSize(QNetworkReply *reply, qint64 maxBytes) {
-    if (maxBytes < 0)
-        return;
-    const auto refuse = [reply] {
-        if (reply->property(kTooLargeProperty).toBool())
-            return;
-        reply->setProperty(kTooLargeProperty, true);
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, refuse] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > maxBytes)
-            refuse();
-    });
-    // The progress signal is throttled; the bytes waiting to be read are not.
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [maxBytes, refuse](qint64 received, qint64) {
-        if (received > maxBytes)
-            refuse();
-    });
-    QObject::connect(reply, &QIODevice::readyRead, reply, [reply, maxBytes, refuse] {
-        if (reply->bytesAvailable() > maxBytes)
-            refuse();
-    });
-}
-
-bool answerTooLarge(const QNetworkReply &reply) {
-    return reply.property(kTooLargeProperty).toBool();
-}
-
 HttpExchange::HttpExchange(QNetworkAccessManager *manager, HttpRequest request, Options options, QObject *parent)
     : QObject(parent), m_manager(manager), m_request(std::move(request)), m_options(options) {}
 
@@ -126,6 +98,15 @@ HttpExchange::~HttpExchange() {
 }
 
 void HttpExchange::start() {
+    if (m_options.deadlineMs > 0) {
+        m_deadline = new QTimer(this);
+        m_deadline->setSingleShot(true);
+        connect(m_deadline, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            abort();
+        });
+        m_deadline->start(m_options.deadlineMs);
+    }
     sendHop();
 }
 
@@ -136,38 +117,95 @@ void HttpExchange::abort() {
 
 void HttpExchange::sendHop() {
     m_redirecting = false;
-    QNetworkReply *reply = dispatch(m_manager, m_request, m_options.transferTimeoutMs);
+    m_hopBytes = 0;
+    m_body.clear();
+    QNetworkReply *reply = dispatch(m_manager, m_request, m_options.transferTimeoutMs, m_options.plainGet);
     m_reply = reply;
+    if (m_options.readBufferBytes > 0) {
+        // The network stack's reader of the hop takes the limit only once it exists, which may be on
+        // a later turn: set again then (and at the answer's head, below), or the socket is read
+        // into memory as fast as the host sends.
+        reply->setReadBufferSize(m_options.readBufferBytes);
+        QMetaObject::invokeMethod(
+            reply, [reply, bytes = m_options.readBufferBytes] { reply->setReadBufferSize(bytes); },
+            Qt::QueuedConnection);
+    }
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::hopHeaders);
-    limitAnswerSize(reply, m_options.maxBodyBytes);
-    connect(reply, &QIODevice::readyRead, this, [this] {
-        if (!m_redirecting && !answerTooLarge(*m_reply))
-            Q_EMIT readyRead();
+    // Throttled, but it counts what a caller that reads the body itself has taken.
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
+        if (m_options.maxBodyBytes >= 0 && received > m_options.maxBodyBytes)
+            refuseTooLarge();
     });
+    connect(reply, &QIODevice::readyRead, this, &HttpExchange::hopData);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::hopFinished);
 }
 
 void HttpExchange::hopHeaders() {
+    // Set again now that the network stack's reader of the hop surely exists.
+    if (m_options.readBufferBytes > 0)
+        m_reply->setReadBufferSize(m_options.readBufferBytes);
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_redirecting = isFollowedRedirect(status) && m_reply->hasRawHeader("Location");
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (m_options.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > m_options.maxBodyBytes)
+        return refuseTooLarge();
+    if (!m_redirecting && status != 0)
+        Q_EMIT headersReceived();
+}
+
+// Takes what the network stack holds of the hop's body, so that it reads on.
+void HttpExchange::hopData() {
+    if (m_tooLarge || !m_reply || !m_reply->isOpen())
+        return;
+    if (!m_redirecting && !m_options.keepsBody) {
+        Q_EMIT readyRead();
+        return;
+    }
+    while (m_reply->bytesAvailable() > 0) {
+        const qint64 before = m_hopBytes;
+        if (m_redirecting) {
+            m_hopBytes += m_reply->skip(m_reply->bytesAvailable());
+        } else {
+            const QByteArray bytes = m_reply->readAll();
+            m_hopBytes += bytes.size();
+            m_body += bytes;
+        }
+        if (m_options.maxBodyBytes >= 0 && m_hopBytes > m_options.maxBodyBytes)
+            return refuseTooLarge();
+        if (m_hopBytes == before)
+            break;
+    }
+}
+
+void HttpExchange::refuseTooLarge() {
+    if (m_tooLarge || !m_reply || m_finished)
+        return;
+    m_tooLarge = true;
+    m_body.clear();
+    m_reply->abort(); // finishes the hop, and so the exchange
 }
 
 void HttpExchange::hopFinished() {
     QNetworkReply *reply = m_reply;
-    if (answerTooLarge(*reply)) {
+    if (!m_tooLarge && !m_timedOut)
+        hopData();
+    if (m_tooLarge) {
         m_refusal = Error(ResponseTooLargeError{reply->url().host(), m_options.maxBodyBytes});
         m_finished = true;
+        if (m_deadline)
+            m_deadline->stop();
         Q_EMIT finished();
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() == QNetworkReply::NoError && isFollowedRedirect(status) && reply->hasRawHeader("Location")) {
-        const QUrl to = redirectTarget(reply->url(), reply->rawHeader("Location"));
+    if (!m_timedOut && reply->error() == QNetworkReply::NoError && isFollowedRedirect(status) &&
+        reply->hasRawHeader("Location")) {
+        const QUrl to = redirectTarget(m_request.url, reply->rawHeader("Location"));
         std::optional<QString> refused;
         if (m_redirects >= kMaximumRedirects)
             refused = QStringLiteral("the request has already been redirected %1 times").arg(kMaximumRedirects);
         else
-            refused = redirectRefusal(reply->url(), to, m_options.carriesCredentials);
+            refused = redirectRefusal(m_request.url, to, m_options.carriesCredentials);
         if (!refused) {
             ++m_redirects;
             m_request = redirectedRequest(m_request, status, to);
@@ -179,16 +217,22 @@ void HttpExchange::hopFinished() {
         m_refusal = Error(RedirectRefusedError{shownLocation(to), *refused});
     }
     m_finished = true;
+    if (m_deadline)
+        m_deadline->stop();
     Q_EMIT finished();
 }
 
 QNetworkReply::NetworkError HttpExchange::error() const {
+    if (m_timedOut)
+        return QNetworkReply::TimeoutError;
     const QNetworkReply::NetworkError error = m_reply ? m_reply->error() : QNetworkReply::NoError;
     // The network stack wanted to send the hop again after the connection closed unanswered.
     return error == QNetworkReply::ContentReSendError ? QNetworkReply::RemoteHostClosedError : error;
 }
 
 QString HttpExchange::errorString() const {
+    if (m_timedOut)
+        return QStringLiteral("The request timed out.");
     if (m_reply && m_reply->error() == QNetworkReply::ContentReSendError)
         return QStringLiteral("The connection closed before an answer came");
     return m_reply ? m_reply->errorString() : QString();

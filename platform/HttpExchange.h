@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <optional>
 
@@ -13,30 +14,42 @@ class QNetworkAccessManager;
 
 namespace platform {
 
-// Bounds what `reply` reads, a reply whose body is read when it has finished: once its announced
-// length (Content-Length) or the body bytes that came pass `maxBytes`, it is aborted, so the rest is
-// never read, and answerTooLarge() says so. For replies made outside an HttpExchange (the image
-// loader's).
-void limitAnswerSize(QNetworkReply *reply, qint64 maxBytes);
-bool answerTooLarge(const QNetworkReply &reply);
-
 // One request over a QNetworkAccessManager, with its redirects: each hop is a request of its own,
 // and a redirect is followed only as redirectRefusal() allows (for a request that carries
-// credentials, never off its origin). Each hop goes out once: the network stack would send it again
-// on its own after a connection closed before any answer, and then a caller's own repeat would make
-// it three; here such a close fails the hop instead (error() says the connection closed). A HEAD,
-// which has nothing to mark it with, is the exception. Lives on the manager's thread; start() and
-// abort() are called there, and the signals come there.
+// credentials, never off its origin). Every request of the app that follows a redirect goes through
+// one: the services' requests, the pictures and the player's media link. Each hop goes out once: the
+// network stack would send it again on its own after a connection closed before any answer, and then
+// a caller's own repeat would make it three; here such a close fails the hop instead (error() says
+// the connection closed). A HEAD, which has nothing to mark it with, and a plain GET (see Options)
+// are the exception. The network stack reads at most a read buffer's worth of an answer ahead of the
+// exchange, which takes the bytes as they come, so a size limit stops the transfer within a buffer
+// of it. Lives on the manager's thread; start() and abort() are called there, and the signals come
+// there.
 class HttpExchange : public QObject {
     Q_OBJECT
 public:
     struct Options {
         bool carriesCredentials = false;
         int transferTimeoutMs = 0; // no byte for this long ends a hop; 0: the network stack's default
-        // The most body bytes an answer may have, counted as they wait in reply() (see limitAnswerSize();
-        // a caller that reads them as they come sets none); negative: no limit.
+        // The whole exchange, every hop and the last byte, ends with a time-out (error() is
+        // TimeoutError) after this long; 0: no limit.
+        int deadlineMs = 0;
+        // The most body bytes one answer may have: once its announced length (Content-Length) or the
+        // bytes that came pass it, the hop is aborted, the rest is never read, and refusal() is a
+        // ResponseTooLargeError. Negative: no limit.
         qint64 maxBodyBytes = -1;
+        // The most answer bytes the network stack holds unread before it stops reading the socket.
+        qint64 readBufferBytes = kReadBufferBytes;
+        // true: the final answer's body collects in body(); false: readyRead() says when its bytes
+        // wait in reply(), and the caller reads them (and counts them: maxBodyBytes then bounds only
+        // the announced length and the redirects' bodies).
+        bool keepsBody = true;
+        // A GET goes out as the network stack sends its own: a disk cache keeps and serves its answer,
+        // and the stack may send it again after a connection closed unanswered (a picture, a range
+        // of a media file, which no harm comes from asking twice).
+        bool plainGet = false;
     };
+    static constexpr qint64 kReadBufferBytes = 256 * 1024;
 
     HttpExchange(QNetworkAccessManager *manager, HttpRequest request, Options options, QObject *parent = nullptr);
     ~HttpExchange() override;
@@ -49,15 +62,20 @@ public:
     const HttpRequest &request() const { return m_request; }
     // The hop in flight; once finished, the last answer. Owned by the exchange.
     QNetworkReply *reply() const { return m_reply; }
+    // The final answer's body as it came (Options::keepsBody); empty once refused.
+    const QByteArray &body() const { return m_body; }
     // Why the exchange ended before an answer it takes: a redirect refused (RedirectRefusedError) or
     // a body over the limit (ResponseTooLargeError); nullopt otherwise.
     const std::optional<Error> &refusal() const { return m_refusal; }
-    // The last answer's failure below HTTP, as the caller reports it, and its text.
+    // The last answer's failure below HTTP, as the caller reports it (TimeoutError at the deadline),
+    // and its text.
     QNetworkReply::NetworkError error() const;
     QString errorString() const;
 
 Q_SIGNALS:
-    // Body bytes of the final answer can be read from reply() (never for an answer that redirects).
+    // The final answer's status and headers came (never for an answer that redirects).
+    void headersReceived();
+    // Without Options::keepsBody: body bytes of the final answer can be read from reply().
     void readyRead();
     // Once, at the end.
     void finished();
@@ -65,14 +83,21 @@ Q_SIGNALS:
 private:
     void sendHop();
     void hopHeaders();
+    void hopData();
     void hopFinished();
+    void refuseTooLarge();
 
     QNetworkAccessManager *m_manager;
     HttpRequest m_request;
     Options m_options;
     QPointer<QNetworkReply> m_reply;
     std::optional<Error> m_refusal;
+    QByteArray m_body;
+    qint64 m_hopBytes = 0; // body bytes of the hop in flight taken so far
+    QTimer *m_deadline = nullptr;
     int m_redirects = 0;
+    bool m_tooLarge = false;
+    bool m_timedOut = false;
     bool m_redirecting = false; // the hop in flight answered with a redirect to follow
     bool m_finished = false;
 };

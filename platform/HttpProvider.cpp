@@ -18,6 +18,7 @@ namespace {
 
 constexpr int defaultTransferTimeoutMs = 60000; // no byte for this long ends the request
 std::atomic<int> transferTimeoutMs{defaultTransferTimeoutMs};
+std::atomic<int> deadlineForTestingMs{0}; // > 0: in place of every target's own deadline
 
 // The requests' own thread with the one QNetworkAccessManager: a request leaves and its answer is
 // read while the GUI thread is busy (building screens at start, a player while its link is asked
@@ -105,8 +106,7 @@ Result<Response> outcome(const HttpExchange &exchange, const HttpRequest &reques
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     Response response;
     response.statusCode = status.toInt();
-    if (reply->isOpen()) // not when it was aborted
-        response.data = reply->readAll();
+    response.data = exchange.body();
     response.request = request;
     response.headers = reply->rawHeaderPairs();
     response.url = reply->url();
@@ -173,6 +173,14 @@ void HttpClient::setTransferTimeoutForTesting(std::chrono::milliseconds timeout)
                                                 : defaultTransferTimeoutMs);
 }
 
+void HttpClient::setDeadlineForTesting(std::chrono::milliseconds deadline) {
+    deadlineForTestingMs.store(deadline.count() > 0 ? int(std::min<qint64>(deadline.count(), INT_MAX)) : 0);
+}
+
+bool HttpClient::runOnNetworkThreadForTesting(std::function<void()> work) {
+    return onNetworkThread(std::move(work));
+}
+
 HttpClient::HttpClient(HttpPlugins plugins, Scheduler *callbackQueue)
     : m_plugins(std::move(plugins)), m_callbackQueue(callbackQueue) {}
 
@@ -200,8 +208,15 @@ Publisher<Response> HttpClient::requestPublisher(std::shared_ptr<const HttpTarge
             request = plugin->prepare(std::move(request), *target);
         for (const auto &plugin : plugins)
             plugin->willSend(request, *target);
-        const HttpExchange::Options options{target->carriesCredentials(), transferTimeoutMs.load(),
-                                            target->maxResponseBytes()};
+        HttpExchange::Options options;
+        options.carriesCredentials = target->carriesCredentials();
+        options.transferTimeoutMs = transferTimeoutMs.load();
+        options.maxBodyBytes = target->maxResponseBytes();
+        const auto deadline = target->deadline();
+        if (deadline.count() > 0) {
+            const int shortened = deadlineForTestingMs.load();
+            options.deadlineMs = shortened > 0 ? shortened : int(std::min<qint64>(deadline.count(), INT_MAX));
+        }
         send(std::move(request), options, subscriber.subscription(),
              [finish, validation = target->validation()](Result<Response> result) {
                  if (result.ok() && !accepts(validation, result.value().statusCode))

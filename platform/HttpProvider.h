@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <concepts>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,6 +30,12 @@ public:
     // answer shorten it for the whole process; a zero or negative value restores the 60 s.
     static std::chrono::milliseconds transferTimeout();
     static void setTransferTimeoutForTesting(std::chrono::milliseconds timeout);
+    // Tests of a trickling answer put this deadline in place of every target's own (HttpTarget::
+    // deadline()); a target without one keeps none. A zero or negative value restores the targets'.
+    static void setDeadlineForTesting(std::chrono::milliseconds deadline);
+    // Runs `work` on the requests' network thread (a test holds it there to order events); false
+    // when there is no application.
+    static bool runOnNetworkThreadForTesting(std::function<void()> work);
 
     Publisher<Response> requestPublisher(std::shared_ptr<const HttpTarget> target) const;
     const HttpPlugins &plugins() const { return m_plugins; }
@@ -40,13 +47,15 @@ private:
 
 // Sends the requests of one target type. Every call of requestPublisher() gives a cold publisher:
 // each subscription reads the target, builds the request (on the subscribing thread), runs the
-// plugins and sends it through the process's one QNetworkAccessManager, which lives on the main
-// thread (requests from other threads are handed to it). It delivers one Response and finishes, or
-// fails with an HttpError, on `callbackQueue` (default: the main thread). Cancelling aborts the
-// request. TLS certificates are always verified; only http and https are spoken. Redirects are
-// followed by redirectRefusal()'s rule (HttpRedirect.h): never to another scheme or from https down
-// to http, and, for a target that carries credentials, never off its origin; a refused one fails
-// with a RedirectRefusedError, and the address it pointed to gets no request.
+// plugins and sends it from the requests' own network thread, through the one QNetworkAccessManager
+// that lives there (see NetworkThread), so requests leave and answers are read while the GUI thread
+// is busy. It delivers one Response and finishes, or fails with an HttpError, on `callbackQueue`
+// (default: the main thread). Cancelling aborts the request. A request ends with a time-out at the
+// target's deadline (HttpTarget::deadline()), however slowly its answer still trickles in. TLS
+// certificates are always verified; only http and https are spoken. Redirects are followed hop by
+// hop (HttpExchange) by redirectRefusal()'s rule (HttpRedirect.h): never to another scheme or from
+// https down to http, and, for a target that carries credentials, never off its origin; a refused
+// one fails with a RedirectRefusedError, and the address it pointed to gets no request.
 template <class Target>
 requires std::derived_from<Target, HttpTarget> && std::copy_constructible<Target>
 class HttpProvider {

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <chrono>
 #include <optional>
 
 namespace platform {
@@ -90,6 +91,12 @@ public:
     // came pass the limit, and the rest is never read.
     virtual qint64 maxResponseBytes() const { return kDefaultMaxResponseBytes; }
     static constexpr qint64 kDefaultMaxResponseBytes = 1024 * 1024;
+
+    // How long a request of this target may take in all, from leaving to the last byte of its
+    // answer (redirects included), before it ends with a time-out: an answer that trickles in never
+    // holds a screen for ever. Zero for none (a media file, whose length has no bound).
+    virtual std::chrono::milliseconds deadline() const { return kDefaultDeadline; }
+    static constexpr std::chrono::milliseconds kDefaultDeadline{45000};
 };
 
 // The most bytes of one picture the app downloads: a 4K picture in any format it shows stays well

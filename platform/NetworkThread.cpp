@@ -7,13 +7,12 @@ namespace platform {
 
 NetworkThread::NetworkThread(const QString &name) : m_context(new QObject) {
     m_thread.setObjectName(name);
-    m_context->moveToThread(&m_thread);
+    m_context.load()->moveToThread(&m_thread);
     // Emitted on the thread as it ends: its objects go there (a manager's replies with it).
     QObject::connect(&m_thread, &QThread::finished, [this] {
         delete m_manager;
         m_manager = nullptr;
-        delete m_context;
-        m_context = nullptr;
+        delete m_context.exchange(nullptr);
     });
     m_thread.start();
     if (QCoreApplication *app = QCoreApplication::instance()) {
@@ -25,9 +24,10 @@ NetworkThread::NetworkThread(const QString &name) : m_context(new QObject) {
 }
 
 bool NetworkThread::run(std::function<void()> work) {
-    if (!QCoreApplication::instance() || !m_context || !m_thread.isRunning())
+    QObject *context = m_context.load();
+    if (!QCoreApplication::instance() || !context || !m_thread.isRunning())
         return false;
-    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -21,8 +22,8 @@ public:
     NetworkThread &operator=(const NetworkThread &) = delete;
 
     // Lives on the thread: the target of invokeMethod and the context of connections there. Null once
-    // the thread has ended.
-    QObject *context() const { return m_context; }
+    // the thread has ended. Any thread.
+    QObject *context() const { return m_context.load(); }
     // Runs `work` on the thread. False when there is no application or the thread has ended.
     bool run(std::function<void()> work);
     // On the thread only.
@@ -30,7 +31,8 @@ public:
 
 private:
     QThread m_thread;
-    QObject *m_context = nullptr;
+    // Written as the thread ends, read from any thread (libVLC's among them).
+    std::atomic<QObject *> m_context = nullptr;
     QNetworkAccessManager *m_manager = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include "Tavio_tvOS/player/MediaLinkReader.h"
 
 #include "Tavio_tvOS/player/PlayerLogging.h"
+#include "platform/HttpError.h"
+#include "platform/HttpExchange.h"
 #include "platform/HttpProvider.h"
 #include "platform/HttpRedirect.h"
 #include "platform/NetworkThread.h"
@@ -37,6 +39,11 @@ QNetworkAccessManager *networkManager() {
     return networkThread()->manager();
 }
 
+// Runs `work` on the players' network thread; nothing once it has ended (the app is quitting).
+void onNetworkThread(std::function<void()> work) {
+    networkThread()->run(std::move(work));
+}
+
 // The first and total byte of a 206 answer's "Content-Range: bytes a-b/total" (total -1 for "*").
 std::optional<std::pair<qint64, qint64>> contentRange(const QByteArray &value) {
     static const QRegularExpression pattern(QStringLiteral("^\\s*bytes\\s+(\\d+)-\\d+/(\\d+|\\*)\\s*$"));
@@ -54,8 +61,17 @@ std::optional<std::pair<qint64, qint64>> contentRange(const QByteArray &value) {
 
 // Why an answer failed before its head was taken: never the network stack's text, which holds the
 // signed link.
-PlaybackFailure failureOf(QNetworkReply::NetworkError error, const QVariant &status) {
-    if (error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::InsecureRedirectError)
+PlaybackFailure failureOf(const platform::HttpExchange &exchange, QNetworkReply::NetworkError error,
+                          const QVariant &status) {
+    // A redirect the rule refused (out of http(s), or from https down to http); a loop of them
+    // leads nowhere.
+    if (const auto &refusal = exchange.refusal(); refusal && refusal->is<platform::RedirectRefusedError>()) {
+        const QUrl &to = refusal->as<platform::RedirectRefusedError>()->location;
+        return platform::redirectRefusal(exchange.request().url, to, false)
+                   ? PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb)
+                   : PlaybackFailure::of(PlaybackFailure::Kind::unreachable);
+    }
+    if (error == QNetworkReply::ProtocolUnknownError)
         return PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb);
     if (status.isValid() && status.toInt() != 200 && status.toInt() != 206)
         return PlaybackFailure::refused(status.toInt());
@@ -104,7 +120,7 @@ struct MediaLinkReader::State {
     bool interrupted = false;
 
     // Network thread only.
-    QPointer<QNetworkReply> reply;
+    QPointer<platform::HttpExchange> exchange;
     quint64 replyId = 0;
 
     qsizetype unread() const { return buffer.size() - consumed; }
@@ -117,10 +133,9 @@ struct MediaLinkReader::State {
 
     // Network thread.
     static void send(const std::shared_ptr<State> &self, quint64 id, const QUrl &url, qint64 offset);
-    static void onHead(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply, qint64 offset);
-    static void onRedirect(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply, const QUrl &to);
-    static void onData(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply);
-    static void onFinished(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply);
+    static void onHead(const std::shared_ptr<State> &self, quint64 id, platform::HttpExchange *exchange, qint64 offset);
+    static void onData(const std::shared_ptr<State> &self, quint64 id, platform::HttpExchange *exchange);
+    static void onFinished(const std::shared_ptr<State> &self, quint64 id, platform::HttpExchange *exchange);
     static void dropReply(const std::shared_ptr<State> &self);
 };
 
@@ -131,9 +146,7 @@ void MediaLinkReader::State::start(const std::shared_ptr<State> &self, qint64 of
     consumed = 0;
     skip = 0;
     position = offset;
-    QMetaObject::invokeMethod(
-        networkThread()->context(), [self, id = request, target = url, offset] { send(self, id, target, offset); },
-        Qt::QueuedConnection);
+    onNetworkThread([self, id = request, target = url, offset] { send(self, id, target, offset); });
 }
 
 void MediaLinkReader::State::cancel(const std::shared_ptr<State> &self) {
@@ -144,25 +157,21 @@ void MediaLinkReader::State::cancel(const std::shared_ptr<State> &self) {
     buffer.clear();
     consumed = 0;
     skip = 0;
-    QMetaObject::invokeMethod(
-        networkThread()->context(), [self] { dropReply(self); }, Qt::QueuedConnection);
+    onNetworkThread([self] { dropReply(self); });
 }
 
 void MediaLinkReader::State::askPull(const std::shared_ptr<State> &self) {
     if (!moreInReply || pullAsked || unread() > kBufferLimit / 2)
         return;
     pullAsked = true;
-    QMetaObject::invokeMethod(
-        networkThread()->context(),
-        [self, id = request] {
-            std::unique_lock lock(self->mutex);
-            if (id != self->request || !self->reply)
-                return;
-            self->pullAsked = false;
-            self->take(self->reply);
-            self->changed.notify_all();
-        },
-        Qt::QueuedConnection);
+    onNetworkThread([self, id = request] {
+        std::unique_lock lock(self->mutex);
+        if (id != self->request || !self->exchange || !self->exchange->reply())
+            return;
+        self->pullAsked = false;
+        self->take(self->exchange->reply());
+        self->changed.notify_all();
+    });
 }
 
 // Moves what the network stack holds into the buffer, up to its limit (network thread, mutex held).
@@ -196,32 +205,35 @@ void MediaLinkReader::State::send(const std::shared_ptr<State> &self, quint64 id
         if (id != self->request)
             return;
     }
-    QNetworkRequest request(url);
-    request.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+    platform::HttpRequest request;
+    request.url = url;
     // The bytes as stored: the offsets libVLC seeks to count them, not those of a compressed answer.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setTransferTimeout(int(platform::HttpClient::transferTimeout().count()));
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // The rule of every request of the app, asked at each hop: within http(s), never from https down
-    // to http. The link carries nothing of the viewer's (no token or key), so it may change origin.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(platform::kMaximumRedirects);
-    QNetworkReply *reply = networkManager()->get(request);
-    reply->setReadBufferSize(kReplyBufferLimit);
-    self->reply = reply;
+    request.headers = {{"Range", "bytes=" + QByteArray::number(offset) + '-'}, {"Accept-Encoding", "identity"}};
+    request.cachePolicy = platform::CachePolicy::ReloadIgnoringLocalCacheData;
+    platform::HttpExchange::Options options;
+    // The link carries nothing of the viewer's (no token or key), so its redirects may change origin;
+    // the rule of every request still holds: within http(s), never from https down to http.
+    options.carriesCredentials = false;
+    options.transferTimeoutMs = int(platform::HttpClient::transferTimeout().count());
+    options.readBufferBytes = kReplyBufferLimit;
+    options.keepsBody = false; // read into the buffer below as libVLC takes it
+    options.plainGet = true;
+    auto *exchange = new platform::HttpExchange(networkManager(), request, options, networkManager());
+    self->exchange = exchange;
     self->replyId = id;
     QObject *context = networkThread()->context();
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, context,
-                     [self, id, reply, offset] { onHead(self, id, reply, offset); });
-    QObject::connect(reply, &QNetworkReply::redirected, context,
-                     [self, id, reply](const QUrl &to) { onRedirect(self, id, reply, to); });
-    QObject::connect(reply, &QNetworkReply::readyRead, context, [self, id, reply] { onData(self, id, reply); });
-    QObject::connect(reply, &QNetworkReply::finished, context, [self, id, reply] { onFinished(self, id, reply); });
+    QObject::connect(exchange, &platform::HttpExchange::headersReceived, context,
+                     [self, id, exchange, offset] { onHead(self, id, exchange, offset); });
+    QObject::connect(exchange, &platform::HttpExchange::readyRead, context,
+                     [self, id, exchange] { onData(self, id, exchange); });
+    QObject::connect(exchange, &platform::HttpExchange::finished, context,
+                     [self, id, exchange] { onFinished(self, id, exchange); });
+    exchange->start();
 }
 
-void MediaLinkReader::State::onHead(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply,
+void MediaLinkReader::State::onHead(const std::shared_ptr<State> &self, quint64 id, platform::HttpExchange *exchange,
                                     qint64 offset) {
+    QNetworkReply *reply = exchange->reply();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::lock_guard lock(self->mutex);
     if (id != self->request || self->accepted)
@@ -243,41 +255,29 @@ void MediaLinkReader::State::onHead(const std::shared_ptr<State> &self, quint64 
         return; // an error status: the answer's end says what went wrong
     }
     self->accepted = true;
-    self->url = reply->url(); // later ranges go where the redirects ended
+    self->url = exchange->request().url; // later ranges go where the redirects ended
     self->changed.notify_all();
 }
 
-void MediaLinkReader::State::onRedirect(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply,
-                                        const QUrl &to) {
-    if (!platform::redirectRefusal(reply->url(), reply->url().resolved(to), false)) {
-        Q_EMIT reply->redirectAllowed();
-        return;
-    }
-    {
-        std::lock_guard lock(self->mutex);
-        if (id == self->request && !self->accepted && !self->failure)
-            self->failure = PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb);
-    }
-    reply->abort(); // its end tells the reader
-}
-
-void MediaLinkReader::State::onData(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply) {
+void MediaLinkReader::State::onData(const std::shared_ptr<State> &self, quint64 id, platform::HttpExchange *exchange) {
     std::lock_guard lock(self->mutex);
     if (id != self->request || !self->accepted)
         return;
-    self->take(reply);
+    self->take(exchange->reply());
     self->changed.notify_all();
 }
 
-void MediaLinkReader::State::onFinished(const std::shared_ptr<State> &self, quint64 id, QNetworkReply *reply) {
-    const QNetworkReply::NetworkError error = reply->error();
+void MediaLinkReader::State::onFinished(const std::shared_ptr<State> &self, quint64 id,
+                                        platform::HttpExchange *exchange) {
+    QNetworkReply *reply = exchange->reply();
+    const QNetworkReply::NetworkError error = exchange->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     std::lock_guard lock(self->mutex);
     if (id != self->request)
         return;
     if (!self->accepted) {
-        if (!self->failure) // a refused redirect has said why already
-            self->failure = failureOf(error, status);
+        if (!self->failure)
+            self->failure = failureOf(*exchange, error, status);
         qCWarning(lcPlayer).noquote() << "The stream's link failed:" << self->failure->description();
     } else if (error == QNetworkReply::NoError) {
         self->replyDone = true;
@@ -291,18 +291,18 @@ void MediaLinkReader::State::onFinished(const std::shared_ptr<State> &self, quin
 }
 
 void MediaLinkReader::State::dropReply(const std::shared_ptr<State> &self) {
-    QPointer<QNetworkReply> reply;
+    QPointer<platform::HttpExchange> exchange;
     {
         std::lock_guard lock(self->mutex);
-        if (self->reply && self->replyId == self->request)
+        if (self->exchange && self->replyId == self->request)
             return; // still the current one
-        reply = self->reply;
-        self->reply = nullptr;
+        exchange = self->exchange;
+        self->exchange = nullptr;
     }
-    if (reply) {
-        reply->disconnect(networkThread()->context());
-        reply->abort();
-        reply->deleteLater();
+    if (exchange) {
+        exchange->disconnect(networkThread()->context());
+        exchange->abort();
+        exchange->deleteLater();
     }
 }
 

@@ -14,9 +14,10 @@ namespace tavio {
 // Feeds libVLC the bytes of one http(s) media link through the app's own network stack, so that
 // libVLC itself never opens an address. Its own HTTP access follows a redirect to any scheme
 // (file://, smb://, a capture device), and a playlist or a manifest would have it open the
-// addresses listed inside. Here a redirect is followed only within http(s) and never from https
-// down to http, as for every request of the app; a link answering an error status, or whose first
-// bytes are text (a playlist, a manifest, a page) instead of a video, is refused with the reason.
+// addresses listed inside. Here a redirect is followed hop by hop by the app's one follower
+// (platform::HttpExchange), only within http(s) and never from https down to http; a link
+// answering an error status, or whose first bytes are text (a playlist, a manifest, a page)
+// instead of a video, is refused with the reason.
 // Requests run on a network thread of the players' own, so a busy GUI thread never holds libVLC
 // back; at most about 1.5 MB of the answer waits there for libVLC to read it.
 //

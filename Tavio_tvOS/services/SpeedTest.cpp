@@ -59,7 +59,9 @@ platform::Publisher<Measurement> download(const QUrl &url, const SpeedTest::Cloc
             platform::HttpRequest request;
             request.url = url;
             request.cachePolicy = platform::CachePolicy::ReloadIgnoringLocalCacheData;
-            auto *exchange = new platform::HttpExchange(manager, request, {}, manager);
+            platform::HttpExchange::Options options;
+            options.keepsBody = false; // counted as it comes, below
+            auto *exchange = new platform::HttpExchange(manager, request, options, manager);
             const double start = clock();
             auto *deadline = new QTimer(exchange);
             deadline->setSingleShot(true);

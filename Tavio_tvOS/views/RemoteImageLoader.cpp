@@ -1,5 +1,6 @@
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
 
+#include "platform/HttpError.h"
 #include "platform/HttpExchange.h"
 #include "platform/HttpTarget.h"
 
@@ -111,7 +112,7 @@ bool isUsableSize(QSize announced, QSize screen) {
 
 // One download of one URL and the tickets waiting for it.
 struct RemoteImageLoader::Download {
-    QNetworkReply *reply = nullptr;
+    platform::HttpExchange *exchange = nullptr;
     QList<std::weak_ptr<RemoteImageTicket>> tickets;
 };
 
@@ -133,7 +134,6 @@ RemoteImageLoader::RemoteImageLoader(const QString &cacheDir, platform::Schedule
     m_disk->setCacheDirectory(cacheDir);
     m_disk->setMaximumCacheSize(kDefaultDiskBytes);
     m_network->setCache(m_disk);
-    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_decoders->setMaxThreadCount(qBound(1, QThread::idealThreadCount() / 2, 4));
 }
 
@@ -141,8 +141,8 @@ RemoteImageLoader::~RemoteImageLoader() {
     *m_alive = false;
     m_decoders->waitForDone();
     for (const auto &download : std::as_const(m_downloads)) {
-        download->reply->disconnect(this);
-        download->reply->abort();
+        download->exchange->disconnect(this);
+        download->exchange->abort();
     }
     if (g_installed == this)
         g_installed = nullptr;
@@ -218,8 +218,10 @@ void RemoteImageLoader::start(const std::shared_ptr<RemoteImageTicket> &ticket) 
     }
     const QUrl url = ticket->m_request.url;
     if (!m_downloads.contains(url)) {
-        // Downloaded before: decode the kept bytes, no request.
-        if (const std::unique_ptr<QIODevice> kept(m_disk->data(url)); kept) {
+        // Downloaded before: decode the kept bytes, no request. (A kept redirect is no picture; its
+        // request follows it, and the picture it leads to is kept under its own address.)
+        const QVariant keptStatus = m_disk->metaData(url).attributes().value(QNetworkRequest::HttpStatusCodeAttribute);
+        if (const std::unique_ptr<QIODevice> kept(keptStatus.toInt() == 200 ? m_disk->data(url) : nullptr); kept) {
             ++m_diskReads;
             decodeFor(kept->readAll(), {ticket});
             return;
@@ -228,14 +230,18 @@ void RemoteImageLoader::start(const std::shared_ptr<RemoteImageTicket> &ticket) 
     auto &download = m_downloads[url];
     if (!download) {
         download = std::make_shared<Download>();
-        QNetworkRequest request(url);
-        // The answer goes to the disk cache as it arrives; a picture's URL names one picture, so the
-        // kept copy is used whatever its age (see above).
-        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, true);
-        download->reply = m_network->get(request);
-        platform::limitAnswerSize(download->reply, platform::kMaxImageBytes);
-        connect(download->reply, &QNetworkReply::finished, this,
-                [this, reply = download->reply] { downloadFinished(reply); });
+        platform::HttpRequest request;
+        request.url = url;
+        // Sent as a plain GET, its answer goes to the disk cache as it arrives; a picture's URL names
+        // one picture, so the kept copy is used whatever its age (see above). Redirects follow the
+        // rule of every request; a picture carries nothing of the viewer's.
+        platform::HttpExchange::Options options;
+        options.maxBodyBytes = platform::kMaxImageBytes;
+        options.plainGet = true;
+        download->exchange = new platform::HttpExchange(m_network, request, options, this);
+        connect(download->exchange, &platform::HttpExchange::finished, this,
+                [this, url, exchange = download->exchange] { downloadFinished(url, exchange); });
+        download->exchange->start();
         ++m_requestsStarted;
         Q_EMIT requestStarted(url);
     }
@@ -254,21 +260,21 @@ void RemoteImageLoader::withdraw(RemoteImageTicket *ticket) {
     if (tickets.isEmpty()) {
         const auto download = *it;
         m_downloads.erase(it);
-        download->reply->disconnect(this);
-        download->reply->abort();
-        download->reply->deleteLater();
+        download->exchange->disconnect(this);
+        download->exchange->abort();
+        download->exchange->deleteLater();
     }
 }
 
-void RemoteImageLoader::downloadFinished(QNetworkReply *reply) {
-    reply->deleteLater();
-    const auto it = m_downloads.find(reply->request().url());
-    if (it == m_downloads.end() || (*it)->reply != reply)
+void RemoteImageLoader::downloadFinished(const QUrl &url, platform::HttpExchange *exchange) {
+    exchange->deleteLater();
+    const auto it = m_downloads.find(url);
+    if (it == m_downloads.end() || (*it)->exchange != exchange)
         return;
     const auto download = *it;
     m_downloads.erase(it);
-    if (reply->error() == QNetworkReply::NoError) {
-        decodeFor(reply->readAll(), download->tickets);
+    if (!exchange->refusal() && exchange->error() == QNetworkReply::NoError) {
+        decodeFor(exchange->body(), download->tickets);
         return;
     }
     // A failed answer: each waiting ticket retries on its own schedule, or gives up.
@@ -276,8 +282,8 @@ void RemoteImageLoader::downloadFinished(QNetworkReply *reply) {
         const auto ticket = weak.lock();
         if (!ticket || ticket->m_cancelled)
             continue;
-        // A picture over the size limit would come as large again.
-        if (!ticket->m_request.retry || ticket->m_retriesDone >= kMaxRetries || platform::answerTooLarge(*reply)) {
+        // A picture over the size limit would come as large again, a refused redirect refused again.
+        if (!ticket->m_request.retry || ticket->m_retriesDone >= kMaxRetries || exchange->refusal()) {
             fail(ticket);
             continue;
         }

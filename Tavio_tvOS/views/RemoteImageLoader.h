@@ -18,6 +18,10 @@ class QNetworkDiskCache;
 class QNetworkReply;
 class QThreadPool;
 
+namespace platform {
+class HttpExchange;
+}
+
 namespace tavio {
 
 // How a picture is fitted to the size it is shown at.
@@ -131,7 +135,7 @@ private:
 
     void start(const std::shared_ptr<RemoteImageTicket> &ticket);
     void withdraw(RemoteImageTicket *ticket);
-    void downloadFinished(QNetworkReply *reply);
+    void downloadFinished(const QUrl &url, platform::HttpExchange *exchange);
     void decodeFor(const QByteArray &bytes, const Waiting &tickets);
     void deliver(const QString &key, const QImage &image);
     void keep(const QString &key, const QImage &image);

@@ -14,6 +14,7 @@
 #include "Tavio_tvOS/core/NotificationCenter.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "platform/Config.h"
+#include "platform/HttpProvider.h"
 #include "platform/Json.h"
 #include "tests/fakes/ServerThread.h"
 
@@ -28,6 +29,9 @@
 using namespace tavio;
 using namespace browse_test;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(fakes::Fault)
 
 namespace {
 
@@ -479,32 +483,49 @@ private slots:
     }
 
     // Rows left empty by an outage ask again when the page comes on screen again, each once; the
-    // watched row too. Rows with titles ask nothing.
+    // watched row too. Rows with titles ask nothing. A catalogue that trickles its answers ends each
+    // request at the deadline with the time-out error (sent once more, as a time-out is), as one that
+    // fails does.
+    void rowsWithoutTitlesAskAgainWhenThePageAppears_data() {
+        QTest::addColumn<fakes::Fault>("fault");
+        QTest::addColumn<int>("attempts"); // per request
+        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 1;
+        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 2;
+    }
     void rowsWithoutTitlesAskAgainWhenThePageAppears() {
+        QFETCH(fakes::Fault, fault);
+        QFETCH(int, attempts);
+        platform::HttpClient::setDeadlineForTesting(1500ms);
+        const auto restore = qScopeGuard([this] {
+            platform::HttpClient::setDeadlineForTesting({});
+            env.service.injectFault(fakes::Fault::None);
+        });
         WatchedQuery history(&env.appData->coreDataService->container(),
                              WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::movie));
         ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, &history);
         int failures = 0;
         auto sink = model.errorPublisher().sink([&failures](const platform::Error &) { ++failures; });
-        env.service.injectFault(fakes::Fault::ServerErrorHtml);
+        env.service.injectFault(fault);
         env.appData->coreDataService->createShow(QString::fromLatin1(fakes::FakeCatalogue::kKolja),
                                                  MirelKit::VxMediaType::movie, {}, 0.5f, 10);
         env.appData->coreDataService->save(); // the watched row asks
         for (MenuItem section : model.sections())
             model.rowAppeared(MenuItems::rawValue(section));
-        QTRY_COMPARE(failures, 7);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 7, 30000);
         const int asked = env.service.requestCount();
-        QCOMPARE(asked, 7);
+        QCOMPARE(asked, 7 * attempts);
+        for (MenuItem section : model.sections())
+            QVERIFY(model.shows(section).isEmpty());
 
         env.service.injectFault(fakes::Fault::None);
         // Once every failed request has ended, an appearance asks again for each row.
-        QTRY_VERIFY((model.pageAppeared(), env.service.requestCount() == 2 * asked));
+        QTRY_VERIFY((model.pageAppeared(), env.service.requestCount() == asked + 7));
         for (MenuItem section : model.sections())
             QTRY_VERIFY2(!model.shows(section).isEmpty(), QByteArray::number(MenuItems::rawValue(section)).constData());
-        QCOMPARE(env.service.requestCount(), 2 * asked);
+        QCOMPARE(env.service.requestCount(), asked + 7);
         model.pageAppeared();
         QCoreApplication::processEvents();
-        QCOMPARE(env.service.requestCount(), 2 * asked);
+        QCOMPARE(env.service.requestCount(), asked + 7);
         QCOMPARE(model.fetchedPages().value(MenuItem::popular), 2); // page 1 again, once
     }
 

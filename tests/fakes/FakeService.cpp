@@ -291,18 +291,23 @@ protected:
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Encoding: gzip\r\n"
                           "Content-Length: 16\r\nConnection: close\r\n\r\nnot gzip at all!");
             QTimer::singleShot(0, socket, [socket] { socket->disconnectFromHost(); });
+            m_service->noteAnswered();
             return true;
         }
         const Reply reply = m_service->answer(request);
         const bool close = request.header("Connection").toLower() == "close";
         if (reply.delayMs <= 0) {
             writeReply(socket, request.method, reply, close);
+            m_service->noteAnswered();
         } else {
             const QByteArray method = request.method;
-            QTimer::singleShot(reply.delayMs, socket, [socket, method, reply, close] {
-                if (socket->state() == QAbstractSocket::ConnectedState)
-                    writeReply(socket, method, reply, close);
-            });
+            // Counted when its time comes, also when the client has gone by then.
+            QTimer::singleShot(reply.delayMs, this,
+                               [service = m_service, socket = QPointer(socket), method, reply, close] {
+                                   if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                                       writeReply(socket, method, reply, close);
+                                   service->noteAnswered();
+                               });
         }
         return true;
     }
@@ -519,6 +524,16 @@ int FakeService::requestCount() const {
     return int(m_requests.size());
 }
 
+int FakeService::answersSent() const {
+    QMutexLocker lock(&m_mutex);
+    return m_answersSent;
+}
+
+void FakeService::noteAnswered() {
+    QMutexLocker lock(&m_mutex);
+    ++m_answersSent;
+}
+
 void FakeService::clearRequests() {
     QMutexLocker lock(&m_mutex);
     m_requests.clear();
@@ -628,6 +643,8 @@ Reply withFault(Reply reply, Fault fault) {
         return reply;
     case Fault::ClosedUnanswered:
         return reply.unanswered();
+    case Fault::Trickles:
+        return reply.paced(100);
     case Fault::NeverFinishes:
         if (reply.body.isEmpty())
             reply.body = QByteArray(64, ' ');

@@ -75,6 +75,7 @@ enum class Fault {
     HugeBody,          // 200 with a 10 MB body of the answer's format (JSON, XML, HTML or bytes) that is no answer
     RedirectElsewhere, // a redirect to the same target on another service (FakeService::redirectElsewhere)
     ClosedUnanswered,  // the request is read, and the connection closed without a byte of answer
+    Trickles,          // the answer's body at about 100 bytes a second: never a pause long enough to time out
 };
 // The answer `reply` becomes under `fault`.
 Reply withFault(Reply reply, Fault fault);
@@ -133,6 +134,9 @@ public:
     RecordedRequest lastRequest() const;                           // empty when none
     int hits(const QByteArray &path) const;                        // requests for the raw path, dropped ones included
     int requestCount() const;
+    // Answers given so far (a delayed one once its time came, even to a client gone by then; a
+    // dropped one too); never cleared.
+    int answersSent() const;
     void clearRequests();
 
     // Spins the calling thread's event loop until n requests have been recorded or the time is up.
@@ -151,11 +155,13 @@ private:
     enum class Decision { Answer, Drop };
     Decision record(const RecordedRequest &request);
     Reply answer(const RecordedRequest &request);
+    void noteAnswered();
 
     mutable QMutex m_mutex;
     QHash<QByteArray, QList<Route>> m_routes;
     QList<RecordedRequest> m_requests;
     int m_dropsLeft = 0;
+    int m_answersSent = 0;
     Fault m_fault = Fault::None;       // on every path
     QHash<QByteArray, Fault> m_faults; // on one path each
     QUrl m_elsewhere;                  // where Fault::RedirectElsewhere points

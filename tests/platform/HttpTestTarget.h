@@ -16,6 +16,7 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     bool credentials = false;
     QString setting;
     qint64 maxBytes = platform::HttpTarget::kDefaultMaxResponseBytes;
+    std::chrono::milliseconds limit = platform::HttpTarget::kDefaultDeadline;
 
     TestTarget(QUrl b = {}, QString p = {}) : base(std::move(b)), endpoint(std::move(p)) {}
     TestTarget &with(platform::HttpMethod m, platform::Task t) {
@@ -34,4 +35,5 @@ struct TestTarget : platform::HttpTarget, platform::CacheableTarget {
     bool carriesCredentials() const override { return credentials; }
     QString baseURLSetting() const override { return setting; }
     qint64 maxResponseBytes() const override { return maxBytes; }
+    std::chrono::milliseconds deadline() const override { return limit; }
 };

@@ -6,18 +6,18 @@
 #include "platform/HttpRedirect.h"
 #include "platform/ResponseDecoding.h"
 #include "platform/testing/Recorder.h"
+#include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/FakeService.h"
+#include "tests/fakes/TlsHost.h"
 #include "tests/platform/HttpTestTarget.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QSslKey>
-#include <QSslServer>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <future>
 #include <mutex>
 
 using namespace platform;
@@ -120,10 +120,19 @@ private Q_SLOTS:
     void answersAreBoundedBySize();
     void closedUnansweredIsSentOnce_data();
     void closedUnansweredIsSentOnce();
+    void anEndlessAnswerStopsNearItsLimit();
+    void aTricklingAnswerEndsAtTheDeadline();
 
 private:
     TestTarget target(const QByteArray &path) const {
         return TestTarget(m_service->baseUrl(), QString::fromLatin1(path));
+    }
+    // Whatever was sent before has reached the service: a request sent after it, from the same
+    // network thread, has come back.
+    bool settled() {
+        m_service->route("/settled", Reply::withBody("-"));
+        Recorder<Response> marker(HttpProvider<TestTarget>().requestPublisher(target("/settled")));
+        return marker.wait() && marker.finished();
     }
 
     std::unique_ptr<fakes::FakeService> m_service;
@@ -281,43 +290,15 @@ void TestHttpProvider::statusValidationFailsWithStatusCode() {
 
 // A server whose certificate nobody vouches for is never talked to.
 void TestHttpProvider::refusesUntrustedCertificate() {
-    QTemporaryDir dir;
-    QProcess openssl;
-    openssl.setStandardErrorFile(QProcess::nullDevice());
-    openssl.setStandardOutputFile(QProcess::nullDevice());
-    openssl.start(QStringLiteral("openssl"), {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
-                                              "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout",
-                                              dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
-    const int made =
-        openssl.waitForFinished(30000) && openssl.exitStatus() == QProcess::NormalExit ? openssl.exitCode() : -1;
-    if (made != 0)
+    fakes::TlsHost server([](const QByteArray &) { return fakes::TlsHost::answerWith(200, {}, "ok"); });
+    if (!server.listen())
         QSKIP("openssl could not make a certificate");
-    QFile keyFile(dir.filePath("key.pem"));
-    QFile certFile(dir.filePath("cert.pem"));
-    QVERIFY(keyFile.open(QIODevice::ReadOnly) && certFile.open(QIODevice::ReadOnly));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
-    tls.setLocalCertificate(QSslCertificate(certFile.readAll()));
-    QSslServer server;
-    server.setSslConfiguration(tls);
-    int answered = 0;
-    connect(&server, &QSslServer::pendingConnectionAvailable, this, [&] {
-        while (auto *socket = server.nextPendingConnection()) {
-            connect(socket, &QSslSocket::readyRead, socket, [socket, &answered] {
-                ++answered;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
-            });
-        }
-    });
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-
-    const QUrl base(QStringLiteral("https://127.0.0.1:%1").arg(server.serverPort()));
-    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(TestTarget(base, "/x")));
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(TestTarget(server.url({}), "/x")));
     QVERIFY(recorder.wait(10000));
     const HttpError error = httpError(recorder);
     QCOMPARE(error.kind, HttpError::Kind::underlying);
     QCOMPARE(error.error->as<TransportError>()->code, int(QNetworkReply::SslHandshakeFailedError));
-    QCOMPARE(answered, 0);
+    QCOMPARE(server.requests(), 0);
 }
 
 void TestHttpProvider::retryOnceThenSucceeds() {
@@ -349,15 +330,16 @@ void TestHttpProvider::twoAttemptsThenTheTransportErrorUnchanged() {
     QCOMPARE(error.kind, HttpError::Kind::underlying);
     QVERIFY(error.error->is<TransportError>());
     QCOMPARE(*error.error->as<TransportError>(), *alone.error->as<TransportError>());
-    QTest::qWait(200); // nothing further goes out
+    m_service->dropRequests(0);
+    QVERIFY(settled()); // nothing further goes out
     QCOMPARE(m_service->hits("/r"), 2);
 }
 
 void TestHttpProvider::eachSubscriptionSendsAgain() {
     m_service->route("/c", Reply::withBody("x"));
     const auto publisher = HttpProvider<TestTarget>().requestPublisher(target("/c"));
-    QTest::qWait(50);
-    QCOMPARE(m_service->requestCount(), 0); // cold: nothing before a subscriber
+    QVERIFY(settled());
+    QCOMPARE(m_service->hits("/c"), 0); // cold: nothing before a subscriber
     Recorder<Response> one(publisher);
     Recorder<Response> two(publisher);
     QVERIFY(one.wait() && two.wait());
@@ -446,22 +428,27 @@ void TestHttpProvider::deliveryThreads() {
 }
 
 void TestHttpProvider::cancelStopsDelivery() {
-    m_service->route("/slow", Reply::withBody("late").delayed(1500));
+    m_service->route("/slow", Reply::withBody("late").delayed(500));
     auto recorder = std::make_unique<Recorder<Response>>(HttpProvider<TestTarget>().requestPublisher(target("/slow")));
     QVERIFY(m_service->waitForRequests(1));
     recorder->cancel();
-    QTest::qWait(1800);
+    // The answer goes out all the same, and a later one comes back before this test looks.
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->answersSent(), 1, 10000);
+    QVERIFY(settled());
     QVERIFY(!recorder->completed());
     QVERIFY(recorder->values().isEmpty());
 
-    // A subscription cancelled before the request left sends nothing. (Subscribed on a later turn of
-    // this thread, so the cancel surely comes first: the requests go out from a thread of their own.)
+    // A subscription cancelled before its request left sends nothing: the network thread is held
+    // until the cancel is made, so the provider finds the subscription cancelled when it would send.
     m_service->clearRequests();
-    Recorder<Response> early(
-        HttpProvider<TestTarget>().requestPublisher(target("/slow")).subscribeOn(mainScheduler()));
+    std::promise<void> release;
+    QVERIFY(HttpClient::runOnNetworkThreadForTesting([held = release.get_future().share()] { held.wait(); }));
+    Recorder<Response> early(HttpProvider<TestTarget>().requestPublisher(target("/slow")));
     early.cancel();
-    QTest::qWait(200);
-    QCOMPARE(m_service->requestCount(), 0);
+    release.set_value();
+    QVERIFY(settled());
+    QCOMPARE(m_service->hits("/slow"), 0);
+    QVERIFY(!early.completed());
 }
 
 // The rule alone, for the cases no local server can stand for (https, default ports, schemes).
@@ -554,7 +541,7 @@ void TestHttpProvider::redirectsFollowTheRule() {
         QCOMPARE(refused->location, to.adjusted(QUrl::RemoveQuery));
         QVERIFY(!error.description().contains(QLatin1String("secret")));
         QCOMPARE(error.response->statusCode, status);
-        QTest::qWait(100); // nothing goes out late either
+        QVERIFY(settled()); // nothing goes out late either
         QCOMPARE(other.requestCount(), 0);
         return;
     }
@@ -639,8 +626,59 @@ void TestHttpProvider::closedUnansweredIsSentOnce() {
     const HttpError error = httpError(recorder);
     QCOMPARE(error.kind, HttpError::Kind::underlying);
     QCOMPARE(error.error->as<TransportError>()->code, int(QNetworkReply::RemoteHostClosedError));
-    QTest::qWait(200); // nothing goes out late either
+    QVERIFY(settled()); // nothing goes out late either
     QCOMPARE(m_service->hits("/gone"), repeated ? 2 : 1);
+}
+
+// An answer that never ends, sent as fast as it is read, stops within a read buffer or so of the
+// limit: the service has sent little more than the limit when the error comes.
+void TestHttpProvider::anEndlessAnswerStopsNearItsLimit() {
+    fakes::EndlessAnswer endless;
+    QVERIFY(endless.listen());
+    TestTarget page(endless.url({}), "/page");
+    page.maxBytes = 8 * 1024 * 1024;
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(page));
+    QVERIFY(recorder.wait(30000));
+    const HttpError error = httpError(recorder);
+    QVERIFY2(error.error && error.error->is<ResponseTooLargeError>(), qPrintable(error.description()));
+    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000); // the transfer stopped
+    // Beyond the limit: the read buffer and what the system's socket buffers hold.
+    QVERIFY2(endless.bytesSent() < page.maxBytes + 8 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
+    QCOMPARE(endless.requests(), 1);
+}
+
+// An answer that trickles in, a byte now and then so that no byte-less pause ever ends it, still
+// ends at the target's deadline with the time-out error; a target without a deadline waits on.
+void TestHttpProvider::aTricklingAnswerEndsAtTheDeadline() {
+    m_service->route("/trickle", Reply::withBody(QByteArray(4096, 'x')).paced(100));
+    TestTarget trickling = target("/trickle");
+    trickling.limit = std::chrono::milliseconds(1500);
+    QElapsedTimer clock;
+    clock.start();
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(trickling));
+    QVERIFY(recorder.wait(20000));
+    QVERIFY(clock.elapsed() >= 1400); // a timer may fire a little early
+    const HttpError error = httpError(recorder);
+    QCOMPARE(error.kind, HttpError::Kind::underlying);
+    QVERIFY2(error.error->is<TransportError>(), qPrintable(error.description()));
+    QCOMPARE(error.error->as<TransportError>()->code, int(QNetworkReply::TimeoutError));
+    QCOMPARE(m_service->hits("/trickle"), 1);
+
+    // The client's testing deadline stands in for a target's own; one without a deadline keeps none.
+    HttpClient::setDeadlineForTesting(std::chrono::milliseconds(1000));
+    TestTarget own = target("/trickle");
+    TestTarget none = target("/trickle");
+    none.limit = {};
+    m_service->route("/trickle", Reply::withBody(QByteArray(300, 'x')).paced(100)); // 3 s
+    Recorder<Response> shortened(HttpProvider<TestTarget>().requestPublisher(own));
+    Recorder<Response> whole(HttpProvider<TestTarget>().requestPublisher(none));
+    QVERIFY(shortened.wait(20000));
+    HttpClient::setDeadlineForTesting({});
+    QCOMPARE(httpError(shortened).error->as<TransportError>()->code, int(QNetworkReply::TimeoutError));
+    QVERIFY(!whole.completed());
+    QVERIFY(whole.wait(20000));
+    QVERIFY2(whole.finished(), qPrintable(whole.error() ? whole.error()->description() : QString()));
+    QCOMPARE(whole.lastValue()->data.size(), 300);
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)

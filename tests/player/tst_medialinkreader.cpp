@@ -1,8 +1,10 @@
 // How the player's link reader hands libVLC a link's bytes over loopback HTTP: the whole file
 // across an answer cut short, a seek asked for as a range, an interrupt that frees a waiting read,
-// and which starts of an answer count as text (refused) rather than a video.
+// which redirects it follows, and which starts of an answer count as text (refused) rather than a
+// video.
 #include "Tavio_tvOS/player/MediaLinkReader.h"
 #include "tests/fakes/ServerThread.h"
+#include "tests/fakes/TlsHost.h"
 
 #include <QRegularExpression>
 #include <QTest>
@@ -121,6 +123,68 @@ private Q_SLOTS:
         unsigned char byte = 0;
         QCOMPARE(MediaLinkReader::read(reading.data, &byte, 1), ssize_t(-1));
         QVERIFY(!reading.reader.failure()); // the viewer stopped it: no failure to tell
+    }
+
+    // Redirects follow the rule of every request of the app, hop by hop: to another origin and up
+    // from http to https, yes; from https down to http or out of the web, never, and the address
+    // pointed to hears nothing. The https hosts' certificate is trusted by this test alone.
+    void redirectsFollowTheRule_data() {
+        QTest::addColumn<QString>("from"); // "https", "http"
+        QTest::addColumn<QString>("to");   // "http", "https elsewhere", "file", "smb"
+        QTest::addColumn<bool>("played");
+        QTest::newRow("https down to http") << "https"
+                                            << "http" << false;
+        QTest::newRow("https to another https origin") << "https"
+                                                       << "https elsewhere" << true;
+        QTest::newRow("http up to https elsewhere") << "http"
+                                                    << "https elsewhere" << true;
+        QTest::newRow("https to file://") << "https"
+                                          << "file" << false;
+        QTest::newRow("http to smb://") << "http"
+                                        << "smb" << false;
+    }
+    void redirectsFollowTheRule() {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, played);
+        if (!fakes::trustTestCertificate())
+            QSKIP("openssl could not make a certificate");
+        fakes::FakeService &plain = m_server.service();
+        plain.serveFile("/clip.mp4", m_data);
+        fakes::TlsHost elsewhere([this](const QByteArray &) {
+            return fakes::TlsHost::answerWith(200, "Content-Type: video/mp4\r\n", m_data.left(64 * 1024));
+        });
+        QVERIFY(elsewhere.listen());
+        QByteArray location;
+        if (to == QLatin1String("http"))
+            location = plain.url(QStringLiteral("/clip.mp4")).toEncoded();
+        else if (to == QLatin1String("https elsewhere"))
+            location = elsewhere.url(QStringLiteral("/clip.mp4")).toEncoded();
+        else if (to == QLatin1String("file"))
+            location = "file:///etc/hostname";
+        else
+            location = "smb://127.0.0.1/share/clip.mp4";
+        const QByteArray redirect = fakes::TlsHost::answerWith(302, "Location: " + location + "\r\n", {});
+        fakes::TlsHost start([redirect](const QByteArray &) { return redirect; });
+        QVERIFY(start.listen());
+        plain.route("/moved.mp4", fakes::Reply::withStatus(302).header("Location", location));
+        const int plainBefore = plain.hits("/clip.mp4");
+
+        // The reader blocks its caller as libVLC's thread; the https hosts answer on this one.
+        Reading reading(from == QLatin1String("https") ? start.url(QStringLiteral("/moved.mp4"))
+                                                       : plain.url(QStringLiteral("/moved.mp4")));
+        std::atomic<int> opened{-1};
+        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 20000);
+        libvlc.join();
+        QCOMPARE(opened.load() == 1, played);
+        if (played) {
+            QCOMPARE(elsewhere.requests(), 1);
+            return;
+        }
+        QCOMPARE(reading.reader.failure(), tavio::PlaybackFailure::of(tavio::PlaybackFailure::Kind::leftTheWeb));
+        QCOMPARE(plain.hits("/clip.mp4"), plainBefore);
+        QCOMPARE(elsewhere.requests(), 0);
     }
 
     void textIsNoVideo_data() {

@@ -2,6 +2,7 @@
 #include "Tavio_tvOS/views/RemoteImageItem.h"
 #include "Tavio_tvOS/views/RemoteImageLoader.h"
 #include "platform/HttpTarget.h"
+#include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/FakeImages.h"
 
 #include <QBuffer>
@@ -314,6 +315,42 @@ private Q_SLOTS:
         QVERIFY(!m_clock->hasPendingWork());
         QCOMPARE(m_loader->downloadsRunning(), 0);
         QCOMPARE(m_service->hits(path), 1);
+    }
+
+    // A picture that never ends, sent as fast as it is read, fails within a read buffer or so of the
+    // limit: the host has sent little more than the limit, and the transfer has stopped.
+    void endlessPictureStopsNearTheLimit() {
+        fakes::EndlessAnswer endless("image/jpeg");
+        QVERIFY(endless.listen());
+        Outcome outcome;
+        const auto ticket = load({endless.url(QStringLiteral("/endless.jpg")), QSize(409, 230)}, outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000);
+        // Beyond the limit: the read buffer and what the system's socket buffers hold.
+        QVERIFY2(endless.bytesSent() < platform::kMaxImageBytes + 8 * 1024 * 1024,
+                 QByteArray::number(endless.bytesSent()));
+        QVERIFY(!m_clock->hasPendingWork()); // not asked again
+        QCOMPARE(endless.requests(), 1);
+    }
+
+    // Redirects follow the rule of every request: within http(s), hop by hop.
+    void picturesFollowRedirectsByTheRule_data() {
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("to another path") << QByteArray("/poster/1.jpg") << true;
+        QTest::newRow("to a file") << QByteArray("file:///etc/hostname") << false;
+    }
+    void picturesFollowRedirectsByTheRule() {
+        QFETCH(QByteArray, location);
+        QFETCH(bool, shown);
+        m_service->route("/moved.jpg", fakes::Reply::withStatus(302).header("Location", location));
+        Outcome outcome;
+        const auto ticket = load({m_service->url(QStringLiteral("/moved.jpg")), QSize(250, 375)}, outcome);
+        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QCOMPARE(outcome.images, shown ? 1 : 0);
+        QCOMPARE(m_service->hits("/poster/1.jpg"), shown ? 1 : 0);
+        if (!shown)
+            QVERIFY(!m_clock->hasPendingWork()); // a refused redirect is not asked again
     }
 
     void cancelledRequestIsNeitherDeliveredNorRetried() {
