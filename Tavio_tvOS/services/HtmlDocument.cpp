@@ -64,9 +64,13 @@ std::int64_t threadCpuNanoseconds() {
 
 } // namespace
 
-// Everything gumbo allocates for one page comes from here, within a budget of memory and of the
-// parsing thread's processor time. Past either, the parse is abandoned by a jump out of gumbo, which
-// keeps no state outside its allocations, and everything it took is freed with the arena.
+// Everything gumbo allocates for one page comes from here, within a budget of memory, of the
+// parsing thread's processor time and of its stack. Past any, the parse is abandoned by a jump out of
+// gumbo, which keeps no state outside its allocations, and everything it took is freed with the arena.
+// The arena frees the page's blocks itself, in a loop: gumbo frees a tree by recursing once per level
+// of nesting, which a deep page (a few hundred thousand nested elements fit in a page) turns into a
+// stack overflow. While parsing it still frees a tree that way (the body, when a <frameset> replaces
+// it), so every call it makes here checks how deep it has gone.
 struct HtmlDocument::Arena {
     struct alignas(std::max_align_t) Block {
         Block *previous;
@@ -79,7 +83,14 @@ struct HtmlDocument::Arena {
     size_t used = 0;
     unsigned allocations = 0;
     std::int64_t cpuDeadline = 0;
+    const char *stackStart = nullptr; // where the parse began on the parsing thread's stack
     HtmlPageError::Kind exceeded = HtmlPageError::Kind::tooMuchMemory;
+
+    // Gumbo's recursion goes past kMaxParseStackBytes of the stack (the stack grows down).
+    bool tooDeep() const {
+        const char *here = static_cast<const char *>(__builtin_frame_address(0));
+        return stackStart && stackStart - here > std::ptrdiff_t(kMaxParseStackBytes);
+    }
 
     ~Arena() {
         while (blocks) {
@@ -92,6 +103,10 @@ struct HtmlDocument::Arena {
     // Called by gumbo. Nothing here may need destroying when it jumps.
     static void *allocate(void *userdata, size_t size) {
         auto *arena = static_cast<Arena *>(userdata);
+        if (arena->tooDeep()) {
+            arena->exceeded = HtmlPageError::Kind::tooDeep;
+            std::longjmp(arena->jump, 1);
+        }
         if (arena->used + size > size_t(kMaxParseMemoryBytes)) {
             arena->exceeded = HtmlPageError::Kind::tooMuchMemory;
             std::longjmp(arena->jump, 1);
@@ -118,9 +133,14 @@ struct HtmlDocument::Arena {
     }
 
     static void deallocate(void *userdata, void *pointer) {
+        auto *arena = static_cast<Arena *>(userdata);
+        // Gumbo frees an element's attributes before it goes down into its children.
+        if (arena->tooDeep()) {
+            arena->exceeded = HtmlPageError::Kind::tooDeep;
+            std::longjmp(arena->jump, 1);
+        }
         if (!pointer)
             return;
-        auto *arena = static_cast<Arena *>(userdata);
         Block *block = static_cast<Block *>(pointer) - 1;
         if (block->previous)
             block->previous->next = block->next;
@@ -146,9 +166,14 @@ struct HtmlDocument::Arena {
     GumboOutput *parse(const QByteArray &utf8) {
         cpuDeadline = threadCpuNanoseconds() + std::int64_t(kMaxParseMilliseconds) * 1000000;
         const GumboOptions parseOptions = options();
-        if (setjmp(jump) != 0)
+        stackStart = static_cast<const char *>(__builtin_frame_address(0));
+        if (setjmp(jump) != 0) {
+            stackStart = nullptr;
             return nullptr;
-        return gumbo_parse_with_options(&parseOptions, utf8.constData(), size_t(utf8.size()));
+        }
+        GumboOutput *output = gumbo_parse_with_options(&parseOptions, utf8.constData(), size_t(utf8.size()));
+        stackStart = nullptr;
+        return output;
     }
 };
 
@@ -164,6 +189,8 @@ QString HtmlPageError::description() const {
     case Kind::tooSlow:
         return QStringLiteral("The page cannot be read: its markup takes longer than the %1 s a page may take.")
             .arg(double(HtmlDocument::kMaxParseMilliseconds) / 1000);
+    case Kind::tooDeep:
+        return QStringLiteral("The page cannot be read: its markup is nested too deeply.");
     }
     return {};
 }
@@ -202,10 +229,8 @@ platform::Result<std::shared_ptr<const HtmlDocument>> HtmlDocument::parse(const 
 HtmlDocument::HtmlDocument(QByteArray utf8, std::unique_ptr<Arena> arena, GumboOutput *output)
     : m_utf8(std::move(utf8)), m_arena(std::move(arena)), m_output(output) {}
 
-HtmlDocument::~HtmlDocument() {
-    const GumboOptions options = m_arena->options();
-    gumbo_destroy_output(&options, m_output);
-}
+// Not gumbo_destroy_output: the arena frees every block gumbo took, without recursing into the tree.
+HtmlDocument::~HtmlDocument() = default;
 
 const GumboNode *HtmlDocument::root() const {
     return m_output ? m_output->root : nullptr;

@@ -21,6 +21,7 @@ struct HtmlPageError {
         tooLarge,      // more bytes than a page may have
         tooMuchMemory, // its parse needed more memory than a page may take
         tooSlow,       // its parse needed more processor time than a page may take
+        tooDeep,       // its parse needed more of the parsing thread's stack than a page may take
     };
     Kind kind = Kind::tooLarge;
     qint64 bytes = 0; // the page's size
@@ -37,6 +38,9 @@ public:
     static constexpr qint64 kMaxPageBytes = 4 * 1024 * 1024;
     static constexpr qint64 kMaxParseMemoryBytes = 128 * 1024 * 1024;
     static constexpr int kMaxParseMilliseconds = 2000; // of the parsing thread's processor time
+    // Gumbo walks a tree it frees by recursion (it frees the body a <frameset> replaces): this much of
+    // the parsing thread's stack for it, which a thread of the smallest usual stack (1 MB) has to spare.
+    static constexpr qint64 kMaxParseStackBytes = 256 * 1024;
 
     // The page's bytes in the encoding that `contentType` (an HTTP Content-Type value, may be empty),
     // a byte-order mark or a <meta> charset in the page names; UTF-8 when none does. Fails with an

@@ -7,6 +7,7 @@
 
 #include <QStringEncoder>
 #include <QTest>
+#include <QThread>
 
 #include <gumbo.h>
 
@@ -238,28 +239,31 @@ private slots:
     // does not. 8,000 unclosed <div> used to cost some 570 MB in parse errors alone.
     void costlyMarkupIsBounded_data() {
         QTest::addColumn<QByteArray>("html");
-        QTest::addColumn<int>("refused"); // -1: parsed, else the HtmlPageError::Kind
+        QTest::addColumn<QList<int>>("refusals"); // the HtmlPageError::Kind each may stop it; none: parsed
         QByteArray divs;
         for (int i = 0; i < 8000; ++i)
             divs += "<div>";
         QTest::newRow("8,000 unclosed divs")
-            << QByteArray("<div class=related><a href=/film/1-a/>a</a></div>") + divs << -1;
+            << QByteArray("<div class=related><a href=/film/1-a/>a</a></div>") + divs << QList<int>();
         QByteArray deeper; // half a minute of parsing whole
         for (int i = 0; i < 100000; ++i)
             deeper += "<div>";
-        QTest::newRow("100,000 unclosed divs") << deeper << int(HtmlPageError::Kind::tooSlow);
-        QByteArray reopened; // each paragraph reopens every formatting element before it
+        QTest::newRow("100,000 unclosed divs") << deeper << QList<int>{int(HtmlPageError::Kind::tooSlow)};
+        // Each paragraph reopens every formatting element before it: work and memory grow alike, and
+        // which budget a machine runs out of first depends on its speed.
+        QByteArray reopened;
         for (int i = 0; i < 4000; ++i)
             reopened += "<p><b x=" + QByteArray::number(i) + ">x";
-        QTest::newRow("formatting reopened in every paragraph") << reopened << int(HtmlPageError::Kind::tooMuchMemory);
+        QTest::newRow("formatting reopened in every paragraph")
+            << reopened << QList<int>{int(HtmlPageError::Kind::tooMuchMemory), int(HtmlPageError::Kind::tooSlow)};
         QTest::newRow("over the page size")
-            << QByteArray(HtmlDocument::kMaxPageBytes + 1, 'x') << int(HtmlPageError::Kind::tooLarge);
+            << QByteArray(HtmlDocument::kMaxPageBytes + 1, 'x') << QList<int>{int(HtmlPageError::Kind::tooLarge)};
     }
     void costlyMarkupIsBounded() {
         QFETCH(QByteArray, html);
-        QFETCH(int, refused);
+        QFETCH(QList<int>, refusals);
         const auto document = HtmlDocument::parse(html);
-        if (refused < 0) {
+        if (refusals.isEmpty()) {
             QVERIFY2(document.ok(), document.ok() ? "" : qPrintable(document.error().description()));
             QCOMPARE(CSFDService::relatedIds(*document.value(), QStringLiteral(".related a")).value(),
                      QStringList{QStringLiteral("1")});
@@ -268,8 +272,49 @@ private slots:
         QVERIFY(!document.ok());
         const auto *error = document.error().as<HtmlPageError>();
         QVERIFY(error);
-        QCOMPARE(int(error->kind), refused);
+        QVERIFY2(refusals.contains(int(error->kind)), qPrintable(error->description()));
         QCOMPARE(error->bytes, html.size());
+    }
+
+    // However deep a page nests, reading it and letting it go never overflows the stack, not even the
+    // 1 MB one of a small thread: the page is read, or refused. A <frameset> with no text before it
+    // makes gumbo free the body it replaces while parsing.
+    void deepNestingFitsASmallStack_data() {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("frameset");
+        for (int depth : {10000, 300000, 1000000}) {
+            QTest::addRow("%d nested", depth) << depth << false;
+            QTest::addRow("%d nested, then a frameset", depth) << depth << true;
+        }
+    }
+    void deepNestingFitsASmallStack() {
+        QFETCH(int, depth);
+        QFETCH(bool, frameset);
+        QByteArray html = frameset ? QByteArray() : QByteArray("<div class=related><a href=/film/1-a/>a</a></div>");
+        html.reserve(html.size() + 3 * depth + 10);
+        for (int i = 0; i < depth; ++i)
+            html += "<q>";
+        if (frameset)
+            html += "<frameset>";
+        QString outcome;
+        // The page is let go at the end of the thread's function, on the small stack.
+        std::unique_ptr<QThread> thread(QThread::create([&html, &outcome] {
+            const auto document = HtmlDocument::parse(html);
+            if (!document) {
+                const auto *error = document.error().as<HtmlPageError>();
+                outcome = error ? QStringLiteral("refused: ") + error->description() : QStringLiteral("other error");
+                return;
+            }
+            const auto ids = CSFDService::relatedIds(*document.value(), QStringLiteral(".related a"));
+            outcome = ids ? QStringLiteral("parsed: ") + ids.value().join(u' ') : QStringLiteral("selector refused");
+        }));
+        thread->setStackSize(1024 * 1024);
+        thread->start();
+        QVERIFY(thread->wait(QDeadlineTimer(120000)));
+        if (depth == 10000 && !frameset) // well within every budget
+            QCOMPARE(outcome, QStringLiteral("parsed: 1"));
+        else
+            QVERIFY2(outcome.startsWith(u"parsed: ") || outcome.startsWith(u"refused: "), qPrintable(outcome));
     }
 
     // The selector looks no deeper than kMaxDepth, so its work on deep markup is bounded too.
