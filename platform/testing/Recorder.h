@@ -14,6 +14,18 @@
 
 namespace platform::testing {
 
+// Spins the calling thread's event loop until `done` holds; false when the time is up first.
+template <class Done> bool spinUntil(int timeoutMs, Done done) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
 template <class T> class Recorder {
 public:
     explicit Recorder(const Publisher<T> &publisher) : m_state(std::make_shared<State>()) {
@@ -70,16 +82,7 @@ public:
     void cancel() { m_cancellable.cancel(); }
 
 private:
-    template <class Done> static bool spin(int timeoutMs, Done done) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!done()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
-    }
+    template <class Done> static bool spin(int timeoutMs, Done done) { return spinUntil(timeoutMs, done); }
 
     struct State {
         std::mutex mutex;

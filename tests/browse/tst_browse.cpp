@@ -16,6 +16,7 @@
 #include "platform/Config.h"
 #include "platform/HttpProvider.h"
 #include "platform/Json.h"
+#include "platform/testing/Recorder.h"
 #include "tests/fakes/ServerThread.h"
 
 #include <QDeadlineTimer>
@@ -478,7 +479,13 @@ private slots:
         model.rowAppeared(MenuItems::rawValue(MenuItem::watched)); // the same ids: nothing more asked
         QTRY_COMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
         QCOMPARE(env.filterRequests("ids").size(), 2);
-        QTest::qWait(700); // the answer for [a] comes meanwhile, and is dropped
+        // The answer for [a] goes out; a lookup asked after that, through the same client and onto the
+        // main thread, comes back once the row has had it.
+        QVERIFY(env.service.waitForAnswers(env.service.requestCount(), 20000));
+        platform::testing::Recorder<QList<MirelKit::VxShow>> later(
+            env.appData->vxService->getMedia({u"c"_s, u"d"_s}, MirelKit::VxFilterType::movie, 1, std::nullopt)
+                .receiveOn(platform::mainScheduler()));
+        QVERIFY(later.wait(20000));
         QCOMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
     }
 

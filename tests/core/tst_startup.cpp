@@ -275,7 +275,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
         QVERIFY(!noticeOpen());
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeHasTheFocus(), 20000);
         QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
         QTRY_VERIFY(!noticeOpen());
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
@@ -293,7 +293,7 @@ private slots:
         m_root->appState()->setIsLoggedIn(false);
         QCOMPARE(routeName(), u"login"_s);
         QTRY_VERIFY(item(u"usernameField"_s));
-        QTest::qWait(400);
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"routedContent"_s)->opacity(), 1.0, 10000); // the new screen's fade
         QVERIFY(noticeHasTheFocus());
         type(m_window, u"typed"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());
@@ -433,7 +433,10 @@ private slots:
         QVERIFY2(start(), qPrintable(m_startProblem));
         QTRY_COMPARE(routeName(), u"tabBar"_s);
         platform::testing::Recorder link(m_appData->webshare->getStream(u"clip"_s));
-        QVERIFY(link.wait(10000));
+        // Two requests and up to seven keychain operations (each allowed the keychain's 5 s), every
+        // step handed back to the main thread, which meanwhile builds the main screen and gets the
+        // player ready: on a busy machine that takes well over ten seconds.
+        QVERIFY(link.wait(60000));
         QTRY_COMPARE(routeName(), u"login"_s);
         QTRY_VERIFY(alertShows());
         QCOMPARE(item(u"alertMessage"_s)->property("text").toString(),

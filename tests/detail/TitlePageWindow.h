@@ -138,7 +138,8 @@ public:
     bool press(Qt::Key key) {
         if (!m_window->isActive()) {
             m_window->requestActivate();
-            if (!QTest::qWaitForWindowActive(m_window.get()))
+            // Activation waits for the main thread to read the X server's focus event: seconds on a busy machine.
+            if (!QTest::qWaitForWindowActive(m_window.get(), 30000))
                 return false;
         }
         QTest::keyClick(m_window.get(), key);

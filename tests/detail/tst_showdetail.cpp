@@ -6,6 +6,7 @@
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "Tavio_tvOS/services/CSFDService.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCatalogue.h"
@@ -94,6 +95,16 @@ class TestShowDetail : public QObject {
         return streams;
     }
 
+    // Every request the fake has had is answered, and a ČSFD lookup asked after that has come back
+    // through the app's network thread and onto the main thread: what those answers set off has run.
+    // The lookup's request is "/film/later".
+    void waitUntilAnswersAreHandled() {
+        QVERIFY(m_service.waitForAnswers(m_service.requestCount(), 20000));
+        Recorder<platform::Result<QStringList>> later(
+            CSFDService().fetchRelated(u"later"_s, false).receiveOn(platform::mainScheduler()));
+        QVERIFY(later.wait(20000));
+    }
+
 private slots:
     void initTestCase() {
         VLCInstance::setArguments({QStringLiteral("--aout=dummy")}); // for the players the page builds
@@ -137,8 +148,9 @@ private slots:
         QVERIFY(model->relatedShows().isEmpty());
         QVERIFY(!model->error());
         QVERIFY(!model->sectionsViewModel());
-        QTest::qWait(50);
-        QCOMPARE(m_service.requestCount(), 0);
+        waitUntilAnswersAreHandled();
+        QCOMPARE(m_service.requests().size(), 1); // the later lookup's alone
+        QCOMPARE(m_service.lastRequest().path(), "/film/later");
     }
 
     void playingItemDrivesTheModalState_data() {
@@ -433,7 +445,7 @@ private slots:
             QVERIFY(model->error());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(m_service.hits("/film/4851"), 2, 10000);
-            QTest::qWait(300);
+            waitUntilAnswersAreHandled();
             QCOMPARE(m_service.hits("/api/media/filter/service"), catalogueHits);
             QVERIFY(!model->error());
         }
@@ -448,8 +460,9 @@ private slots:
     void noCsfdIdLooksNothingUp() {
         const auto model = detail(m_movie);
         model->loadRelated();
-        QTest::qWait(100);
-        QCOMPARE(m_service.requestCount(), 0);
+        waitUntilAnswersAreHandled();
+        QCOMPARE(m_service.requests().size(), 1); // the later lookup's alone
+        QCOMPARE(m_service.lastRequest().path(), "/film/later");
     }
 
     // ---- the stream sheet ----
@@ -534,10 +547,11 @@ private slots:
         streams->selectAt(0);
         QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
         QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.hits(fakes::FakeWebshare::kFileLink) > 0, 10000); // the link is asked for
         model->dismissModal();
         QVERIFY(!model->preparedPlayerViewModel());
         QTRY_VERIFY(!player);
-        QTest::qWait(600); // the link's answer comes to nothing
+        waitUntilAnswersAreHandled(); // the link's answer comes to nothing
         QCOMPARE(model->modal(), ShowDetailViewModel::None);
         QVERIFY(!model->playerViewModel());
     }
@@ -579,7 +593,7 @@ private slots:
         streams.selectAt(0);
         if (error.isEmpty()) {
             QTRY_VERIFY_WITH_TIMEOUT(m_service.hits(fakes::FakeWebshare::kFileLink) > linkRequests, 10000);
-            QTest::qWait(200);
+            waitUntilAnswersAreHandled();
             QCOMPARE(errors.size(), 0);
         } else {
             QVERIFY(errors.wait(10000));
@@ -616,9 +630,10 @@ private slots:
         streams->fetchStreams();
         QVERIFY(changed.wait(10000));
         streams->selectAt(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service.hits(fakes::FakeWebshare::kFileLink) > 0, 10000); // the link is asked for
         QTest::ignoreMessage(QtInfoMsg, "[DEINIT] Streams");
         streams.reset();
-        QTest::qWait(600);
+        waitUntilAnswersAreHandled(); // its answer comes to nothing
         QCOMPARE(called, 0);
     }
 };

@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeService.h"
 
+#include "platform/testing/Recorder.h"
+
 #include <QAbstractHttpServer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -524,30 +526,28 @@ int FakeService::requestCount() const {
     return int(m_requests.size());
 }
 
-int FakeService::answersSent() const {
+void FakeService::clearRequests() {
     QMutexLocker lock(&m_mutex);
-    return m_answersSent;
+    m_requests.clear();
+    m_answers = 0;
 }
 
 void FakeService::noteAnswered() {
     QMutexLocker lock(&m_mutex);
-    ++m_answersSent;
+    ++m_answers;
 }
 
-void FakeService::clearRequests() {
+int FakeService::answerCount() const {
     QMutexLocker lock(&m_mutex);
-    m_requests.clear();
+    return m_answers;
+}
+
+bool FakeService::waitForAnswers(int n, int timeoutMs) const {
+    return platform::testing::spinUntil(timeoutMs, [this, n] { return answerCount() >= n; });
 }
 
 bool FakeService::waitForRequests(int n, int timeoutMs) const {
-    QDeadlineTimer deadline(timeoutMs);
-    while (requestCount() < n) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
+    return platform::testing::spinUntil(timeoutMs, [this, n] { return requestCount() >= n; });
 }
 
 FakeService::Decision FakeService::record(const RecordedRequest &request) {

@@ -134,13 +134,15 @@ public:
     RecordedRequest lastRequest() const;                           // empty when none
     int hits(const QByteArray &path) const;                        // requests for the raw path, dropped ones included
     int requestCount() const;
-    // Answers given so far (a delayed one once its time came, even to a client gone by then; a
-    // dropped one too); never cleared.
-    int answersSent() const;
     void clearRequests();
 
     // Spins the calling thread's event loop until n requests have been recorded or the time is up.
     bool waitForRequests(int n, int timeoutMs = 5000) const;
+    // Requests answered so far: a dropped one with its unreadable answer, a delayed one once its delay
+    // is over (also when the client has left meanwhile). Cleared with the requests. The wait spins the
+    // calling thread's event loop until n have been answered or the time is up.
+    int answerCount() const;
+    bool waitForAnswers(int n, int timeoutMs = 5000) const;
 
 Q_SIGNALS:
     void requestReceived(const fakes::RecordedRequest &request);
@@ -161,7 +163,7 @@ private:
     QHash<QByteArray, QList<Route>> m_routes;
     QList<RecordedRequest> m_requests;
     int m_dropsLeft = 0;
-    int m_answersSent = 0;
+    int m_answers = 0;
     Fault m_fault = Fault::None;       // on every path
     QHash<QByteArray, Fault> m_faults; // on one path each
     QUrl m_elsewhere;                  // where Fault::RedirectElsewhere points

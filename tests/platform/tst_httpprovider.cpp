@@ -433,7 +433,7 @@ void TestHttpProvider::cancelStopsDelivery() {
     QVERIFY(m_service->waitForRequests(1));
     recorder->cancel();
     // The answer goes out all the same, and a later one comes back before this test looks.
-    QTRY_COMPARE_WITH_TIMEOUT(m_service->answersSent(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_service->answerCount(), 1, 10000);
     QVERIFY(settled());
     QVERIFY(!recorder->completed());
     QVERIFY(recorder->values().isEmpty());

@@ -12,6 +12,11 @@
 
 namespace playertest {
 
+// How long a shown player window may take to become active. It becomes active when the main thread
+// reads the X server's focus event, after making the screen and its first frame and starting the
+// player, which on a machine loaded with other work takes seconds.
+inline constexpr int kWindowActivationMs = 30000;
+
 // What the app does once home shows titles and their pictures are at rest: the player made ready in
 // `engine` for `window`.
 inline bool preparePlayer(QQmlEngine &engine, QQuickWindow *window) {

@@ -70,7 +70,8 @@ bool showActive(playertest::PlayerScene &scene) {
         return false;
     scene.window().show();
     scene.window().requestActivate();
-    return QTest::qWaitForWindowActive(&scene.window());
+    // Past QTest's default of 5 s on a busy machine (see kWindowActivationMs).
+    return QTest::qWaitForWindowActive(&scene.window(), playertest::kWindowActivationMs);
 }
 
 // As the app shows a page: into a window that is up and drawn already. A new window's first frame

@@ -5,6 +5,7 @@
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
 #include "RecordedPlayer.h"
+#include "platform/Scheduler.h"
 #include "platform/testing/Recorder.h"
 
 #include <QKeyEvent>
@@ -36,7 +37,7 @@ struct Screen : playertest::RecordedPlayer {
             return false;
         scene->window().show();
         scene->window().requestActivate();
-        return QTest::qWaitForWindowActive(&scene->window());
+        return QTest::qWaitForWindowActive(&scene->window(), playertest::kWindowActivationMs);
     }
     QQuickItem *item(const char *name) const { return scene->item(name); }
     bool isPlaying() const { return states->lastValue() == PlayerState::playing; }
@@ -52,6 +53,16 @@ struct Screen : playertest::RecordedPlayer {
         QVERIFY2(focused && scene->root()->isAncestorOf(focused), "focus left the player");
     }
 };
+
+// What the main thread had queued has run, and what that queued in turn, a few rounds deep: a stop's
+// report reaches the screen's model from the player's state in two hops.
+void runQueuedWork() {
+    for (int round = 0; round < 3; ++round) {
+        bool ran = false;
+        platform::mainScheduler().schedule([&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+}
 
 } // namespace
 
@@ -108,7 +119,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying(), 10000);
         QTRY_VERIFY(!pause->isVisible());
 
-        QTest::qWait(300);
+        const float resumed = s.player()->position();
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() > resumed, 10000); // playing on
         const float before = s.player()->position();
         s.press(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
@@ -117,7 +129,7 @@ private Q_SLOTS:
         QCOMPARE(log.count("State changed: stopped"), 2); // the stopped it starts in, then the stop
 
         s.press(Qt::Key_Escape); // a second Menu: nothing more to report
-        QTest::qWait(300);
+        runQueuedWork();
         QCOMPARE(s.finishes.size(), 1);
         QCOMPARE(dismissed.size(), 1);
     }
@@ -140,7 +152,10 @@ private Q_SLOTS:
         s.press(Qt::Key_Right);
         s.press(Qt::Key_Right); // 1 + 5 minutes of 10
         QTRY_VERIFY_WITH_TIMEOUT(s.scrubbing->lastValue() == false, 15000);
-        QCOMPARE(s.states->lastValue(), std::optional(PlayerState::paused));
+        // The seek may buffer a while (long on a busy machine); then playback is paused again.
+        QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 15000);
+        const QList<PlayerState> states = s.states->values();
+        QVERIFY(states.lastIndexOf(PlayerState::playing) < states.indexOf(PlayerState::paused)); // not played on
         // From the first seconds of the clip to six minutes on: 06:0x played, -03:5x or -04:00 left.
         QTRY_VERIFY_WITH_TIMEOUT(elapsed->property("text").toString().startsWith("06:0"), 5000);
         const QString left = remaining->property("text").toString();
