@@ -97,7 +97,9 @@ platform::Publisher<VxVideoStreams> Vx2Service::getStreams(const QString &mediaI
 
 platform::Publisher<QList<VxShow>> Vx2Service::getCSFDShows(const QStringList &csfdIDs, VxFilterType type, qint64 page,
                                                             std::optional<VxFilterSort> sort) const {
-    return this->page(VxFilterModel::csfdFillter(csfdIDs, type, page, sort, std::nullopt)).map(&showsFrom);
+    // Read on the pool, however long the answer, and delivered on the main thread as before.
+    return showsOnGlobalQueue(VxFilterModel::csfdFillter(csfdIDs, type, page, sort, std::nullopt))
+        .receiveOn(platform::mainScheduler());
 }
 
 platform::Publisher<QList<VxShow>> Vx2Service::getCastShows(const QString &name, qint64 page) const {

@@ -213,11 +213,19 @@ void ShowDetailViewModel::loadRelated() {
         .store(m_cancelables);
 }
 
+static_assert(ShowDetailViewModel::kMaxRelatedShows == CSFDService::kMaxRelatedIds);
+
 void ShowDetailViewModel::loadCSFDShows(const QStringList &ids) {
     QPointer<ShowDetailViewModel> weak(this);
     m_appData->vxService->getCSFDShows(ids, MirelKit::VxFilterType::all, 1, MirelKit::VxFilterSort::news)
-        .receiveOn(platform::globalScheduler()) // sorted off the main thread, however many come
-        .map(&ShowDetailViewModel::sortedByYear)
+        .receiveOn(platform::globalScheduler()) // cut and sorted off the main thread, however many come
+        .map([](QList<VxShow> shows) {
+            // A row's worth, as many as the ČSFD page is read for: the catalogue may answer with far
+            // more titles than ids, and every one shown costs the main thread a card.
+            if (shows.size() > kMaxRelatedShows)
+                shows.remove(kMaxRelatedShows, shows.size() - kMaxRelatedShows);
+            return sortedByYear(std::move(shows));
+        })
         .receiveOn(platform::mainScheduler())
         .sink(
             [weak](const platform::Completion &completion) {

@@ -118,6 +118,10 @@ public:
     Q_INVOKABLE void loadRelated();
     void loadCSFDShows(const QStringList &ids);
 
+    // The most related titles the page shows: the first of the catalogue's answer, as many as the
+    // ČSFD page is read for.
+    static constexpr qsizetype kMaxRelatedShows = 100;
+
     // Related titles by year: a title moves in front of the earlier ones with a larger year; one
     // without a year never moves and none moves past it. So the titles between two without a year
     // are sorted by year among themselves, ties in the catalogue's order.

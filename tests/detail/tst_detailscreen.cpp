@@ -25,14 +25,18 @@
 #include "tests/player/HostileLinks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -245,6 +249,49 @@ private slots:
         QTRY_VERIFY(!opened("trailerCover"));
         QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
         QTRY_VERIFY(!trailerPlayer);
+    }
+
+    // A catalogue that answers the related lookup with twenty thousand titles: the row shows the
+    // first hundred, sorted, and handing them to the screen never holds the main thread for long.
+    void manyRelatedTitlesKeepTheScreenResponsive() {
+        openTitle(FakeCatalogue::kPelisky);
+        QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
+        QJsonArray records;
+        for (int i = 0; i < 20000; ++i)
+            records.append(QJsonObject{
+                {u"_id"_s, u"many%1"_s.arg(i)},
+                {u"_source"_s,
+                 QJsonObject{{u"info_labels"_s, QJsonObject{{u"mediatype"_s, u"movie"_s}, {u"year"_s, 2020 - i % 50}}},
+                             {u"i18n_info_labels"_s,
+                              QJsonArray{QJsonObject{{u"lang"_s, u"en"_s}, {u"title"_s, u"Many %1"_s.arg(i)}}}}}}});
+        m_server.service().route(
+            "GET", "/api/media/filter/service",
+            fakes::Reply::withBody(QJsonDocument(QJsonObject{{u"totalCount"_s, 20000}, {u"data"_s, records}})
+                                       .toJson(QJsonDocument::Compact)));
+        // The longest wait of a 16 ms timer on the main thread from the lookup until the row is drawn.
+        QElapsedTimer sinceTick;
+        qint64 longest = 0;
+        QTimer ticks;
+        ticks.setInterval(16);
+        connect(&ticks, &QTimer::timeout, this, [&] {
+            longest = std::max(longest, sinceTick.restart());
+        });
+        QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
+        sinceTick.start();
+        ticks.start();
+        m_page->loadRelated();
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->relatedShows().size(), ShowDetailViewModel::kMaxRelatedShows, 30000);
+        drawn.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 2, 10000);
+        ticks.stop();
+        // Restored for the tests that follow.
+        m_catalogue = std::make_unique<FakeCatalogue>(m_server.service());
+        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+
+        QCOMPARE(m_page->relatedShows().first().id(), u"many49"_s); // the oldest of the first hundred
+        QCOMPARE(item("relatedStrip")->property("count").toInt(), int(ShowDetailViewModel::kMaxRelatedShows));
+        // Twenty thousand cards held it for seconds; a loaded machine's slow frames stay well below.
+        QVERIFY2(longest < 1500, qPrintable(u"the main thread was held %1 ms"_s.arg(longest)));
     }
 
     // Select on a related title's card opens that title's page on the same stack, once; Menu comes
