@@ -615,17 +615,30 @@ void TestWalk::settingsOpenTheWebshareAccount() {
     keep("account");
 }
 
-// Logout asks first; confirmed, Webshare hears of it and the login screen takes the tabs' place.
+// Logout asks first, with the focus on "Cancel": one more Select keeps the login. Confirmed, Webshare
+// hears of it and the login screen takes the tabs' place.
 void TestWalk::logoutReturnsToTheLogin() {
-    QVERIFY(m_remote.press(QStringLiteral("Return")));
-    // The alert's first button has the focus; nothing behind it does.
-    QVERIFY(waitForScreen([](const QImage &image) {
+    // The alert's right-hand button, "Cancel", has the focus; nothing behind it does.
+    const auto showsAlertOnCancel = [](const QImage &image) {
         const QRect button = walk::look::whiteBlock(image, kAlertArea, 150);
-        return button.width() < 700 && button.height() >= 40 && button.height() <= 100 && focusedRowHeight(image) == 0;
-    }));
+        return button.width() < 700 && button.height() >= 40 && button.height() <= 100 &&
+               button.center().x() > kAlertArea.center().x() && focusedRowHeight(image) == 0;
+    };
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(showsAlertOnCancel));
     QVERIFY(waitForStill());
     keep("logout");
     QVERIFY(m_remote.press(QStringLiteral("Return")));
+    // Back on the account page, its logout button (wider than any alert button) focused again: still
+    // logged in.
+    QVERIFY(waitForScreen([](const QImage &image) {
+        const int height = focusedRowHeight(image);
+        return height >= 40 && height < 60;
+    }));
+    QCOMPARE(requestsContaining(QStringLiteral("webshare"), "/api/logout/"), 0);
+    QVERIFY(m_remote.press(QStringLiteral("Return")));
+    QVERIFY(waitForScreen(showsAlertOnCancel));
+    QVERIFY(m_remote.press(QStringList{QStringLiteral("Left"), QStringLiteral("Return")}));
     QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/logout/"));
     QVERIFY(waitForScreen(&TestWalk::showsLogin));
     keep("login-again");
