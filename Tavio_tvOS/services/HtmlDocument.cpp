@@ -83,6 +83,7 @@ struct HtmlDocument::Arena {
     size_t used = 0;
     unsigned allocations = 0;
     std::int64_t cpuDeadline = 0;
+    size_t memoryBudget = size_t(kMaxParseMemoryBytes);
     const char *stackStart = nullptr; // where the parse began on the parsing thread's stack
     HtmlPageError::Kind exceeded = HtmlPageError::Kind::tooMuchMemory;
 
@@ -107,7 +108,7 @@ struct HtmlDocument::Arena {
             arena->exceeded = HtmlPageError::Kind::tooDeep;
             std::longjmp(arena->jump, 1);
         }
-        if (arena->used + size > size_t(kMaxParseMemoryBytes)) {
+        if (arena->used + size > arena->memoryBudget) {
             arena->exceeded = HtmlPageError::Kind::tooMuchMemory;
             std::longjmp(arena->jump, 1);
         }
@@ -163,8 +164,9 @@ struct HtmlDocument::Arena {
     }
 
     // The page parsed, or null when a budget ran out (the arena then holds what gumbo had made).
-    GumboOutput *parse(const QByteArray &utf8) {
-        cpuDeadline = threadCpuNanoseconds() + std::int64_t(kMaxParseMilliseconds) * 1000000;
+    GumboOutput *parse(const QByteArray &utf8, const Budget &budget) {
+        memoryBudget = size_t(budget.memoryBytes);
+        cpuDeadline = threadCpuNanoseconds() + std::int64_t(budget.milliseconds) * 1000000;
         const GumboOptions parseOptions = options();
         stackStart = static_cast<const char *>(__builtin_frame_address(0));
         if (setjmp(jump) != 0) {
@@ -216,11 +218,16 @@ QByteArray HtmlDocument::toUtf8(const QByteArray &bytes, const QByteArray &conte
 
 platform::Result<std::shared_ptr<const HtmlDocument>> HtmlDocument::parse(const QByteArray &bytes,
                                                                           const QByteArray &contentType) {
+    return parse(bytes, contentType, Budget{});
+}
+
+platform::Result<std::shared_ptr<const HtmlDocument>>
+HtmlDocument::parse(const QByteArray &bytes, const QByteArray &contentType, const Budget &budget) {
     if (bytes.size() > kMaxPageBytes)
         return HtmlPageError{HtmlPageError::Kind::tooLarge, bytes.size()};
     QByteArray utf8 = toUtf8(bytes, contentType);
     auto arena = std::make_unique<Arena>();
-    GumboOutput *output = arena->parse(utf8);
+    GumboOutput *output = arena->parse(utf8, budget);
     if (!output)
         return HtmlPageError{arena->exceeded, bytes.size()};
     return std::shared_ptr<const HtmlDocument>(new HtmlDocument(std::move(utf8), std::move(arena), output));

@@ -42,11 +42,20 @@ public:
     // the parsing thread's stack for it, which a thread of the smallest usual stack (1 MB) has to spare.
     static constexpr qint64 kMaxParseStackBytes = 256 * 1024;
 
+    // The parse's budget; the app always parses within the limits above. A test narrows one and widens
+    // the other to show that each stops a page on its own, whatever the machine's speed.
+    struct Budget {
+        qint64 memoryBytes = kMaxParseMemoryBytes;
+        int milliseconds = kMaxParseMilliseconds;
+    };
+
     // The page's bytes in the encoding that `contentType` (an HTTP Content-Type value, may be empty),
     // a byte-order mark or a <meta> charset in the page names; UTF-8 when none does. Fails with an
     // HtmlPageError for a page over the limits above.
     static platform::Result<std::shared_ptr<const HtmlDocument>> parse(const QByteArray &bytes,
                                                                        const QByteArray &contentType = {});
+    static platform::Result<std::shared_ptr<const HtmlDocument>>
+    parse(const QByteArray &bytes, const QByteArray &contentType, const Budget &budget);
     // The page's text as UTF-8, which gumbo reads, by the same rules.
     static QByteArray toUtf8(const QByteArray &bytes, const QByteArray &contentType);
 

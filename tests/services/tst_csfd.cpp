@@ -15,6 +15,8 @@ using namespace tavio;
 using fakes::FakeCSFD;
 using platform::testing::Recorder;
 
+Q_DECLARE_METATYPE(tavio::HtmlDocument::Budget)
+
 namespace {
 
 QStringList hrefs(const QByteArray &html, const QString &selector) {
@@ -240,29 +242,40 @@ private slots:
     void costlyMarkupIsBounded_data() {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<QList<int>>("refusals"); // the HtmlPageError::Kind each may stop it; none: parsed
+        QTest::addColumn<HtmlDocument::Budget>("budget");
+        const HtmlDocument::Budget app;
+        // Each budget alone: the other out of reach, so the machine's speed cannot decide which stops it.
+        const HtmlDocument::Budget memoryOnly{8 * 1024 * 1024, 10 * 60 * 1000};
+        const HtmlDocument::Budget timeOnly{qint64(1) << 40, 50};
         QByteArray divs;
         for (int i = 0; i < 8000; ++i)
             divs += "<div>";
         QTest::newRow("8,000 unclosed divs")
-            << QByteArray("<div class=related><a href=/film/1-a/>a</a></div>") + divs << QList<int>();
+            << QByteArray("<div class=related><a href=/film/1-a/>a</a></div>") + divs << QList<int>() << app;
         QByteArray deeper; // half a minute of parsing whole
         for (int i = 0; i < 100000; ++i)
             deeper += "<div>";
-        QTest::newRow("100,000 unclosed divs") << deeper << QList<int>{int(HtmlPageError::Kind::tooSlow)};
+        QTest::newRow("100,000 unclosed divs") << deeper << QList<int>{int(HtmlPageError::Kind::tooSlow)} << app;
         // Each paragraph reopens every formatting element before it: work and memory grow alike, and
         // which budget a machine runs out of first depends on its speed.
         QByteArray reopened;
         for (int i = 0; i < 4000; ++i)
             reopened += "<p><b x=" + QByteArray::number(i) + ">x";
         QTest::newRow("formatting reopened in every paragraph")
-            << reopened << QList<int>{int(HtmlPageError::Kind::tooMuchMemory), int(HtmlPageError::Kind::tooSlow)};
-        QTest::newRow("over the page size")
-            << QByteArray(HtmlDocument::kMaxPageBytes + 1, 'x') << QList<int>{int(HtmlPageError::Kind::tooLarge)};
+            << reopened << QList<int>{int(HtmlPageError::Kind::tooMuchMemory), int(HtmlPageError::Kind::tooSlow)}
+            << app;
+        QTest::newRow("formatting reopened, memory alone")
+            << reopened << QList<int>{int(HtmlPageError::Kind::tooMuchMemory)} << memoryOnly;
+        QTest::newRow("formatting reopened, time alone")
+            << reopened << QList<int>{int(HtmlPageError::Kind::tooSlow)} << timeOnly;
+        QTest::newRow("over the page size") << QByteArray(HtmlDocument::kMaxPageBytes + 1, 'x')
+                                            << QList<int>{int(HtmlPageError::Kind::tooLarge)} << app;
     }
     void costlyMarkupIsBounded() {
         QFETCH(QByteArray, html);
         QFETCH(QList<int>, refusals);
-        const auto document = HtmlDocument::parse(html);
+        QFETCH(HtmlDocument::Budget, budget);
+        const auto document = HtmlDocument::parse(html, {}, budget);
         if (refusals.isEmpty()) {
             QVERIFY2(document.ok(), document.ok() ? "" : qPrintable(document.error().description()));
             QCOMPARE(CSFDService::relatedIds(*document.value(), QStringLiteral(".related a")).value(),
