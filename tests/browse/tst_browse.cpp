@@ -115,6 +115,17 @@ class TestBrowse : public QObject {
 private:
     BrowseEnv env;
 
+    // Every answer the catalogue has sent so far has reached the main thread: a lookup asked after they
+    // went out, through the same client and onto the main thread, comes back after them.
+    bool answersDelivered() {
+        if (!env.service.waitForAnswers(env.service.requestCount(), 20000))
+            return false;
+        platform::testing::Recorder<QList<MirelKit::VxShow>> later(
+            env.appData->vxService->getMedia({u"c"_s, u"d"_s}, MirelKit::VxFilterType::movie, 1, std::nullopt)
+                .receiveOn(platform::mainScheduler()));
+        return later.wait(20000);
+    }
+
 private slots:
     void initTestCase() {
         StringTable::setLocalization(u"en"_s);
@@ -376,8 +387,7 @@ private slots:
             return listings;
         };
 
-        env.appData->homeRowsPreload =
-            std::make_shared<HomeRowsPreload>(MirelKit::VxFilterType::movie);
+        env.appData->homeRowsPreload = std::make_shared<HomeRowsPreload>(MirelKit::VxFilterType::movie);
         const QDeadlineTimer busy(30000);
         while (requests().size() < 6 && !busy.hasExpired())
             QThread::msleep(10); // no turn of the event loop meanwhile
@@ -479,13 +489,8 @@ private slots:
         model.rowAppeared(MenuItems::rawValue(MenuItem::watched)); // the same ids: nothing more asked
         QTRY_COMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
         QCOMPARE(env.filterRequests("ids").size(), 2);
-        // The answer for [a] goes out; a lookup asked after that, through the same client and onto the
-        // main thread, comes back once the row has had it.
-        QVERIFY(env.service.waitForAnswers(env.service.requestCount(), 20000));
-        platform::testing::Recorder<QList<MirelKit::VxShow>> later(
-            env.appData->vxService->getMedia({u"c"_s, u"d"_s}, MirelKit::VxFilterType::movie, 1, std::nullopt)
-                .receiveOn(platform::mainScheduler()));
-        QVERIFY(later.wait(20000));
+        // The answer for [a] goes out and reaches the row.
+        QVERIFY(answersDelivered());
         QCOMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
     }
 
@@ -553,7 +558,7 @@ private slots:
         model->fetchPage(MenuItem::popular);
         QVERIFY(env.service.waitForRequests(1));
         delete model;
-        QTest::qWait(400); // the answer comes and finds nothing (the sanitizers watch)
+        QVERIFY(answersDelivered()); // the answer comes and finds nothing (the sanitizers watch)
     }
 
     // ---- Show walls ------------------------------------------------------------------------------
@@ -662,7 +667,7 @@ private slots:
         auto *wall = new ShowWallAllViewModel(MirelKit::VxFilterType::movie, MenuItem::popular);
         QVERIFY(env.service.waitForRequests(1));
         delete wall;
-        QTest::qWait(400);
+        QVERIFY(answersDelivered());
     }
 
     // ---- Search -----------------------------------------------------------------------------------
