@@ -129,7 +129,9 @@ private Q_SLOTS:
     void stopReportsThePositionBeforeTheStopOnce() {
         Screen s(m_media.url("/clip-10min.mp4"), 0.3f);
         s.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() >= 0.3f, 15000);
+        // A play reports its position only once it has shown a picture, which a loaded machine may draw
+        // well after the position has moved on.
+        QTRY_VERIFY_WITH_TIMEOUT(s.player()->hasShownPicture() && s.player()->position() >= 0.3f, 30000);
         wait(300);
         const float before = s.player()->position();
         s.control()->handleInput(PlayerInput::stop());
