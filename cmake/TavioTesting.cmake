@@ -5,7 +5,7 @@
 #     LIBS <targets...>           libraries to link (Qt6::Test is always linked)
 #     [KEYRING]                   run inside a private D-Bus session with an unlocked gnome-keyring
 #     [DISPLAY]                   needs a real display (Xvfb); skipped (exit 77) without one
-#     [TIMEOUT <seconds>]         default 120
+#     [TIMEOUT <seconds>]         default 600
 #     [FIXTURES_REQUIRED <names>] CTest fixtures, e.g. test media made by ffmpeg
 #     [ENV <VAR=value...>]        extra environment
 #     [ENV_MODIFICATION <VAR=op:value...>]  CTest ENVIRONMENT_MODIFICATION, e.g. VAR=unset:
@@ -50,8 +50,9 @@ function(tavio_add_test name)
     if(NOT T_DISPLAY)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
+    # Only a hang should end a test: a loaded 2-core machine runs the suite several times slower.
     if(NOT T_TIMEOUT)
-        set(T_TIMEOUT 120)
+        set(T_TIMEOUT 600)
     endif()
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${env}"
