@@ -336,9 +336,7 @@ void TestWalk::loginWithTheRemoteOpensTheMainScreen() {
 // artwork from the picture host, and one card wears the focus outline.
 void TestWalk::homeRowsShowArtworkAndAFocusedCard() {
     QVERIFY(waitForRequest(QStringLiteral("catalogue"), "/api/media/filter/"));
-    QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
-    }));
+    QVERIFY(waitForScreen(&walk::shows::homeRows));
     QVERIFY(!requests(QStringLiteral("images"), "/artworks.thetvdb.com/").isEmpty());
     QVERIFY(waitForStill());
     keep("home");
@@ -384,7 +382,7 @@ void TestWalk::playChoosesAStreamAndTheVideoPlays() {
     QVERIFY(m_remote.press(QStringLiteral("Return")));
     QVERIFY(waitForRequest(QStringLiteral("webshare"), "/api/file_link/"));
     QVERIFY(waitForRequest(QStringLiteral("webshare"), "/range/"));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    QVERIFY(waitForScreen(&walk::shows::picture));
     keep("player");
 }
 
@@ -423,7 +421,7 @@ void TestWalk::playAgainResumesWhereItStopped() {
     const QRegularExpressionMatch loaded = waitForOutput(QRegularExpression(QStringLiteral("Load position ([0-9.]+)")));
     QVERIFY(loaded.hasMatch());
     QVERIFY2(qAbs(loaded.captured(1).toDouble() - m_stoppedAt) < 0.01, qPrintable(loaded.captured(1)));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    QVERIFY(waitForScreen(&walk::shows::picture));
     keep("resumed");
 }
 
@@ -491,9 +489,7 @@ void TestWalk::aTvShowOpensWithItsSeasonsAndEpisodes() {
         },
         kStopTimeoutMs));
     QVERIFY(m_remote.press(QStringLiteral("Down")));
-    QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
-    }));
+    QVERIFY(waitForScreen(&walk::shows::homeRows));
     QVERIFY(waitForStill());
     keep("tv-shows");
     QVERIFY(m_remote.press(QStringLiteral("Return")));
@@ -528,7 +524,7 @@ void TestWalk::anEpisodeOfTheSecondSeasonPlays() {
     QVERIFY(m_remote.press(QStringLiteral("Return")));
     QVERIFY(QTest::qWaitFor([&] { return requests(QStringLiteral("webshare"), "/api/file_link/").size() > links; },
                             kStopTimeoutMs));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    QVERIFY(waitForScreen(&walk::shows::picture));
     keep("episode-player");
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 3).hasMatch());
@@ -548,9 +544,7 @@ void TestWalk::aRestartKeepsTheLoginAndTheProgress() {
     QVERIFY2(startApp(QIODevice::Append), qPrintable(m_app.errorString()));
     QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; }));
     QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, 10000));
-    QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::hues(image, kFirstRow) >= 4 && walk::look::outlineColumns(image, kFirstRow) >= 2;
-    }));
+    QVERIFY(waitForScreen(&walk::shows::homeRows));
     QVERIFY(waitForStill());
     keep("restarted");
     QVERIFY(!showsLogin(m_last));
@@ -580,7 +574,7 @@ void TestWalk::playAfterTheRestartRenewsTheLoginAndResumes() {
     const QRegularExpressionMatch loaded = waitForOutput(load, loads + 1);
     QVERIFY(loaded.hasMatch());
     QVERIFY2(qAbs(loaded.captured(1).toDouble() - m_resumedStop) < 0.01, qPrintable(loaded.captured(1)));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::hues(image, kPicture) >= 5; }));
+    QVERIFY(waitForScreen(&walk::shows::picture));
     keep("resumed-after-restart");
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("Finished with position: ")), 4).hasMatch());
