@@ -98,7 +98,9 @@ private slots:
         app.setStandardOutputFile(outputOf(name));
         app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
         QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
-        const auto stopApp = qScopeGuard([&app] {
+        const auto stopApp = qScopeGuard([&] {
+            if (QTest::currentTestFailed())
+                m_screen.last.save(QStringLiteral("%1/%2-failed.png").arg(m_shots, name));
             if (app.state() != QProcess::NotRunning) {
                 app.kill();
                 app.waitForFinished();
@@ -115,7 +117,10 @@ private slots:
             QVERIFY(waitForScreen(&walk::shows::homeRows));
         }
 
-        // The first title, Play, the first stream; a minute forward into the two-minute clip.
+        // The first title, Play, the first stream; a minute forward into the two-minute clip. Select
+        // waits for the home screen to settle: while its artwork still loads, a loaded machine can
+        // stall the app past the long-press time between the press and its release.
+        QVERIFY(m_screen.waitForStill(kStopTimeoutMs));
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(waitForScreen([](const QImage &image) { return !walk::shows::playButton(image).isEmpty(); }));
         QVERIFY(m_remote.press(QStringLiteral("Return")));
