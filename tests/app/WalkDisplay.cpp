@@ -266,6 +266,9 @@ const QRect kStreamRows(360, 140, 1200, 800);
 const QRect kPicture(480, 270, 960, 540);
 // The first home row's cards, under the tab bar and the row's title.
 const QRect kFirstRow(0, 270, 1920, 340);
+// The foot of the screen, under the player's transport bar: the video's colours, or dark while the
+// bar is shown.
+const QRect kTransportBand(0, 1040, 1920, 36);
 } // namespace
 
 bool login(const QImage &image) {
@@ -290,6 +293,14 @@ bool picture(const QImage &image) {
 
 bool homeRows(const QImage &image) {
     return look::hues(image, kFirstRow) >= 4 && look::outlineColumns(image, kFirstRow) >= 2;
+}
+
+bool transportBar(const QImage &image) {
+    return look::lit(image, kTransportBand) < 0.2;
+}
+
+bool pictureAlone(const QImage &image) {
+    return look::lit(image, kTransportBand) > 0.8 && picture(image);
 }
 
 } // namespace shows

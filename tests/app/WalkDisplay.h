@@ -96,6 +96,10 @@ bool streamSheet(const QImage &image);
 bool picture(const QImage &image);
 // The home rows: the first row's cards with their artwork, one of them focused.
 bool homeRows(const QImage &image);
+// The player's transport bar, dark across the foot of the screen.
+bool transportBar(const QImage &image);
+// The sample clip playing with the transport bar gone: the video's colours reach the foot of the screen.
+bool pictureAlone(const QImage &image);
 } // namespace shows
 
 } // namespace walk

@@ -21,10 +21,6 @@ namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
 
-// The foot of the screen, under the player's transport bar: the video's colours, or dark while the
-// bar is shown.
-const QRect kTransportBand(0, 1040, 1920, 36);
-
 // The show records of a history file, as "id progress time", read as a later run of the app would.
 QStringList storedShows(const QString &path) {
     QStringList rows;
@@ -128,10 +124,8 @@ private slots:
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(waitForScreen(&walk::shows::picture));
         QVERIFY(m_remote.press(QStringLiteral("Right")));
-        QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, kTransportBand) < 0.2; }));
-        QVERIFY(waitForScreen([](const QImage &image) {
-            return walk::look::lit(image, kTransportBand) > 0.8 && walk::shows::picture(image);
-        }));
+        QVERIFY(waitForScreen(&walk::shows::transportBar));
+        QVERIFY(waitForScreen(&walk::shows::pictureAlone));
         QVERIFY(m_screen.last.save(QStringLiteral("%1/%2-playing.png").arg(m_shots, name)));
         QVERIFY2(!readAll(outputOf(name)).contains(QLatin1String("Finished with position")),
                  "the play ended before the quit");

@@ -44,13 +44,8 @@ const QRect kFirstCardBadge(108, 358, 44, 44);
 const QRect kPageArea(0, 150, 1920, 930);
 // The middle of the screen, where an alert shows its buttons.
 const QRect kAlertArea(560, 300, 800, 600);
-// The foot of the screen, under the player's transport bar: the video's colours, or dark while the
-// bar is shown.
-const QRect kTransportBand(0, 1040, 1920, 36);
 // The top of the screen, where the tab bar is unless a player covers it.
 const QRect kTopBand(0, 0, 1920, 100);
-// The middle of the screen, where the player shows the video.
-const QRect kPicture(480, 270, 960, 540);
 
 } // namespace
 
@@ -360,7 +355,7 @@ void TestWalk::theTrailerPlaysFromTheSampleVideoSite() {
     QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("VideoURL: "))).hasMatch());
     // The clip over the whole screen, where the tab bar was too.
     QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::hues(image, kPicture) >= 5 && walk::look::hues(image, kTopBand) >= 4;
+        return walk::shows::picture(image) && walk::look::hues(image, kTopBand) >= 4;
     }));
     keep("trailer");
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
@@ -390,11 +385,9 @@ void TestWalk::playChoosesAStreamAndTheVideoPlays() {
 // arrow, then the player jumps and the bar leaves the picture.
 void TestWalk::rightStepsForward() {
     QVERIFY(m_remote.press(QStringLiteral("Right")));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, kTransportBand) < 0.2; }));
+    QVERIFY(waitForScreen(&walk::shows::transportBar));
     keep("step");
-    QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::lit(image, kTransportBand) > 0.8 && walk::look::hues(image, kPicture) >= 5;
-    }));
+    QVERIFY(waitForScreen(&walk::shows::pictureAlone));
 }
 
 // Menu stops the player: the position past the step is handed back, and the title page shows
