@@ -13,18 +13,18 @@ namespace platform {
 
 namespace {
 
-// A request body the network stack cannot rewind before an answer has begun, so that it cannot
-// send the request again after a connection closed unanswered: rewinding fails, and the reply fails
-// with ContentReSendError. Once an answer has begun (its status is known) a rewind is the stack
-// making ready for a 307 or 308, and is let through; that redirect is the exchange's to follow.
+// A request body the network stack cannot rewind, so that it cannot send the request again after a
+// connection closed unanswered or mid-answer: rewinding fails, and the reply fails with
+// ContentReSendError. Only a 307 or 308 answer lets it rewind: that is the stack making ready for the
+// redirect, which is the exchange's to follow.
 class OneShotBody : public QIODevice {
 public:
     explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
     void setReply(QNetworkReply *reply) { m_reply = reply; }
     qint64 size() const override { return m_data.size(); }
-    bool reset() override { return answerBegun() && QIODevice::seek(0); }
+    bool reset() override { return redirectAnswered() && QIODevice::seek(0); }
     bool seek(qint64 position) override {
-        return (position == pos() || (position == 0 && answerBegun())) && QIODevice::seek(position);
+        return (position == pos() || (position == 0 && redirectAnswered())) && QIODevice::seek(position);
     }
 
 protected:
@@ -38,8 +38,9 @@ protected:
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    bool answerBegun() const {
-        return m_reply && m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    bool redirectAnswered() const {
+        const int status = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+        return status == 307 || status == 308;
     }
 
     QByteArray m_data;
