@@ -15,9 +15,22 @@ pids=()
 work=$(mktemp -d)
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  pids=()
   rm -rf "$work"
 }
+# Ctrl+C, a hang-up or a stop reaches the app too, which quits in order on it; bash runs these traps
+# only once the app in the foreground has ended. Then the run ends by the same signal.
+on_signal() {
+  trap - EXIT
+  cleanup
+  trap - "$1"
+  kill -s "$1" $$
+}
 trap cleanup EXIT
+trap 'on_signal INT' INT
+trap 'on_signal HUP' HUP
+trap 'on_signal TERM' TERM
 
 # The sample media: a two-minute clip of our own, made once.
 media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
@@ -76,7 +89,23 @@ if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesk
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; running on a virtual display (Xvfb)"
-  xvfb-run -a -s '-screen 0 1920x1080x24' "${launcher[@]}" "$app" "$@"
-else
-  "${launcher[@]}" "$app" "$@"
+  # In a session of its own, so that a Ctrl+C, hang-up or stop of the run does not take the display
+  # from the app while it quits; it goes with the services afterwards. Xvfb takes every cookie in its
+  # file, whichever display it names, and says which display it took once it is ready.
+  cookie=$(mcookie)
+  touch "$work/Xauthority"
+  xauth -q -f "$work/Xauthority" add :0 . "$cookie"
+  setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$work/Xauthority" \
+    3>"$work/display" 2>"$work/xvfb.err" &
+  pids+=($!)
+  for _ in $(seq 200); do
+    [ -s "$work/display" ] && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    sleep 0.05
+  done
+  [ -s "$work/display" ] || { echo "run: the virtual display did not start" >&2; cat "$work/xvfb.err" >&2; exit 1; }
+  display=:$(cat "$work/display")
+  xauth -q -f "$work/Xauthority" add "$display" . "$cookie"
+  export DISPLAY=$display XAUTHORITY=$work/Xauthority
 fi
+"${launcher[@]}" "$app" "$@"

@@ -6,32 +6,78 @@
 #                                              it writes there stays (the sample run's history,
 #                                              preferences and log); only the keyring is private
 # The keyring's process id is in TAVIO_TEST_KEYRING_PID, so a test can stop it (a stuck keyring).
+# Ended by SIGINT (Ctrl+C), SIGHUP or SIGTERM, sent to its process group as a terminal or a service
+# stop does, it lets COMMAND quit in order with the session still there, then stops the daemons,
+# removes the folder and ends by the same signal. The daemons run in sessions of their own, so the
+# signal reaches only COMMAND and this script.
 set -eu
 keep_home=0
 if [ "${1:-}" = "--keep-home" ]; then
   keep_home=1
   shift
 fi
-tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
+bus='' keyring=''
+# Stops each daemon with whatever it started (the bus starts the services it activates) and waits
+# for it, then removes the folder, the keyring in it.
+cleanup() {
+  for p in $keyring $bus; do
+    kill -CONT -- "-$p" 2>/dev/null || true # a test may have left the keyring stopped
+    kill -- "-$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+  keyring='' bus=''
+  rm -rf "$tmp"
+}
+# The shell runs this once the command in the foreground has ended.
+on_signal() {
+  trap - EXIT
+  cleanup
+  trap - "$1"
+  kill -s "$1" $$
+}
+tmp=$(mktemp -d)
+trap cleanup EXIT
+trap 'on_signal INT' INT
+trap 'on_signal HUP' HUP
+trap 'on_signal TERM' TERM
 # The keyring daemon's own home: its keyring file and control socket, never the caller's.
-export TAVIO_KEYRING_HOME="$tmp/keyring"
-mkdir -p "$TAVIO_KEYRING_HOME/run" && chmod 700 "$TAVIO_KEYRING_HOME/run"
+k="$tmp/keyring"
+mkdir -p "$k/run" && chmod 700 "$k/run"
 if [ "$keep_home" -eq 0 ]; then
   export HOME="$tmp/home" XDG_DATA_HOME="$tmp/home/.local/share" XDG_CONFIG_HOME="$tmp/home/.config" \
          XDG_CACHE_HOME="$tmp/home/.cache" XDG_RUNTIME_DIR="$tmp/run"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 fi
-dbus-run-session -- sh -c '
-  k=$TAVIO_KEYRING_HOME; unset TAVIO_KEYRING_HOME
-  printf %s "test-keyring-pw" | HOME="$k" XDG_DATA_HOME="$k/data" XDG_CONFIG_HOME="$k/config" \
-    XDG_CACHE_HOME="$k/cache" XDG_RUNTIME_DIR="$k/run" \
-    gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
-  kr=$!; i=0
-  until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-          org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; do
-    i=$((i + 1)); [ "$i" -lt 200 ] || { echo "secret service did not start" >&2; kill "$kr"; exit 1; }; sleep 0.05
+
+# waitfor WHAT COMMAND...: until COMMAND succeeds, for ten seconds at most
+waitfor() {
+  what=$1
+  shift
+  i=0
+  until "$@"; do
+    i=$((i + 1))
+    [ "$i" -lt 200 ] || { echo "$what did not start" >&2; exit 1; }
+    sleep 0.05
   done
-  rc=0; TAVIO_TEST_KEYRING_PID=$kr "$@" || rc=$?
-  # a test may have left it stopped (see TAVIO_TEST_KEYRING_PID)
-  kill -CONT "$kr" 2>/dev/null; kill "$kr" 2>/dev/null; wait "$kr" 2>/dev/null || true
-  exit "$rc"' sh "$@"
+}
+
+setsid dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus-address" &
+bus=$!
+waitfor "the session bus" test -s "$tmp/bus-address"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$tmp/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
+unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
+
+printf %s "test-keyring-pw" | HOME="$k" XDG_DATA_HOME="$k/data" XDG_CONFIG_HOME="$k/config" \
+  XDG_CACHE_HOME="$k/cache" XDG_RUNTIME_DIR="$k/run" \
+  setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+keyring=$!
+secrets_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+}
+waitfor "the secret service" secrets_up
+
+rc=0
+TAVIO_TEST_KEYRING_PID=$keyring "$@" || rc=$?
+exit "$rc"

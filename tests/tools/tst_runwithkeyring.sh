@@ -2,8 +2,35 @@
 # The keyring wrapper. With --keep-home the command keeps the caller's HOME and XDG folders, what it
 # writes there stays, and the unlocked keyring on the private bus leaves no file in them. Without it
 # the command runs in a throw-away home that is gone afterwards. The command's exit status comes back.
+# Ended by Ctrl+C, a hang-up or a stop, it lets the command quit in order with the keyring still there,
+# then stops its daemons and removes its folder, the keyring in it.
 #   tst_runwithkeyring.sh <run-with-keyring.sh>
 set -eu
+secrets_unlocked() {
+  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
+    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked 2>/dev/null |
+    grep -q "boolean false"
+}
+if [ "${1:-}" = app ]; then
+  # Behaves as the app does on INT, HUP and TERM: it quits in order, which takes a moment and may still
+  # need the keyring, and exits 0. $2: where it reports its daemons and how its quit went.
+  quit() {
+    kill "$sleeper" 2>/dev/null || true
+    sleep 0.3 # the app's last saves
+    if secrets_unlocked; then echo "quit in order" >"$2/quit"; else echo "the keyring went first" >"$2/quit"; fi
+    exit 0
+  }
+  trap 'quit "$@"' INT HUP TERM
+  bus=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus | awk '/uint32/ { print $2 }')
+  echo "$bus $TAVIO_TEST_KEYRING_PID" >"$2/daemons"
+  while :; do
+    sleep 60 &
+    sleeper=$!
+    [ -e "$2/ready" ] || : >"$2/ready"
+    wait "$sleeper" || true
+  done
+fi
 if [ "${1:-}" = inside ]; then
   # $2: the caller's work folder; $3: "kept" or "private"
   if [ "$3" = kept ]; then
@@ -13,9 +40,7 @@ if [ "${1:-}" = inside ]; then
     case "$HOME" in "$2"*) echo "inside: the caller's home: $HOME" >&2; exit 10 ;; esac
     echo "$HOME" > "$2/private-home"
   fi
-  dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
-    org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked |
-    grep -q "boolean false" || { echo "inside: no unlocked keyring" >&2; exit 11; }
+  secrets_unlocked || { echo "inside: no unlocked keyring" >&2; exit 11; }
   mkdir -p "$XDG_DATA_HOME/Tavio" "$XDG_CONFIG_HOME/Tavio" "$XDG_CACHE_HOME"
   echo watched > "$XDG_DATA_HOME/Tavio/Watched.sqlite"
   echo layout=poster > "$XDG_CONFIG_HOME/Tavio/preferences.ini"
@@ -27,6 +52,23 @@ work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 fail() { echo "FAIL: $*" >&2; exit 1; }
+# await WHAT COMMAND...: until COMMAND succeeds, for a minute at most
+await() {
+  what=$1
+  shift
+  i=0
+  until "$@"; do
+    i=$((i + 1))
+    [ "$i" -lt 1200 ] || fail "$what"
+    sleep 0.05
+  done
+}
+# gone PID...: none of them runs (a zombie no one has reaped yet has ended too)
+gone() {
+  for p in "$@"; do
+    case $(ps -o stat= -p "$p") in "" | Z*) ;; *) return 1 ;; esac
+  done
+}
 
 rc=0; "$wrapper" --keep-home sh "$0" inside "$work" kept || rc=$?
 [ "$rc" -eq 3 ] || fail "--keep-home: exit status $rc, not the command's 3"
@@ -40,4 +82,24 @@ rc=0; "$wrapper" sh "$0" inside "$work" private || rc=$?
 [ "$rc" -eq 3 ] || fail "throw-away home: exit status $rc, not the command's 3"
 [ ! -e "$XDG_DATA_HOME/Tavio" ] && [ ! -e "$XDG_CONFIG_HOME/Tavio" ] || fail "throw-away home: wrote into the caller's"
 [ ! -e "$(cat "$work/private-home")" ] || fail "throw-away home: left behind"
+
+# A terminal's Ctrl+C, hang-up or a service stop signals the whole process group. Here a new session
+# stands in for the terminal's group, with SIGINT at its default, as in a terminal's foreground job
+# (not ignored, as for a background job of this shell).
+for case in INT:2 HUP:1 TERM:15; do
+  sig=${case%:*} status=$((128 + ${case#*:})) out="$work/${case%:*}"
+  mkdir -p "$out/tmp"
+  TMPDIR="$out/tmp" setsid env --default-signal=INT "$wrapper" --keep-home sh "$0" app "$out" &
+  group=$!
+  await "$sig: the command did not start" test -e "$out/ready"
+  kill -s "$sig" -- "-$group"
+  rc=0; wait "$group" || rc=$?
+  [ "$rc" -eq "$status" ] || fail "$sig: exit status $rc, not $status as for an end by the signal"
+  [ "$(cat "$out/quit" 2>/dev/null)" = "quit in order" ] ||
+    fail "$sig: the command did not quit in order: $(cat "$out/quit" 2>/dev/null || echo "it never finished")"
+  read -r bus keyring <"$out/daemons"
+  await "$sig: the session's dbus-daemon ($bus) or keyring ($keyring) outlived it" gone "$bus" "$keyring"
+  left=$(ls -A "$out/tmp")
+  [ -z "$left" ] || fail "$sig: left in the temporary folder: $left"
+done
 echo "PASS"
