@@ -87,10 +87,11 @@ void StringTable::setLocalization(const QString &localization) {
 }
 
 QString localized(const QString &key) {
-    const QString result = StringTable::shared().text(key).value_or(key);
-    if (result == key)
-        qCInfo(lcCore).noquote() << u"📘❕: Localization missing: \""_s + key + u"\"=\""_s + result + u"\";"_s;
-    return result;
+    // Missing means no entry: an English word that is its own key ("Movies") is a text like any other.
+    const std::optional<QString> text = StringTable::shared().text(key);
+    if (!text)
+        qCInfo(lcCore).noquote() << u"📘❕: Localization missing: \""_s + key + u"\"=\""_s + key + u"\";"_s;
+    return text.value_or(key);
 }
 
 QString localized(Resource::Text text) {

@@ -36,8 +36,8 @@ private:
     QHash<QString, QString> m_table;
 };
 
-// The text of `key` in the app's table, or the key itself. When the result equals the key (no entry,
-// or an entry identical to its key) it prints the line
+// The text of `key` in the app's table, or the key itself. When the table has no entry for the key it
+// prints the line
 //   📘❕: Localization missing: "key"="key";
 QString localized(const QString &key);
 // localized(prefix + key of `text`).

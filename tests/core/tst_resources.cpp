@@ -23,6 +23,13 @@ namespace {
 QString missingLine(const QString &key) {
     return u"📘❕: Localization missing: \""_s + key + u"\"=\""_s + key + u"\";"_s;
 }
+
+// One row per language the app has a table for.
+void addLanguageRows() {
+    QTest::addColumn<QString>("language");
+    for (const QString &language : StringTable::localizations())
+        QTest::newRow(qPrintable(language)) << language;
+}
 } // namespace
 
 class TestResources : public QObject {
@@ -52,7 +59,7 @@ private slots:
         QTest::newRow("slovak") << u"sk"_s << u"series"_s << u"Seriály"_s << false;
         QTest::newRow("odd key spelling") << u"cs"_s << u"to-watch-the-content-you-need-to-have-a-vip-accoun"_s
                                           << u"Ke sledování potřebujete účet Webshare s VIP členstvím."_s << false;
-        QTest::newRow("translation equal to its key") << u"en"_s << u"Action"_s << u"Action"_s << true;
+        QTest::newRow("translation equal to its key") << u"en"_s << u"Action"_s << u"Action"_s << false;
         QTest::newRow("no entry gives the key") << u"cs"_s << u"button_nothing"_s << u"button_nothing"_s << true;
         QTest::newRow("keys are case-sensitive") << u"cs"_s << u"BUTTON_LOGON"_s << u"BUTTON_LOGON"_s << true;
     }
@@ -88,11 +95,7 @@ private slots:
         QVERIFY(m_lines->lines.isEmpty());
     }
 
-    void everyTableHoldsEveryKey_data() {
-        QTest::addColumn<QString>("language");
-        for (const QString &language : StringTable::localizations())
-            QTest::newRow(qPrintable(language)) << language;
-    }
+    void everyTableHoldsEveryKey_data() { addLanguageRows(); }
     void everyTableHoldsEveryKey() {
         QFETCH(QString, language);
         const StringTable table(language);
@@ -186,6 +189,21 @@ private slots:
         m_lines->lines.clear();
         QCOMPARE(title(*item), key);
         QCOMPARE(m_lines->lines, QStringList{missingLine(key)});
+    }
+
+    // The titles every start shows, the tabs' and the home rows', each come from an entry of the
+    // viewer's table, which is never reported missing, whatever its text.
+    void startTitlesHaveEntries_data() { addLanguageRows(); }
+    void startTitlesHaveEntries() {
+        QFETCH(QString, language);
+        StringTable::setLocalization(language);
+        const StringTable table(language);
+        const auto entry = [&table](const QString &key) { return table.text(key).value_or(u"no entry: "_s + key); };
+        for (TabBarItem item : TabBarItems::allCases())
+            QCOMPARE(title(item), entry(TabBarItems::titleKey(item)));
+        for (MenuItem item : MenuItems::allCases())
+            QCOMPARE(title(item), entry(MenuItems::titleKey(item)));
+        QCOMPARE(m_lines->lines, QStringList{});
     }
 
     void menuItems_data() {
