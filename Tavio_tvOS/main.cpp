@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -144,7 +145,12 @@ int main(int argc, char *argv[]) {
         delegate.applicationDidBecomeActive();
     // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
     // handed to the history as the loop ended; it reaches the file before the process ends.
+    // A history that cannot finish in time (a disk that does not answer) is not waited for longer:
+    // the process ends at once, without the teardown, which would wait for it again.
     const int code = QGuiApplication::exec();
-    delegate.applicationWillTerminate();
+    if (!delegate.applicationWillTerminate()) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
     return code;
 }

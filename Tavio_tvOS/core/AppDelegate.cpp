@@ -10,6 +10,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 
 using namespace Qt::StringLiterals;
@@ -128,14 +129,22 @@ void AppDelegate::applicationDidBecomeActive() {
     }
 }
 
-void AppDelegate::applicationWillTerminate() {
+bool AppDelegate::applicationWillTerminate(QDeadlineTimer deadline) {
+    // What the loop's last turn posted (a stopped play's position on its way to the history) is
+    // delivered first: after the loop nothing else would deliver it.
+    QCoreApplication::sendPostedEvents();
     if (!m_appData || !m_appData->coreDataService)
-        return;
+        return true;
     WatchedStore &history = m_appData->coreDataService->container();
     if (!history.isOpen())
-        return;
-    if (const auto error = history.waitForWrites())
-        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting with a save not written: " + error->description();
+        return true;
+    std::optional<WatchedStoreError> unwritten;
+    const bool closed = history.closeWithin(deadline, &unwritten);
+    if (unwritten)
+        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting with a save not written: " + unwritten->description();
+    else if (!closed)
+        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting before the watch history's file is closed";
+    return closed;
 }
 
 bool AppDelegate::openUrl(const QUrl &url) {

@@ -4,6 +4,7 @@
 #include "Tavio_tvOS/core/TraktManager.h"
 #include "platform/Publisher.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -57,9 +58,12 @@ public:
     bool didFinishLaunching();
     // Runs the activation tasks.
     void applicationDidBecomeActive();
-    // The app is about to end (a quit signal, the window closed, after the main loop): waits until
-    // every save handed to the watch history is in the file, or has failed.
-    void applicationWillTerminate();
+    // The app is about to end (a quit signal, the window closed, after the main loop): delivers what
+    // the loop's last turn posted, then waits, until `deadline`, for every save handed to the watch
+    // history to be in the file or to have failed (a kept one is tried once more), and closes it, so
+    // that the one file holds the whole history. False when the deadline came first: the history's
+    // writer is still in the disk, and the process can only end without waiting for it.
+    bool applicationWillTerminate(QDeadlineTimer deadline = QDeadlineTimer(kQuitWait));
     // A request to open a URL (as a launcher's shortcut would): logged without its query, refused.
     bool openUrl(const QUrl &url);
 
@@ -74,6 +78,9 @@ public:
 
     // Subscriptions of activation tasks still running.
     std::size_t runningTasks() const { return m_cancelables.size(); }
+
+    // How long a quit waits for the watch history's writer.
+    static constexpr std::chrono::seconds kQuitWait{10};
 
     // The maker's developer team: a build signed for it also shows where to download the new one.
     static constexpr char kMakerTeamIdentifier[] = "TAVIO12345";

@@ -85,6 +85,9 @@ template <class R> void removeRecord(QList<std::weak_ptr<R>> &list, const R *rec
 
 WatchedStore::WatchedStore(QObject *parent) : QObject(parent) {
     qRegisterMetaType<WatchedChanges>();
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kRetryInterval);
+    connect(&m_retry, &QTimer::timeout, this, &WatchedStore::retryKept);
 }
 
 WatchedStore::~WatchedStore() {
@@ -576,8 +579,10 @@ void WatchedStore::deliverReports() {
         for (const auto &report : reports) {
             SaveDone done;
             if (report.error && !report.givenUp) {
-                // The writer keeps the save and sends it again, in front of the next one.
+                // The writer keeps the save and sends it again, in front of the next one, or on its
+                // own when no other comes in time.
                 m_writeError = report.error;
+                m_retry.start();
                 for (Unwritten &unwritten : m_unwritten) {
                     if (unwritten.number == report.number) {
                         unwritten.reported = true;
@@ -613,7 +618,14 @@ WatchedStore::SaveDone WatchedStore::settle(qint64 number) {
             done = std::move(unwritten.done);
     }
     m_writeError.reset();
+    m_retry.stop();
     return done;
+}
+
+void WatchedStore::retryKept() {
+    // Reported as the last save handed over: the kept saves are the newest ones the writer has.
+    if (m_writer && m_writeError)
+        m_writer->submit(m_lastSave, {});
 }
 
 std::optional<WatchedStoreError> WatchedStore::readLastRows() {

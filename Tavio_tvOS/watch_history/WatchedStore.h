@@ -5,12 +5,14 @@
 #include "Tavio_tvOS/watch_history/WatchedStoreError.h"
 #include "platform/Result.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <array>
 #include <functional>
@@ -41,14 +43,18 @@ struct WatchedChanges {
 // memory until the next save. A save takes effect in memory at once (records, live queries) and is
 // written by a writer thread that owns the file's write connection, in one transaction; the save is
 // reported done once that commit has returned. A failed commit is rolled back and, unless it can
-// never succeed, goes out again with the next save. Reads run on the thread that created the store (the GUI thread),
-// through a connection of their own that never waits for the writer's disk flushes.
+// never succeed, goes out again with the next save, or on its own after kRetryInterval. Reads run on
+// the thread that created the store (the GUI thread), through a connection of their own that never
+// waits for the writer's disk flushes.
 class WatchedStore : public QObject {
     Q_OBJECT
 
 public:
     static constexpr int kSchemaVersion = 2;
     static constexpr auto kShowEntityName = "WatchedShowData";
+    // How long a save kept after a passing failure (another program's lock, the disk) waits before
+    // it is tried again on its own.
+    static constexpr std::chrono::milliseconds kRetryInterval{2000};
 
     explicit WatchedStore(QObject *parent = nullptr);
     ~WatchedStore() override;
@@ -65,6 +71,12 @@ public:
     // Waits for the saves handed to the writer, detaches every record (they read as deleted) and
     // closes the file.
     void close();
+    // close() for the app's quit, within `deadline`: a save kept after a passing failure is tried once
+    // more, and once the file is closed it alone holds the whole history (its journal is taken into
+    // it). `unwritten`: the error of a save that is not in the file. False when the deadline came
+    // first (a disk that does not answer): the writer is left working and the process can only end
+    // without it; a later close() waits for it again. What was committed stays in the journal then.
+    bool closeWithin(QDeadlineTimer deadline, std::optional<WatchedStoreError> *unwritten);
 
     template <class R> platform::Result<QList<std::shared_ptr<R>>> fetch(const WatchedFetchRequest<R> &request) {
         auto result = fetchEntities(request);
@@ -180,6 +192,10 @@ private:
     WatchedStatement updateRow(const WatchedEntity &record) const;
     // Runs on this thread whenever the writer has reported.
     void deliverReports();
+    // Sends the kept saves to the writer again, on their own.
+    void retryKept();
+    // Detaches the records and closes this thread's connection; the writer's is left to the caller.
+    void closeConnections();
     // Forgets the saves up to `number`, now in the file; the callback of `number` if not yet run.
     SaveDone settle(qint64 number);
     void clearPending();
@@ -203,6 +219,7 @@ private:
     QList<Unwritten> m_unwritten; // in the order handed over
     qint64 m_lastSave = 0;
     std::optional<WatchedStoreError> m_writeError; // of a failed save that waits for the next
+    QTimer m_retry;                                // runs while a kept save waits
     bool m_delivering = false;
 };
 

@@ -247,6 +247,43 @@ void WatchedStore::close() {
         m_writer->waitUntilIdle();
         deliverReports();
     }
+    closeConnections();
+    // The writer's connection closes last and takes the journal's contents into the file.
+    m_writer.reset();
+}
+
+bool WatchedStore::closeWithin(QDeadlineTimer deadline, std::optional<WatchedStoreError> *unwritten) {
+    *unwritten = checkUsable();
+    if (*unwritten)
+        return true;
+    const auto settled = [this, deadline] {
+        if (!m_writer->waitUntilIdle(deadline))
+            return false;
+        deliverReports();
+        return true;
+    };
+    bool idle = settled();
+    if (idle && m_writer && m_writeError) {
+        // Once more: the file may be free again (a lock another program held has passed).
+        m_writer->submit(m_lastSave, {});
+        idle = settled();
+    }
+    if (!idle) {
+        *unwritten = WatchedStoreError{WatchedStoreError::Kind::Save,
+                                       QStringLiteral("the disk did not finish the write in time")};
+        return false;
+    }
+    *unwritten = m_writeError;
+    closeConnections();
+    // What is committed is safe in the journal even if taking it into the file does not end in time.
+    if (m_writer && !m_writer->close(deadline))
+        return false;
+    m_writer.reset();
+    return true;
+}
+
+void WatchedStore::closeConnections() {
+    m_retry.stop();
     detachAll();
     m_statements.clear();
     m_unprepared = QSqlQuery();
@@ -255,8 +292,6 @@ void WatchedStore::close() {
         m_db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_connectionName);
     }
-    // The writer's connection closes last and takes the journal's contents into the file.
-    m_writer.reset();
     m_path.clear();
 }
 

@@ -225,7 +225,7 @@ void WatchedStoreWriter::report(qint64 number, std::optional<WatchedStoreError> 
 }
 
 std::optional<WatchedStoreError> WatchedStoreWriter::open(const QString &path, bool readOnly) {
-    if (!m_thread)
+    if (!isRunning())
         return WatchedStoreError{WatchedStoreError::Kind::NotOpen, QStringLiteral("the writer has ended")};
     return runSync<std::optional<WatchedStoreError>>([this, &path, readOnly] {
         m_connection->close();
@@ -234,7 +234,7 @@ std::optional<WatchedStoreError> WatchedStoreWriter::open(const QString &path, b
 }
 
 void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statements) {
-    if (!m_thread) {
+    if (!isRunning()) {
         report(number, WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}});
         return;
     }
@@ -252,7 +252,7 @@ void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statement
 
 std::optional<WatchedStoreError> WatchedStoreWriter::runNow(QList<WatchedStatement> statements, bool dropKept,
                                                             WatchedStoreError::Kind failure) {
-    if (!m_thread)
+    if (!isRunning())
         return WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}};
     return runSync<std::optional<WatchedStoreError>>([this, &statements, dropKept, failure] {
         Connection &c = *m_connection;
@@ -263,9 +263,14 @@ std::optional<WatchedStoreError> WatchedStoreWriter::runNow(QList<WatchedStateme
     });
 }
 
-void WatchedStoreWriter::waitUntilIdle() {
+bool WatchedStoreWriter::waitUntilIdle(QDeadlineTimer deadline) {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_unfinished == 0; });
+    const auto idle = [this] { return m_unfinished == 0; };
+    if (deadline.isForever()) {
+        m_idle.wait(lock, idle);
+        return true;
+    }
+    return m_idle.wait_for(lock, deadline.remainingTimeAsDuration(), idle);
 }
 
 QList<WatchedStoreWriter::Report> WatchedStoreWriter::takeReports() {
@@ -273,13 +278,19 @@ QList<WatchedStoreWriter::Report> WatchedStoreWriter::takeReports() {
     return std::exchange(m_reports, {});
 }
 
-void WatchedStoreWriter::close() {
+bool WatchedStoreWriter::close(QDeadlineTimer deadline) {
     if (!m_thread)
-        return;
-    post([this] { m_connection->close(); });
-    post({});
+        return true;
+    if (!m_closing) {
+        m_closing = true;
+        post([this] { m_connection->close(); });
+        post({});
+    }
+    if (!waitUntilIdle(deadline))
+        return false;
     m_thread->wait();
     m_thread.reset();
+    return true;
 }
 
 } // namespace tavio

@@ -2,6 +2,7 @@
 
 #include "Tavio_tvOS/watch_history/WatchedStoreError.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -27,7 +28,8 @@ struct WatchedStatement {
 // one after the other, each in one transaction flushed to disk (WAL, synchronous FULL), so the
 // thread that hands them over never waits for the disk. A save whose commit fails is rolled back; when
 // the failure may pass (a lock, the disk) it is kept and goes out again, in front, with the next
-// write; when it cannot (a constraint, a refused statement) it is given up. Each save is reported
+// write, or when submit() is called with no statements; when it cannot (a constraint, a refused
+// statement) it is given up. Each save is reported
 // once its commit has returned; `reportsReady` then runs on the writer thread.
 class WatchedStoreWriter {
 public:
@@ -43,17 +45,21 @@ public:
     // Opens (or creates) the file, refuses one that holds another program's tables, sets the
     // journal and migrates the schema. Waits for the answer.
     std::optional<WatchedStoreError> open(const QString &path, bool readOnly);
-    // Queues save `number`.
+    // Queues save `number`. With no statements it only writes the kept saves again (reported as
+    // `number`, the last one handed over), or reports success when none is kept.
     void submit(qint64 number, QList<WatchedStatement> statements);
     // Runs the statements in one transaction after everything queued, and waits for the answer.
     // Kept saves go in front of them, or are given up once the statements commit (`dropKept`).
     std::optional<WatchedStoreError> runNow(QList<WatchedStatement> statements, bool dropKept,
                                             WatchedStoreError::Kind failure);
-    // Waits until everything queued has been committed or has failed.
-    void waitUntilIdle();
+    // Waits until everything queued has been committed or has failed; false when the deadline came
+    // first (a disk that does not answer), with the task still running.
+    bool waitUntilIdle(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     QList<Report> takeReports();
-    // Finishes the queue, closes the connection and ends the thread.
-    void close();
+    // Finishes the queue, closes the connection (which takes the journal into the file) and ends the
+    // thread. False when the deadline came first: the thread is left to end on its own, and a later
+    // call waits for it again.
+    bool close(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     WatchedStoreWriter(const WatchedStoreWriter &) = delete;
     WatchedStoreWriter &operator=(const WatchedStoreWriter &) = delete;
@@ -61,6 +67,7 @@ public:
 private:
     struct Connection;
 
+    bool isRunning() const { return m_thread && !m_closing; }
     void run();
     void post(std::function<void()> task);
     template <class R> R runSync(std::function<R()> task);
@@ -69,6 +76,7 @@ private:
     std::function<void()> m_reportsReady;
     std::unique_ptr<Connection> m_connection; // used on the writer thread only
     std::unique_ptr<QThread> m_thread;
+    bool m_closing = false; // the connection's close and the end are queued
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -1,7 +1,8 @@
 // An orderly quit loses nothing: the real app on a private X server, against the sample services,
 // plays the sample clip and steps a minute into it by remote; then it is quit as a terminal, the
 // system or a window manager quits it, in the middle of the play. It ends with success, and the watch
-// history's file holds the position the play had reached, as the next start reads it.
+// history's file, alone, without a journal beside it, holds the position the play had reached, as
+// the next start reads it.
 #include "tests/app/SampleRun.h"
 #include "tests/app/WalkDisplay.h"
 
@@ -152,6 +153,8 @@ private slots:
         QVERIFY2(finished.hasMatch(), qPrintable(output.right(2000)));
         const double position = finished.captured(1).toDouble();
         QVERIFY2(position >= 0.45 && position < 0.95, qPrintable(finished.captured(1)));
+        // The history file alone holds it: its journal was taken into it as the app closed the file.
+        QVERIFY(!QFile::exists(history() + QStringLiteral("-wal")));
         const QStringList shows = storedShows(history());
         QCOMPARE(shows.size(), 1);
         const QStringList stored = shows.first().split(QLatin1Char(' '));

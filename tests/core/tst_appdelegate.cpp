@@ -1,23 +1,51 @@
 // The application delegate: the launch configuration, the activation tasks in their order with their
-// handles dropped when they finish, and the update notice with its suppression rule.
+// handles dropped when they finish, the update notice with its suppression rule, and the quit's
+// last writes to the watch history.
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "fanart_client/FanartClient.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
+#include "tests/player/FakeMediaPlayer.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// The show records of a history file as "id progress time", read as a later run of the app would.
+QStringList storedShows(const QString &path) {
+    const QString name = u"stored"_s;
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
+        QSqlQuery q(db);
+        if (db.open() && q.exec(u"SELECT id, progress, time FROM WatchedShowData"_s)) {
+            while (q.next())
+                rows.append(u"%1 %2 %3"_s.arg(q.value(0).toString(), q.value(1).toString(), q.value(2).toString()));
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
 
 // A Trakt client in a given state that records what it was asked.
 class FakeTrakt final : public TraktManaging {
@@ -273,6 +301,74 @@ private slots:
         QCOMPARE(notices.count(), 1);
         const QString message = notices.at(0).at(1).toString();
         QVERIFY2(message.endsWith(u"Notes"_s + line), qPrintable(message));
+    }
+
+    // The quit: a Menu stop whose report was posted in the loop's last turn, with the player's view
+    // model gone in that same turn, still reaches the history; the history is then closed, so the
+    // file alone, copied without its journal, holds it.
+    void aQuitWritesTheStopOfTheLoopsLastTurnIntoTheFileAlone() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Watched.sqlite"_s);
+        const auto appData = std::make_shared<AppData>(m_trakt, path);
+        AppDelegate delegate(appData, {});
+        auto owned = std::make_unique<playertest::FakeMediaPlayer>();
+        playertest::FakeMediaPlayer *player = owned.get();
+        auto viewModel = std::make_unique<VLCPlayerScreenViewModel>(
+            std::make_unique<VLCMediaPlayerControl>(QUrl(u"http://127.0.0.1:1/a.mkv"_s), std::move(owned),
+                                                    platform::mainScheduler()),
+            std::nullopt,
+            [appData](float position, double time) {
+                appData->coreDataService->container().insertShow(u"movie"_s, u"movie"_s, position, time,
+                                                                 QDateTime::currentDateTimeUtc());
+                appData->coreDataService->save();
+            },
+            nullptr);
+        player->reportPlayingAt(0.5f, 120000);
+
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            player->reportState(VLCMediaPlayer::State::stopped); // Menu
+            viewModel.reset();                                   // the screen goes
+            loop.quit();                                         // and the quit comes, all in one turn
+        });
+        loop.exec();
+        QVERIFY(!viewModel);
+        QVERIFY(delegate.applicationWillTerminate());
+
+        QVERIFY(!QFile::exists(path + u"-wal"_s));
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(u"Watched.sqlite"_s);
+        QVERIFY(QFile::copy(path, copy));
+        QCOMPARE(storedShows(copy), QStringList{u"movie 0.5 60000"_s});
+    }
+
+    // Another program holds the history's write lock through the whole quit: the quit ends once the
+    // busy timeouts have passed, long before its own bound, and says that a save was not written.
+    void aQuitEndsWithASaveTheLockKeptOut() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"Watched.sqlite"_s);
+        const auto appData = std::make_shared<AppData>(m_trakt, path);
+        AppDelegate delegate(appData, {});
+        const QString blocker = u"blocker"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, blocker);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"BEGIN EXCLUSIVE"_s));
+        }
+        appData->coreDataService->container().insertShow(u"movie"_s, u"movie"_s, 0.5f, 60,
+                                                         QDateTime::currentDateTimeUtc());
+        appData->coreDataService->save();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] Save failed: .*locked"_s));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(u"^\\[CORE-DATA\\] Quitting with a save not written: .*locked"_s));
+        const QDeadlineTimer bound(std::chrono::minutes(5)); // far past the busy timeouts
+        QVERIFY(delegate.applicationWillTerminate(bound));
+        QVERIFY(!bound.hasExpired());
+        QVERIFY(QSqlQuery(QSqlDatabase::database(blocker)).exec(u"ROLLBACK"_s));
+        QSqlDatabase::database(blocker).close();
+        QSqlDatabase::removeDatabase(blocker);
+        QCOMPARE(storedShows(path), QStringList());
     }
 
     void openUrlIsLoggedWithoutItsQueryAndRefused() {

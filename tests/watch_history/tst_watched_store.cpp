@@ -1,7 +1,8 @@
 // The "Watched" store on a real SQLite file: the watched test, the season rules, persistence,
-// deletion, the writer thread and a failing save, one record per title (and older files that hold
-// more), another program's file, and a process killed in the middle of saving.
+// deletion, the writer thread and a failing save (kept behind a lock, the quit's close), one record per title (and
+// older files that hold more), another program's file, and a process killed in the middle of saving.
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
 #include "WatchedTestSupport.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <limits>
 
@@ -549,6 +551,99 @@ private slots:
         QCOMPARE(raw.column(QStringLiteral("SELECT id FROM WatchedShowData ORDER BY pk")), expected);
         f.reopen();
         QCOMPARE(showIds(*f.store), expected);
+    }
+
+    // A save kept because another program held the file's write lock past the busy timeout is written
+    // once the lock is gone, without any later save: on its own while the app runs, or at the quit.
+    void aSaveKeptBehindALockIsWrittenWithoutALaterOne_data() {
+        QTest::addColumn<bool>("atQuit");
+        QTest::newRow("while running") << false;
+        QTest::newRow("at the quit") << true;
+    }
+    void aSaveKeptBehindALockIsWrittenWithoutALaterOne() {
+        QFETCH(bool, atQuit);
+        StoreFixture f;
+        QVERIFY(!f.open());
+        RawFile raw(f.path);
+        QList<std::optional<WatchedStoreError>> reports;
+        {
+            RawFile blocker(f.path);
+            QVERIFY(blocker.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            f.store->insertShow(u"kept"_s, u"movie"_s, 0.4f, 40, QDateTime::currentDateTimeUtc());
+            QVERIFY(!f.store->save([&reports](const auto &error) { reports.append(error); }));
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+            QVERIFY(reports.first());
+            QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
+        }
+        if (atQuit) {
+            // No turn of the loop in between: the quit itself writes it.
+            std::optional<WatchedStoreError> unwritten;
+            QVERIFY(f.store->closeWithin(QDeadlineTimer(60000), &unwritten));
+            QCOMPARE(unwritten, std::nullopt);
+            QVERIFY(!f.store->isOpen());
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(raw.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"kept"_s}, 30000);
+            QTRY_VERIFY(!f.store->hasChanges());
+        }
+        QCOMPARE(reports.size(), 1); // told once, when it first failed
+        QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"kept"_s});
+    }
+
+    // A lock held through the whole quit: the quit still ends, as soon as the busy timeouts have
+    // passed, with the save reported as not written; the file keeps what it had.
+    void aLockHeldThroughTheQuitEndsItWithTheSaveReported() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        f.seasonWith(u"before"_s, 1, {1});
+        QVERIFY(!f.store->waitForWrites());
+        RawFile blocker(f.path);
+        QVERIFY(blocker.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        f.store->insertShow(u"locked out"_s, u"movie"_s, 0.4f, 40, QDateTime::currentDateTimeUtc());
+        QVERIFY(!f.store->save());
+        const QDeadlineTimer deadline(std::chrono::minutes(5)); // far past the busy timeouts
+        std::optional<WatchedStoreError> unwritten;
+        QVERIFY(f.store->closeWithin(deadline, &unwritten));
+        QVERIFY(!deadline.hasExpired());
+        QVERIFY(unwritten);
+        QCOMPARE(unwritten->kind, WatchedStoreError::Kind::Save);
+        QVERIFY2(unwritten->detail.contains(u"locked"_s), qPrintable(unwritten->detail));
+        QVERIFY(!f.store->isOpen());
+        QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
+        QCOMPARE(blocker.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"before"_s});
+    }
+
+    // After the quit's close the file alone, copied without its journal, holds every save, and no
+    // journal is left beside it.
+    void afterTheQuitTheFileAloneHoldsTheHistory() {
+        StoreFixture f;
+        QVERIFY(!f.open());
+        for (int i = 0; i < 5; ++i)
+            f.seasonWith(QStringLiteral("show-%1").arg(i), 3, {0.5f, 1, 0.25f});
+        std::optional<WatchedStoreError> unwritten;
+        QVERIFY(f.store->closeWithin(QDeadlineTimer(60000), &unwritten));
+        QCOMPARE(unwritten, std::nullopt);
+        QVERIFY(!QFile::exists(f.path + u"-wal"_s));
+        QVERIFY(!QFile::exists(f.path + u"-shm"_s));
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(u"Watched.sqlite"_s);
+        QVERIFY(QFile::copy(f.path, copy));
+        RawFile raw(copy);
+        QCOMPARE(raw.count(u"WatchedShowData"_s), 5);
+        QCOMPARE(raw.count(u"WatchedEpisodeData"_s), 15);
+    }
+
+    // A writer that does not answer (a disk that stalls) is waited for only until the deadline; the
+    // wait and the close can be taken up again once it answers.
+    void aWriterThatDoesNotAnswerIsWaitedForOnlyUntilTheDeadline() {
+        std::promise<void> answer;
+        std::shared_future<void> answered = answer.get_future().share();
+        WatchedStoreWriter writer([answered] { answered.wait(); }); // runs inside the writer's task
+        writer.submit(1, {});
+        QVERIFY(!writer.waitUntilIdle(QDeadlineTimer(200)));
+        QVERIFY(!writer.close(QDeadlineTimer(200)));
+        answer.set_value();
+        QVERIFY(writer.close());
+        QCOMPARE(writer.takeReports().size(), 1);
     }
 
     // A second record for a title is refused, whether the first is unsaved or only in the file; one
