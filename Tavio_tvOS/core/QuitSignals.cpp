@@ -17,31 +17,67 @@ namespace {
 
 constexpr std::array kQuitSignals{SIGINT, SIGTERM, SIGHUP};
 
-// The pipe's ends, shared with the handler; -1 while no instance has them.
+// The pipe's ends, made once and open for the rest of the process: a handler that runs on another
+// thread while an instance goes may still write to it, and must never reach a descriptor that
+// something else has been given since.
 volatile sig_atomic_t g_writeEnd = -1;
 int g_readEnd = -1;
+// Which of kQuitSignals carry our handler, one bit each.
+volatile sig_atomic_t g_taken = 0;
+bool g_inUse = false; // an instance has them
 
-// Runs in whatever thread the signal lands on, between any two instructions: write() and errno only.
+// Gives the signals we took their default disposition again. sigaction() may be called from a
+// handler.
+void putBackDefaults() {
+    const sig_atomic_t taken = g_taken;
+    g_taken = 0;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        if (taken & (1 << i))
+            ::sigaction(kQuitSignals[i], &action, nullptr);
+    }
+}
+
+// Runs in whatever thread the signal lands on, between any two instructions: only calls that are
+// safe there. The first quit signal starts the orderly quit; from then on each of them ends the
+// process at once, as by default, so that a quit that hangs can always be ended with another Ctrl+C.
 extern "C" void onQuitSignal(int signal) {
     const int savedErrno = errno;
+    putBackDefaults();
     const unsigned char number = static_cast<unsigned char>(signal);
     if (g_writeEnd >= 0)
         (void)::write(g_writeEnd, &number, 1); // a full pipe already holds a quit
     errno = savedErrno;
 }
 
+// Reads what the pipe holds; false once it is empty.
+bool drain(unsigned char *numbers, std::size_t size, ssize_t *n) {
+    *n = ::read(g_readEnd, numbers, size);
+    return *n > 0;
+}
+
 } // namespace
 
 QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {
-    if (g_readEnd >= 0)
+    if (g_inUse)
         return;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
-        qCWarning(lcCore) << "No pipe for the quit signals; they end the app at once:" << qt_error_string(errno);
-        return;
+    if (g_readEnd < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            qCWarning(lcCore) << "No pipe for the quit signals; they end the app at once:" << qt_error_string(errno);
+            return;
+        }
+        g_readEnd = fds[0];
+        g_writeEnd = fds[1];
     }
-    g_readEnd = fds[0];
-    g_writeEnd = fds[1];
+    // What an earlier instance left unread is not a quit of this one.
+    unsigned char stale[16];
+    ssize_t n = 0;
+    while (drain(stale, sizeof stale, &n)) {
+    }
+    g_inUse = true;
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readSignals);
 
@@ -49,31 +85,33 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : kQuitSignals)
+    sig_atomic_t taken = 0;
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        const int signal = kQuitSignals[i];
+        // A terminal's signals that were ignored at start (nohup, a job started in the background)
+        // stay ignored; the system's stop always quits in order.
+        struct sigaction inherited {};
+        if (signal != SIGTERM && ::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+            continue;
+        taken |= 1 << i;
+        g_taken = taken; // before the handler can run: it puts back what it finds here
         ::sigaction(signal, &action, nullptr);
+    }
 }
 
 QuitSignals::~QuitSignals() {
     if (!m_notifier)
         return;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kQuitSignals)
-        ::sigaction(signal, &action, nullptr);
+    putBackDefaults();
     delete m_notifier;
     m_notifier = nullptr;
-    const int writeEnd = g_writeEnd;
-    g_writeEnd = -1;
-    ::close(writeEnd);
-    ::close(g_readEnd);
-    g_readEnd = -1;
+    g_inUse = false;
 }
 
 void QuitSignals::readSignals() {
     unsigned char numbers[16];
     ssize_t n = 0;
-    while ((n = ::read(g_readEnd, numbers, sizeof numbers)) > 0) {
+    while (drain(numbers, sizeof numbers, &n)) {
         for (ssize_t i = 0; i < n; ++i)
             qCInfo(lcCore).noquote() << QStringLiteral("Quitting on signal %1").arg(numbers[i]);
     }
