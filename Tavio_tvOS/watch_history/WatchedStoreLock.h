@@ -9,6 +9,8 @@ namespace tavio {
 // holder ends, however it ends, so whatever a file left behind holds (nothing, another program's
 // text, a process that is gone, another machine's name) never keeps a start out; a running holder
 // keeps it however long it runs. The file names the holder's process, for the refusal's message.
+// Where the lock file cannot be opened (a link, a folder in its place) the data folder itself is
+// locked instead, so a second instance is still refused (without the holder's process number).
 class WatchedStoreLock {
 public:
     explicit WatchedStoreLock(const QString &storePath);
@@ -17,7 +19,7 @@ public:
     enum class Outcome {
         Locked,        // this instance owns the history
         HeldElsewhere, // another running instance does
-        Unavailable,   // no lock file can be made there (the store will report its own trouble)
+        Unavailable,   // nothing there can be locked (the store will report its own trouble)
     };
     Outcome tryLock();
     // The process that holds the lock, after tryLock() found it held elsewhere; 0 when unknown.
@@ -28,6 +30,9 @@ public:
     WatchedStoreLock &operator=(const WatchedStoreLock &) = delete;
 
 private:
+    // Locks the open `fd` and keeps it; `namesHolder`: it is the lock file, which names the process.
+    Outcome take(int fd, bool namesHolder);
+
     QString m_path;
     int m_fd = -1;
     qint64 m_holder = 0;
