@@ -84,13 +84,15 @@ struct HtmlDocument::Arena {
     unsigned allocations = 0;
     std::int64_t cpuDeadline = 0;
     size_t memoryBudget = size_t(kMaxParseMemoryBytes);
-    const char *stackStart = nullptr; // where the parse began on the parsing thread's stack
+    // Where the parse began on the parsing thread's stack, as a number (0 outside a parse): frames are
+    // compared by address, as subtracting pointers into different objects is undefined.
+    std::uintptr_t stackStart = 0;
     HtmlPageError::Kind exceeded = HtmlPageError::Kind::tooMuchMemory;
 
     // Gumbo's recursion goes past kMaxParseStackBytes of the stack (the stack grows down).
     bool tooDeep() const {
-        const char *here = static_cast<const char *>(__builtin_frame_address(0));
-        return stackStart && stackStart - here > std::ptrdiff_t(kMaxParseStackBytes);
+        const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+        return stackStart != 0 && here < stackStart && stackStart - here > std::uintptr_t(kMaxParseStackBytes);
     }
 
     ~Arena() {
@@ -168,13 +170,13 @@ struct HtmlDocument::Arena {
         memoryBudget = size_t(budget.memoryBytes);
         cpuDeadline = threadCpuNanoseconds() + std::int64_t(budget.milliseconds) * 1000000;
         const GumboOptions parseOptions = options();
-        stackStart = static_cast<const char *>(__builtin_frame_address(0));
+        stackStart = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
         if (setjmp(jump) != 0) {
-            stackStart = nullptr;
+            stackStart = 0;
             return nullptr;
         }
         GumboOutput *output = gumbo_parse_with_options(&parseOptions, utf8.constData(), size_t(utf8.size()));
-        stackStart = nullptr;
+        stackStart = 0;
         return output;
     }
 };
