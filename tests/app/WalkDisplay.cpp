@@ -264,8 +264,6 @@ const QRect kPlayArea(0, 640, 700, 440);
 const QRect kStreamRows(360, 140, 1200, 800);
 // The middle of the screen, where the player shows the video.
 const QRect kPicture(480, 270, 960, 540);
-// The first home row's cards, under the tab bar and the row's title.
-const QRect kFirstRow(0, 270, 1920, 340);
 // The foot of the screen, under the player's transport bar: the video's colours, or dark while the
 // bar is shown.
 const QRect kTransportBand(0, 1040, 1920, 36);

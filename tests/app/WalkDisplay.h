@@ -86,6 +86,8 @@ QRect whiteBlock(const QImage &image, const QRect &area, int minimum);
 
 // What the app's screens show, recognised on a screenshot of the 1920 × 1080 scene.
 namespace shows {
+// The first home row's cards, under the tab bar and the row's title.
+inline const QRect kFirstRow(0, 270, 1920, 340);
 // The Webshare login: its green button under the two fields.
 bool login(const QImage &image);
 // The focused Play button's face on a title page; empty when it is not on screen.

@@ -34,10 +34,8 @@ namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
 
-// The first home row's cards, under the tab bar and the row's title.
-const QRect kFirstRow(0, 270, 1920, 340);
 // The second row of the home rows, one row (361 px) lower.
-const QRect kSecondRow(0, 631, 1920, 340);
+const QRect kSecondRow = walk::shows::kFirstRow.translated(0, 361);
 // The top left corner of the first card of the top row, where a title begun wears its badge.
 const QRect kFirstCardBadge(108, 358, 44, 44);
 // The pages under the tab bar.
@@ -341,7 +339,7 @@ void TestWalk::homeRowsShowArtworkAndAFocusedCard() {
 void TestWalk::aCardOpensItsTitlePage() {
     QVERIFY(m_remote.press(QStringLiteral("Return")));
     QVERIFY(waitForScreen([](const QImage &image) {
-        return showsPlayFocused(image) && walk::look::outlineColumns(image, kFirstRow) == 0;
+        return showsPlayFocused(image) && walk::look::outlineColumns(image, walk::shows::kFirstRow) == 0;
     }));
     QVERIFY(waitForStill());
     keep("title");
@@ -434,7 +432,7 @@ void TestWalk::theHomeCardWearsTheWatchMark() {
     }));
     QVERIFY(waitForStill());
     keep("marked");
-    QCOMPARE(walk::look::outlineColumns(m_last, kFirstRow), 0);
+    QCOMPARE(walk::look::outlineColumns(m_last, walk::shows::kFirstRow), 0);
     QVERIFY(walk::look::share(m_last, kFirstCardBadge, qRgb(255, 255, 255), 20) > 0.25);
 }
 
@@ -458,7 +456,7 @@ void TestWalk::aHeldSelectOpensTheMenuAndNothingElse() {
     QVERIFY(waitForStill());
     // The rows as before, to a few pixels of anti-aliasing.
     int changed = 0;
-    const QRect rows = kFirstRow.united(kSecondRow);
+    const QRect rows = walk::shows::kFirstRow.united(kSecondRow);
     for (int y = rows.top(); y <= rows.bottom(); y += 2) {
         for (int x = rows.left(); x <= rows.right(); x += 2)
             changed += qAbs(qGray(before.pixel(x, y)) - qGray(m_last.pixel(x, y))) > 40 ? 1 : 0;
@@ -574,7 +572,7 @@ void TestWalk::playAfterTheRestartRenewsTheLoginAndResumes() {
     QVERIFY(waitForScreen(&TestWalk::showsPlayFocused));
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::look::outlineColumns(image, kFirstRow) >= 2 && !showsPlayFocused(image);
+        return walk::look::outlineColumns(image, walk::shows::kFirstRow) >= 2 && !showsPlayFocused(image);
     }));
 }
 
