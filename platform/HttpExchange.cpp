@@ -67,6 +67,9 @@ QNetworkReply *dispatch(QNetworkAccessManager *manager, const HttpRequest &reque
     // The network stack expects no body after a HEAD only when it sends the HEAD itself.
     if (request.method == HttpMethod::Head)
         return manager->head(networkRequest);
+    // Options::plainGet (a picture, a range of a media file): the stack's own GET, which its disk cache
+    // may answer and which it may send again after a connection closed unanswered, both harmless
+    // there. Any other GET goes the way below: never cached, never sent again by the stack on its own.
     if (request.method == HttpMethod::Get && plainGet)
         return manager->get(networkRequest);
     // Every other request goes with a body read once (an empty one, "Content-Length: 0", for a GET),
