@@ -9,7 +9,8 @@
 namespace tavio {
 
 // The platform player of one trailer: QtMultimedia's media player (GStreamer) with its sound
-// output, its source the trailer URL. Nothing plays until the page asks.
+// output, its source the trailer URL. Nothing plays until the page asks. Before the player or its
+// page goes (the page closes, the app quits) it comes to a full stop: see halt().
 class AVPlayerControl final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,8 +21,16 @@ class AVPlayerControl final : public QObject {
 public:
     explicit AVPlayerControl(const QUrl &url, QObject *parent = nullptr);
 
+    ~AVPlayerControl() override;
+
     QUrl url() const { return m_url; }
     QMediaPlayer *player() { return &m_player; }
+
+    // Stops the player and lets go of its source: its pipeline goes back to the NULL state, the
+    // page's video sink with it, and frees what playing took. Call it while the page's video output
+    // is still attached: a sink taken out of a running pipeline is left half started and leaks what
+    // it holds when its output goes. Done on quit too; no way back (the trailer has to be opened anew).
+    Q_INVOKABLE void halt();
 
 private:
     QUrl m_url;

@@ -5,7 +5,7 @@ import Tavio
 
 // One trailer, full screen, on QtMultimedia's player: it plays when the page appears and pauses
 // when the page goes away. Play/Pause (or Select) toggles, left and right skip 10 s; Menu is left to
-// whoever presented the page.
+// whoever presented the page. Closed for good (close()), it stops its player fully first.
 FocusScope {
     id: root
 
@@ -15,6 +15,13 @@ FocusScope {
     // On screen: visible in a window that is shown.
     readonly property bool appeared: visible && Window.window !== null && Window.window.visible
     property bool shown: false
+
+    // The page goes for good, and its player after it: a full stop while the picture's sink is
+    // still in the player's pipeline, so that it stops with the pipeline.
+    function close() {
+        if (player)
+            viewModel.control.halt()
+    }
 
     // Plays as the page appears, pauses as it goes away.
     function followAppearance() {
@@ -37,9 +44,10 @@ FocusScope {
         anchors.fill: parent
         fillMode: VideoOutput.PreserveAspectFit
         // The page goes away (its children go first). GStreamer rebuilds its pipeline when the output
-        // goes and takes back a pause that has not settled yet: take the output off, then pause.
+        // goes and takes back a pause that has not settled yet: take the output off, then pause. A
+        // player at a full stop keeps it: it stopped with the pipeline, taken off it would not.
         Component.onDestruction: {
-            if (!root.player)
+            if (!root.player || root.player.source.toString() === "")
                 return
             root.player.videoOutput = null
             root.player.pause()

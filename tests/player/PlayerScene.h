@@ -47,6 +47,25 @@ public:
     QQuickWindow window;
 };
 
+// The title page's trailer cover over all of `window`: a route view that owns the trailer screens it
+// shows. It shows the trailer of its `trailer` property; an empty URL closes it. Null when it cannot
+// be made.
+inline std::unique_ptr<QQuickItem> trailerCover(QQmlEngine &engine, QQuickWindow &window) {
+    QQmlComponent cover(&engine);
+    cover.setData("import QtQuick\nimport Tavio\nItem { property url trailer\n"
+                  "RouteView { anchors.fill: parent; ownsScreen: true\n"
+                  "screen: trailer.toString() !== \"\" ? Routes.trailerPlayer(trailer) : null } }\n",
+                  QUrl(QStringLiteral("qrc:/player-test/TrailerCover.qml")));
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(cover.create()));
+    if (!item) {
+        qWarning().noquote() << cover.errorString();
+        return nullptr;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    return item;
+}
+
 // A screen of the app's QML module in a window of its own, holding the keyboard focus.
 class PlayerScene {
 public:

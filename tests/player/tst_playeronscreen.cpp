@@ -1,7 +1,7 @@
 // The player screens as drawn on a real display: the transport overlay over libVLC's picture, the
 // step indicator with the scrubbing marker, the pause symbol and the buffering spinner, and the
-// trailer page on QtMultimedia over loopback HTTP. With TAVIO_SCREENSHOT_DIR set, each look is saved
-// as a PNG there.
+// trailer page on QtMultimedia over loopback HTTP, and its player brought to a full stop before it
+// goes. With TAVIO_SCREENSHOT_DIR set, each look is saved as a PNG there.
 #include "FakeMediaPlayer.h"
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
@@ -11,11 +11,17 @@
 
 #include <QKeyEvent>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QQmlEngineExtensionPlugin>
 #include <QSignalSpy>
+#include <QTemporaryFile>
 #include <QTest>
+#include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <cstdio>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -117,6 +123,42 @@ QVideoFrame frameOf(const QImage &picture) {
     frame.unmap();
     return frame;
 }
+
+// What the process writes to its standard error while this lives (GStreamer's own warnings go there
+// straight, past Qt's message handler); written on to the real standard error when it goes.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        if (m_file.open()) {
+            m_saved = ::dup(STDERR_FILENO);
+            ::dup2(m_file.handle(), STDERR_FILENO);
+        }
+    }
+    ~StderrCapture() {
+        const QByteArray text = stop();
+        std::fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    }
+    StderrCapture(const StderrCapture &) = delete;
+    StderrCapture &operator=(const StderrCapture &) = delete;
+
+    bool isCapturing() const { return m_saved >= 0; }
+    // Everything written so far; the standard error is the real one again.
+    QByteArray stop() {
+        if (m_saved < 0)
+            return {};
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+        m_file.seek(0);
+        return m_file.readAll();
+    }
+
+private:
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
 
 } // namespace
 
@@ -321,6 +363,62 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(again.control()->player()->playbackState(), QMediaPlayer::PlayingState, 10000);
         QVERIFY(again.control()->player()->position() < leftAt);
         QCOMPARE(player->position(), leftAt);
+    }
+
+    // Closed or quit in the middle of a trailer: the player stops with its pipeline and the page's
+    // video sink in it, before the page and the player go. A sink left out of the pipeline half
+    // started was disposed so ("in READY instead of the NULL state"), keeping what it held.
+    void trailerComesToAFullStopBeforeItGoes_data() {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("the cover closes") << false;
+        QTest::newRow("the app quits") << true; // last: the application has quit after it
+    }
+    void trailerComesToAFullStopBeforeItGoes() {
+        QFETCH(bool, quit);
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQuickWindow window;
+        window.resize(1280, 720);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::unique_ptr<QQuickItem> item = playertest::trailerCover(engine, window);
+        QVERIFY(item);
+
+        StderrCapture printed;
+        QVERIFY(printed.isCapturing());
+        item->setProperty("trailer", m_media.url("/clip-10min.mp4"));
+        QQuickItem *output = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((output = item->findChild<QQuickItem *>(QStringLiteral("trailerVideoOutput"))), 10000);
+        QPointer<QMediaPlayer> player =
+            qobject_cast<QMediaPlayer *>(output->parentItem()->property("player").value<QObject *>());
+        QVERIFY(player);
+        QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == QMediaPlayer::PlayingState && player->position() > 0,
+                                 20000);
+        // How the player stood as its page went.
+        QMediaPlayer::PlaybackState stateAsThePageWent = QMediaPlayer::PlayingState;
+        QUrl sourceAsThePageWent;
+        connect(output, &QObject::destroyed, this, [&] {
+            if (player) {
+                stateAsThePageWent = player->playbackState();
+                sourceAsThePageWent = player->source();
+            }
+        });
+
+        if (quit) {
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QCoreApplication::exec();
+            QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+            QVERIFY(player->source().isEmpty());
+            item.reset(); // as the app winds down: its pages, then their screens
+        } else {
+            item->setProperty("trailer", QUrl());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!player, 10000);
+        QCOMPARE(stateAsThePageWent, QMediaPlayer::StoppedState);
+        QVERIFY(sourceAsThePageWent.isEmpty());
+        const QString text = QString::fromLocal8Bit(printed.stop());
+        std::fputs(qPrintable(text), stderr);
+        QVERIFY2(!text.contains(QLatin1String("instead of the NULL state")), qPrintable(text));
     }
 };
 
