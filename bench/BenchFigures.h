@@ -2,8 +2,8 @@
 
 // What several benchmarks share: the median of a run's figures, the verdict against an aim, a
 // positive whole number from the environment (rounds, seconds, latencies) with its default, a
-// process's resident memory, and the machine's load to print beside a figure (a figure taken on a
-// busy machine says so).
+// process's resident memory, the growth per round of a series of samples, and the machine's load to
+// print beside a figure (a figure taken on a busy machine says so).
 
 #include <QByteArray>
 #include <QFile>
@@ -13,6 +13,8 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace bench {
 
@@ -44,6 +46,63 @@ inline qint64 residentKiB(qint64 pid = 0, const QByteArray &field = "VmRSS:") {
             return line.mid(field.size()).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+// Growth per round of samples taken once a round (resident memory, say): the least-squares slope of
+// the samples from index `from` on against their round, and its standard error from the samples'
+// scatter about that line. A leak adds the same each round and shows as a slope; the noise of
+// single samples, and a one-off step before `from`, do not. The series grows when the slope stands
+// more than twice its standard error above zero (with fewer than three samples nothing can be told).
+struct Trend {
+    double perRound = 0; // units of the samples per round
+    double error = std::numeric_limits<double>::infinity();
+    int first = 0; // the rounds fitted, counted from 1
+    int last = 0;
+    bool grows() const { return perRound > 2 * error; }
+};
+
+inline Trend trend(const QList<qint64> &samples, int from = 0) {
+    Trend t;
+    const qsizetype n = samples.size() - from;
+    t.first = from + 1;
+    t.last = int(samples.size());
+    if (from < 0 || n < 3)
+        return t;
+    double meanX = 0;
+    double meanY = 0;
+    for (qsizetype i = from; i < samples.size(); ++i) {
+        meanX += double(i);
+        meanY += double(samples.at(i));
+    }
+    meanX /= double(n);
+    meanY /= double(n);
+    double sxx = 0;
+    double sxy = 0;
+    for (qsizetype i = from; i < samples.size(); ++i) {
+        sxx += (double(i) - meanX) * (double(i) - meanX);
+        sxy += (double(i) - meanX) * (double(samples.at(i)) - meanY);
+    }
+    t.perRound = sxy / sxx;
+    double residuals = 0;
+    for (qsizetype i = from; i < samples.size(); ++i) {
+        const double r = double(samples.at(i)) - (meanY + t.perRound * (double(i) - meanX));
+        residuals += r * r;
+    }
+    t.error = std::sqrt(residuals / double(n - 2) / sxx);
+    return t;
+}
+
+// "slope +73.0 KiB a round over rounds 2-60 (standard error 4.1 KiB; aim: no growth, the slope within
+// twice its error of zero): missed", for samples in KiB.
+inline QString trendNote(const Trend &t, const char *rounds = "rounds") {
+    return QStringLiteral("slope %1 KiB a round over %2 %3-%4 (standard error %5 KiB; aim: no growth, the slope "
+                          "within twice its error of zero): %6")
+        .arg(t.perRound >= 0 ? QStringLiteral("+%1").arg(t.perRound, 0, 'f', 1) : QString::number(t.perRound, 'f', 1))
+        .arg(QLatin1String(rounds))
+        .arg(t.first)
+        .arg(t.last)
+        .arg(t.error, 0, 'f', 1)
+        .arg(QLatin1String(std::isfinite(t.error) ? verdict(!t.grows()) : "not judged, fewer than three rounds"));
 }
 
 // "load 3.52/2.10/1.75 on 8 cores": the 1, 5 and 15 minute load averages from /proc/loadavg.

@@ -2,6 +2,7 @@
 // a bare QNetworkAccessManager GET of the same URL plus a bare QJsonDocument parse of the same bytes,
 // the least any client that reads the page must do. The kit adds strict decoding into records, the
 // item building and its delivery on the global pool; it should stay within 1.2x of the floor.
+#include "bench/BenchFigures.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/ServerThread.h"
 
@@ -208,9 +209,10 @@ private slots:
         const double kitMs = median(kit);
         const double floorBest = *std::min_element(floor.cbegin(), floor.cend()) / 1000.0;
         const double kitBest = *std::min_element(kit.cbegin(), kit.cend()) / 1000.0;
-        qInfo("page of %d records: bare GET + QJsonDocument parse %.3f ms, shows from the kit %.3f ms, ratio %.2f; "
-              "fastest %.3f ms and %.3f ms, ratio %.2f (aim <= 1.2)",
-              records, floorMs, kitMs, kitMs / floorMs, floorBest, kitBest, kitBest / floorBest);
+        qInfo("page of %d records: bare GET + QJsonDocument parse %.3f ms, shows from the kit %.3f ms, ratio %.2f "
+              "(aim <= 1.2): %s; fastest %.3f ms and %.3f ms, ratio %.2f; %s",
+              records, floorMs, kitMs, kitMs / floorMs, bench::verdict(kitMs / floorMs <= 1.2), floorBest, kitBest,
+              kitBest / floorBest, qPrintable(bench::loadNote()));
     }
 };
 

@@ -3,7 +3,8 @@
 //    its pictures showing (they fade in), the launch picture's 4 s hold taken out (--no-launch-hold),
 //    each beside a minimal Qt Quick window that makes one loopback GET and then paints (aim <= 1.5x);
 //  - resident memory at home once three tabs' rows are loaded, beside the minimal window (aim <= 1.3x);
-//  - resident memory over 20 round trips card -> title page -> back (aim: no growth after the first).
+//  - resident memory over 20 round trips card -> title page -> back (aim: no growth once settled: the
+//    slope over the later half of the trips; the first ones may each map or cache something once).
 // Both programs are measured the same way: the screen is polled until the row area shows the row.
 // Runs itself inside a private keyring (the login is kept there between the app's starts).
 #include "bench/BenchFigures.h"
@@ -292,14 +293,13 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
         resident.append(bench::residentKiB(app.processId()));
     }
     stop(app);
-    const qint64 afterFirst = resident.first();
-    const qint64 afterLast = resident.last();
-    const double growth = 100.0 * double(afterLast - afterFirst) / double(afterFirst);
+    // The early trips may each keep something once (a cache filling, a library mapped); growth is what
+    // the later half of the trips adds, trip after trip.
     std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
-                "last %lld KiB, growth %lld KiB (%.1f %%; aim: none, within 2 %%): %s; before: %s, after: %s\n",
-                kRoundTrips, static_cast<long long>(afterFirst), static_cast<long long>(afterLast),
-                static_cast<long long>(afterLast - afterFirst), growth, bench::verdict(growth <= 2.0),
-                qPrintable(loadBefore), qPrintable(bench::loadNote()));
+                "last %lld KiB; %s; before: %s, after: %s\n",
+                kRoundTrips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
+                qPrintable(bench::trendNote(bench::trend(resident, kRoundTrips / 2), "trips")), qPrintable(loadBefore),
+                qPrintable(bench::loadNote()));
     std::fflush(stdout);
 }
 

@@ -5,6 +5,7 @@
 #include "MirelKit/VxShow.h"
 #include "MirelKit/VxSizableImageURL.h"
 #include "MirelKit/VxVideoStreams.h"
+#include "bench/BenchFigures.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -211,8 +212,10 @@ private slots:
             const int runs = count == 100 ? 60 : 200;
             const double bare = medianOf(runs, [&] { (void)QJsonDocument::fromJson(json); });
             const double decode = medianOf(runs, [&] { (void)platform::decodeJson<VxFilterResult>(json); });
-            qInfo("page of %3d records (%7.1f KB, %5.1f KB a record): bare parse %7.3f ms, decode %7.3f ms, ratio %.2f",
-                  count, json.size() / 1024.0, json.size() / 1024.0 / count, bare, decode, decode / bare);
+            qInfo("page of %3d records (%7.1f KB, %5.1f KB a record): bare parse %7.3f ms, decode %7.3f ms, ratio %.2f "
+                  "(aim <= 2): %s; %s",
+                  count, json.size() / 1024.0, json.size() / 1024.0 / count, bare, decode, decode / bare,
+                  bench::verdict(decode / bare <= 2), qPrintable(bench::loadNote()));
         }
     }
 

@@ -340,16 +340,17 @@ private Q_SLOTS:
                                  .arg(streamRequests)
                                  .arg(linkRequests);
         qInfo().noquote() << QStringLiteral("Play -> sheet filled on screen %1 ms; floor %2 ms (latency + bare "
-                                            "GET %3 ms); ratio %4, aim <= 1.2 x floor + 1 frame = %5 ms: %6")
+                                            "GET %3 ms); ratio %4, aim <= 1.2 x floor + 1 frame = %5 ms: %6; %7")
                                  .arg(sheet, 0, 'f', 1)
                                  .arg(sheetFloor, 0, 'f', 1)
                                  .arg(median(bareStreams), 0, 'f', 1)
                                  .arg(sheet / sheetFloor, 0, 'f', 2)
                                  .arg(1.2 * sheetFloor + kFrameMs, 0, 'f', 1)
-                                 .arg(sheet <= 1.2 * sheetFloor + kFrameMs ? "met" : "missed");
+                                 .arg(QLatin1String(bench::verdict(sheet <= 1.2 * sheetFloor + kFrameMs)),
+                                      bench::loadNote());
         qInfo().noquote() << QStringLiteral("stream -> first picture on screen %1 ms (in the sink %2 ms); floor "
                                             "%3 ms (latency + bare link POST %4 ms + libVLC play -> first "
-                                            "picture %5 ms); ratio %6, aim <= %7 ms: %8")
+                                            "picture %5 ms); ratio %6, aim <= %7 ms: %8; %9")
                                  .arg(picture, 0, 'f', 1)
                                  .arg(median(toSink), 0, 'f', 1)
                                  .arg(pictureFloor, 0, 'f', 1)
@@ -357,7 +358,8 @@ private Q_SLOTS:
                                  .arg(median(vlcAlone), 0, 'f', 1)
                                  .arg(picture / pictureFloor, 0, 'f', 2)
                                  .arg(1.2 * pictureFloor + kFrameMs, 0, 'f', 1)
-                                 .arg(picture <= 1.2 * pictureFloor + kFrameMs ? "met" : "missed");
+                                 .arg(QLatin1String(bench::verdict(picture <= 1.2 * pictureFloor + kFrameMs)),
+                                      bench::loadNote());
         qInfo().noquote() << QStringLiteral("stream -> picture, ms after the press (medians): link asked %1, page "
                                             "turned to the player %2, player screen built %3, media asked %4, "
                                             "libVLC opening %5, playing %6, picture in the sink %7, on screen %8")

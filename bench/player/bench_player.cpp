@@ -250,14 +250,14 @@ private Q_SLOTS:
         qInfo().noquote() << QStringLiteral("first play of the run, after the preparation at idle: ours player "
                                             "screen made -> first frame drawn %1 ms (screen built %2, picture's "
                                             "sink %3, first frame in it %4); cvlc started -> first frame shown "
-                                            "%5 ms; ratio %6 (aim: within 1.0): %7")
+                                            "%5 ms; ratio %6 (aim: within 1.0): %7; %8")
                                  .arg(drawnAt, 0, 'f', 1)
                                  .arg(builtAt, 0, 'f', 1)
                                  .arg(sinkAt, 0, 'f', 1)
                                  .arg(setAt, 0, 'f', 1)
                                  .arg(cvlc, 0, 'f', 1)
                                  .arg(drawnAt / cvlc, 0, 'f', 2)
-                                 .arg(QLatin1String(bench::verdict(drawnAt / cvlc <= 1.0)));
+                                 .arg(QLatin1String(bench::verdict(drawnAt / cvlc <= 1.0)), bench::loadNote());
     }
 
     void playToFirstFrameInTheScene() {
@@ -319,10 +319,12 @@ private Q_SLOTS:
                                  .arg(theirsFromPlay, 0, 'f', 1)
                                  .arg(median(toSink), 0, 'f', 1);
         // cvlc's own start (process, libVLC, plugins) comes before its play; ours is outside the timing.
-        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn / cvlc start->shown without its "
-                                            "bare start = %1 (aim: within 1.1): %2")
+        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %4 ms / cvlc start->shown without "
+                                            "its bare start %5 ms = %1 (aim: within 1.1): %2; %3")
                                  .arg(ours / theirsFromPlay, 0, 'f', 2)
-                                 .arg(QLatin1String(bench::verdict(ours / theirsFromPlay <= 1.1)));
+                                 .arg(QLatin1String(bench::verdict(ours / theirsFromPlay <= 1.1)), bench::loadNote())
+                                 .arg(ours, 0, 'f', 1)
+                                 .arg(theirsFromPlay, 0, 'f', 1);
     }
 
     void cpuTimeOfTheFramePath() {
@@ -411,14 +413,14 @@ private Q_SLOTS:
         QVERIFY(picture > 0 && withOverlay > 0);
         qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25 in a shown window: the picture alone %2 s (%3 "
                                             "frames drawn); with the transport overlay up %4 s (%5 frames drawn); "
-                                            "ratio %6 (aim: within 1.1): %7")
+                                            "ratio %6 (aim: within 1.1): %7; %8")
                                  .arg(seconds)
                                  .arg(picture, 0, 'f', 2)
                                  .arg(pictureFrames)
                                  .arg(withOverlay, 0, 'f', 2)
                                  .arg(overlayFrames)
                                  .arg(withOverlay / picture, 0, 'f', 2)
-                                 .arg(QLatin1String(bench::verdict(withOverlay / picture <= 1.1)));
+                                 .arg(QLatin1String(bench::verdict(withOverlay / picture <= 1.1)), bench::loadNote());
     }
 };
 

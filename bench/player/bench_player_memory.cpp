@@ -1,10 +1,14 @@
 // Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
 // leaving the player by Menu, in one engine and one shown window as the app has, each round's
 // figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
-// of it after leaving, and no growth over the rounds. The same for trailers: rounds of a trailer's
-// page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover opens it and
-// closed again; aim: no growth over the rounds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20) and
-// TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each plays.
+// of it after leaving, and no growth from round to round. The same for trailers: rounds of a
+// trailer's page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover
+// opens it and closed again; aim: no growth from round to round. Growth is the least-squares slope
+// of the figures after leaving over the rounds after the first (which maps the codecs once), judged
+// against its own standard error: a leak of tens of KB a round shows within 20 rounds, where the
+// last round beside the first would hide it in the noise. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
+// (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each
+// plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "bench/BenchFigures.h"
@@ -13,6 +17,7 @@
 
 #include <QFile>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -45,6 +50,7 @@ private Q_SLOTS:
     void memoryOverPlayAndLeaveRounds() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_MEMORY_ROUNDS", 20);
         const int playMs = envInt("TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS", 3000);
+        const QString loadBefore = bench::loadNote();
         const QUrl url = m_media.url("/clip-1080p60.mp4");
         playertest::PreparedWindow app(QSize(1920, 1080));
         QVERIFY(app.open());
@@ -58,6 +64,7 @@ private Q_SLOTS:
         const qint64 homeFiles = residentKiB(0, "RssFile:");
 
         QList<qint64> after;
+        qint64 files = homeFiles; // mapped files after the last round
         for (int round = 1; round <= rounds; ++round) {
             auto viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [](float, double) {});
             std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(screen.createWithInitialProperties(
@@ -76,7 +83,7 @@ private Q_SLOTS:
             viewModel.reset();
             QTest::qWait(1500); // what is deleted later, a frame without the player, the memory given back
             after.append(residentKiB());
-            const qint64 files = residentKiB(0, "RssFile:");
+            files = residentKiB(0, "RssFile:");
             std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
                         "%.1f MB, of which mapped files %+.1f MB)\n",
                         round, double(playing) / 1024, double(after.last()) / 1024, double(after.last() - home) / 1024,
@@ -84,17 +91,14 @@ private Q_SLOTS:
             std::fflush(stdout);
         }
         const qint64 worst = *std::max_element(after.begin(), after.end());
-        // No growth: the last round within 2 % of the first.
-        const bool met = worst <= home + 30 * 1024 && after.last() <= after.first() + after.first() / 50;
-        qInfo().noquote() << QStringLiteral("resident memory after leaving the player, %1 rounds: home %2 MB, "
-                                            "first round %3 MB, last %4 MB, most %5 MB (aim: within 30 MB of home; "
-                                            "no growth over the rounds, within 2 %): %6")
-                                 .arg(rounds)
-                                 .arg(double(home) / 1024, 0, 'f', 1)
-                                 .arg(double(after.first()) / 1024, 0, 'f', 1)
-                                 .arg(double(after.last()) / 1024, 0, 'f', 1)
-                                 .arg(double(worst) / 1024, 0, 'f', 1)
-                                 .arg(QLatin1String(bench::verdict(met)));
+        std::printf("resident memory after leaving the player, %d rounds: home %.1f MB, first round %.1f MB, last "
+                    "%.1f MB (%+.1f MB beside home, of which mapped files %+.1f MB), most %.1f MB (aim: within 30 MB "
+                    "of home): %s; %s; before: %s, after: %s\n",
+                    rounds, double(home) / 1024, double(after.first()) / 1024, double(after.last()) / 1024,
+                    double(after.last() - home) / 1024, double(files - homeFiles) / 1024, double(worst) / 1024,
+                    bench::verdict(worst <= home + 30 * 1024), qPrintable(bench::trendNote(bench::trend(after, 1))),
+                    qPrintable(loadBefore), qPrintable(bench::loadNote()));
+        std::fflush(stdout);
     }
 
     void memoryOverTrailerRounds() {
@@ -104,19 +108,9 @@ private Q_SLOTS:
         const QUrl url = m_media.url("/clip-1080p60.mp4");
         playertest::PreparedWindow app(QSize(1920, 1080));
         QVERIFY(app.open());
-        QQmlEngine &engine = app.engine;
-        QQuickWindow &window = app.window;
-        // The title page's trailer cover: a route view that owns the trailer screens it shows.
-        QQmlComponent cover(&engine);
-        cover.setData("import QtQuick\nimport Tavio\nItem { property url trailer\n"
-                      "RouteView { anchors.fill: parent; ownsScreen: true\n"
-                      "screen: trailer.toString() !== \"\" ? Routes.trailerPlayer(trailer) : null } }\n",
-                      QUrl(QStringLiteral("qrc:/bench-player/TrailerCover.qml")));
-        QVERIFY2(cover.isReady(), qPrintable(cover.errorString()));
-        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(cover.create()));
+        // The title page's trailer cover, in the app's one engine and window.
+        const std::unique_ptr<QQuickItem> item = playertest::trailerCover(app.engine, app.window);
         QVERIFY(item);
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
         QTest::qWait(3000);
         const qint64 before = residentKiB();
 
@@ -126,14 +120,16 @@ private Q_SLOTS:
             QQuickItem *output = nullptr;
             QTRY_VERIFY_WITH_TIMEOUT((output = item->findChild<QQuickItem *>(QStringLiteral("trailerVideoOutput"))),
                                      10000);
-            auto *player = qobject_cast<QMediaPlayer *>(output->parentItem()->property("player").value<QObject *>());
+            QPointer<QMediaPlayer> player =
+                qobject_cast<QMediaPlayer *>(output->parentItem()->property("player").value<QObject *>());
             QVERIFY(player);
             QTRY_VERIFY_WITH_TIMEOUT(player->playbackState() == QMediaPlayer::PlayingState && player->position() > 0,
                                      20000);
             QTest::qWait(playMs);
             const qint64 playing = residentKiB();
             item->setProperty("trailer", QUrl()); // the cover closes
-            QTest::qWait(1500); // what is deleted later, a frame without the trailer, the memory given back
+            QTRY_VERIFY_WITH_TIMEOUT(!player, 10000);
+            QTest::qWait(1500); // a frame without the trailer, the memory given back
             after.append(residentKiB());
             std::printf("trailer round %d: resident %.1f MB while playing, %.1f MB after closing (%+.1f MB beside "
                         "before any trailer %.1f MB)\n",
@@ -141,14 +137,11 @@ private Q_SLOTS:
                         double(after.last() - before) / 1024, double(before) / 1024);
             std::fflush(stdout);
         }
-        // No growth: the last round within 2 % of the first (the first maps the codecs once).
-        const double growth = double(after.last() - after.first()) / 1024;
-        const bool met = after.last() <= after.first() + after.first() / 50;
         std::printf("resident memory after closing a trailer, %d rounds: before any %.1f MB, first round %.1f MB, "
-                    "last %.1f MB, growth %+.1f MB (aim: no growth over the rounds, within 2 %%): %s; before: %s, "
-                    "after: %s\n",
-                    rounds, double(before) / 1024, double(after.first()) / 1024, double(after.last()) / 1024, growth,
-                    met ? "met" : "missed", qPrintable(loadBefore), qPrintable(bench::loadNote()));
+                    "last %.1f MB; %s; before: %s, after: %s\n",
+                    rounds, double(before) / 1024, double(after.first()) / 1024, double(after.last()) / 1024,
+                    qPrintable(bench::trendNote(bench::trend(after, 1))), qPrintable(loadBefore),
+                    qPrintable(bench::loadNote()));
         std::fflush(stdout);
     }
 };

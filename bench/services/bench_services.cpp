@@ -6,6 +6,7 @@
 #include "Tavio_tvOS/services/GitLabRelease.h"
 #include "Tavio_tvOS/services/HtmlDocument.h"
 #include "Tavio_tvOS/services/OSModels.h"
+#include "bench/BenchFigures.h"
 #include "platform/Json.h"
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeGitLab.h"
@@ -108,8 +109,9 @@ private slots:
         const QByteArray releases = releaseList();
         const QByteArray page = filmPage();
         const auto report = [](const char *what, qsizetype bytes, double bare, double ours) {
-            qInfo("%-34s %7.1f KB: bare parse %7.3f ms, ours %7.3f ms, ratio %.2f", what, bytes / 1024.0, bare, ours,
-                  ours / bare);
+            qInfo("%-34s %7.1f KB: bare parse %7.3f ms, ours %7.3f ms, ratio %.2f (aim <= 2): %s; %s", what,
+                  bytes / 1024.0, bare, ours, ours / bare, bench::verdict(ours / bare <= 2),
+                  qPrintable(bench::loadNote()));
         };
         report("OpenSubtitles search, 60 entries", search.size(),
                medianMs(300, [&] { (void)QJsonDocument::fromJson(search); }),

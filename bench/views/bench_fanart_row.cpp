@@ -216,7 +216,7 @@ int main(int argc, char **argv) {
             << QString::number(renderer.value(QStringLiteral("flat")), 'f', 2) << " ms (the floor), ratio "
             << QString::number(renderer.value(QStringLiteral("fanart")) / renderer.value(QStringLiteral("flat")), 'f',
                                2)
-            << " (no aim set)\n";
+            << " (no aim set); " << bench::loadNote() << "\n";
     out << "after: " << bench::loadNote() << "\n";
     return rc;
 }

@@ -10,9 +10,11 @@
 #include "tests/watch_history/CatalogueItems.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdio>
@@ -73,11 +75,6 @@ private:
     std::atomic<int> m_flushes{0};
     std::thread m_thread;
 };
-
-QByteArray loadAverage() {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readLine().trimmed() : QByteArray("unknown");
-}
 
 } // namespace
 
@@ -140,27 +137,35 @@ private slots:
         QList<double> held;   // ms the GUI thread spent in the save
         QList<double> commit; // ms from the save to its commit's report
         for (int i = 0; i < rounds; ++i) {
+            // The commit's report wakes this loop at once: no polling interval is added to the figure.
+            QEventLoop loop;
             bool done = false;
             QElapsedTimer timer;
             timer.start();
             if (!service.upsert(episode, season, 0.1f + 0.004f * float(i), i))
                 qFatal("the upsert failed");
-            service.container().save([&done](const std::optional<WatchedStoreError> &error) {
+            service.container().save([&done, &loop, &commit, &timer](const std::optional<WatchedStoreError> &error) {
                 if (error)
                     qFatal("a save failed");
+                commit.append(double(timer.nsecsElapsed()) / 1e6);
                 done = true;
+                loop.quit();
             });
             held.append(double(timer.nsecsElapsed()) / 1e6);
-            if (!QTest::qWaitFor([&done] { return done; }, 30000))
+            QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+            if (!done)
+                loop.exec();
+            if (!done)
                 qFatal("a commit did not come back");
-            commit.append(double(timer.nsecsElapsed()) / 1e6);
         }
         const auto max = [](const QList<double> &v) { return *std::max_element(v.cbegin(), v.cend()); };
-        std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MB beside, load %s):\n"
-                    "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms): %s\n"
-                    "  commit to disk on the writer thread: median %.1f ms, max %.1f ms\n",
-                    rounds, other.flushes(), loadAverage().constData(), bench::median(held), max(held),
-                    bench::verdict(max(held) <= 4), bench::median(commit), max(commit));
+        const QString load = bench::loadNote();
+        std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MB beside):\n"
+                    "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms): %s; %s\n"
+                    "  commit to disk on the writer thread, save -> its report: median %.2f ms, max %.2f ms (no aim "
+                    "set); %s\n",
+                    rounds, other.flushes(), bench::median(held), max(held), bench::verdict(max(held) <= 4),
+                    qPrintable(load), bench::median(commit), max(commit), qPrintable(load));
         std::fflush(stdout);
     }
 
