@@ -2,6 +2,7 @@
 #include "Tavio_tvOS/browse/HomeRowsPreload.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/AppDelegate.h"
+#include "Tavio_tvOS/core/InstanceBeacon.h"
 #include "Tavio_tvOS/core/LaunchPicture.h"
 #include "Tavio_tvOS/core/QuitSignals.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
@@ -54,17 +55,25 @@ QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QByteArray &type, 
 }
 
 // A second start on data another running instance owns: said on standard error and on screen,
-// where a TV's viewer sees it; the viewer closes it with Select or Menu and the start ends.
-int refuseSecondInstance(qint64 holder, const QStringList &arguments) {
+// where a TV's viewer sees it; the viewer closes it with Select or Menu and the start ends. Then the
+// running instance is asked to come forward: without a window manager the keys went to no window
+// when this one closed, and a remote cannot give them back.
+int refuseSecondInstance(const tavio::WatchedStoreLock &lock, const QStringList &arguments) {
+    const qint64 holder = lock.holder();
     const QString process = holder > 0 ? QStringLiteral(" (process %1)").arg(holder) : QString();
     std::fprintf(stderr, "Tavio is already running%s with this watch history; this start ends.\n", qPrintable(process));
     std::fflush(stderr);
-    QQmlApplicationEngine engine;
-    const QString message =
-        QStringLiteral("Another Tavio%1 is using this watch history. Only one can run at a time, so this one ends.")
-            .arg(process);
-    if (loadWindow(engine, "AlreadyRunningView", {{QStringLiteral("message"), message}}, arguments))
-        QGuiApplication::exec();
+    {
+        QQmlApplicationEngine engine;
+        const QString message =
+            QStringLiteral("Another Tavio%1 is using this watch history. Only one can run at a time, so this one ends.")
+                .arg(process);
+        if (loadWindow(engine, "AlreadyRunningView", {{QStringLiteral("message"), message}}, arguments))
+            QGuiApplication::exec();
+    }
+    // The window is gone from the screen before the ask, so the focus it leaves is taken after it.
+    QGuiApplication::sync();
+    tavio::InstanceBeacon(lock.path()).askToComeForward();
     return 1;
 }
 
@@ -85,8 +94,9 @@ int main(int argc, char *argv[]) {
 
     // One instance owns the viewer's data: a second start on the same data says so and ends.
     tavio::WatchedStoreLock historyLock(tavio::WatchedStore::defaultPath());
-    if (historyLock.tryLock() == tavio::WatchedStoreLock::Outcome::HeldElsewhere)
-        return refuseSecondInstance(historyLock.holder(), arguments);
+    const tavio::WatchedStoreLock::Outcome lockOutcome = historyLock.tryLock();
+    if (lockOutcome == tavio::WatchedStoreLock::Outcome::HeldElsewhere)
+        return refuseSecondInstance(historyLock, arguments);
 
     // The launch picture is drawn on a worker while the services and screens are built.
     tavio::LaunchPicture::prepare(tavio::Theme::image(tavio::Resource::Image::launchImage), QSize(1920, 1080));
@@ -113,6 +123,10 @@ int main(int argc, char *argv[]) {
         loadWindow(engine, "Main", {{QStringLiteral("rootModel"), QVariant::fromValue(&rootModel)}}, arguments);
     if (!window)
         return 1;
+    // A second start on the same data brings this window forward; only the history's owner listens.
+    tavio::InstanceBeacon beacon(historyLock.path());
+    if (lockOutcome == tavio::WatchedStoreLock::Outcome::Locked)
+        beacon.listen(window);
     // The start-up benchmarks measure the screens themselves: no launch picture in front of them.
     if (window && arguments.contains(QStringLiteral("--no-launch-hold"))) {
         if (QObject *launch = window->findChild<QObject *>(QStringLiteral("launchOverlay"))) {

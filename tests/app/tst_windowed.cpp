@@ -1,6 +1,8 @@
 // The real app in a window (not full screen) on a bare X server: no window manager gives it the
 // keyboard, so it must take it itself. Once on screen it is active: the activation tasks run (the
-// release check asks GitLab) and typed keys reach the login form (a login goes to Webshare).
+// release check asks GitLab). A second start on the same data is refused on screen; however the
+// refusal is closed, the running app has the keys again, and typed keys reach its login form (a
+// login goes to Webshare).
 #include "tests/app/WalkDisplay.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/SampleServices.h"
@@ -13,6 +15,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrlQuery>
 
 #include <map>
 #include <memory>
@@ -51,6 +54,16 @@ private:
     }
     fakes::FakeService &gitLab() { return m_servers.at(QStringLiteral("gitlab"))->service(); }
     fakes::FakeService &webshare() { return m_servers.at(QStringLiteral("webshare"))->service(); }
+    // The login form on screen: its green button under the two fields.
+    static bool loginShows() {
+        return QTest::qWaitFor(
+            [] {
+                const QImage screen =
+                    QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+                return walk::look::share(screen, QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08;
+            },
+            60000);
+    }
 
 private slots:
     void initTestCase() {
@@ -90,35 +103,60 @@ private slots:
                  "the app's window never took the keyboard focus");
         // Active: the activation tasks ran, the release check among them.
         QTRY_VERIFY_WITH_TIMEOUT(gitLab().requestCount() > 0, 30000);
+        QVERIFY(loginShows());
+    }
+
+    // The refusal's window takes the keys and is gone when closed; the running app takes them back.
+    void aRefusedSecondStartLeavesTheKeysWithTheRunningApp_data() {
+        QTest::addColumn<QString>("key"); // empty: the window is closed instead
+        QTest::newRow("closed with Select") << QStringLiteral("Return");
+        QTest::newRow("closed with Menu") << QStringLiteral("Escape");
+        QTest::newRow("its window closed") << QString();
+    }
+    void aRefusedSecondStartLeavesTheKeysWithTheRunningApp() {
+        QFETCH(QString, key);
+        QProcess second;
+        second.setProcessEnvironment(m_app.processEnvironment());
+        second.setStandardOutputFile(QProcess::nullDevice());
+        second.setStandardErrorFile(QProcess::nullDevice());
+        second.start(m_app.program(), {});
+        QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
+                 "the refusal never took the keyboard focus");
+        QVERIFY(key.isEmpty() ? m_remote.closeWindowOf(second.processId()) : m_remote.press(key));
+        QVERIFY(second.waitForFinished(60000));
+        QCOMPARE(second.exitCode(), 1);
+
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, 60000),
+                 "the running app did not take the keyboard focus back");
+        // Menu, Left and Up on the login form's name field leave it focused and the app running; the
+        // login below shows that they and the typed keys reach it.
+        QVERIFY(m_remote.press(QStringList{QStringLiteral("Escape"), QStringLiteral("Left"), QStringLiteral("Up")}));
+        QCOMPARE(m_remote.focusedProcess(), m_app.processId());
+        QCOMPARE(m_app.state(), QProcess::Running);
+    }
+
+    void typedKeysLogIn() {
         // The login form, its user name focused: the name, Return, the password, Return, Return on the
         // button log in.
-        QVERIFY(QTest::qWaitFor(
-            [] {
-                const QImage screen =
-                    QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-                return walk::look::share(screen, QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08;
-            },
-            60000));
-        QVERIFY(m_remote.type(QStringLiteral("demo")));
+        // The name is typed out of order and mended with Left, which must reach the field too.
+        QVERIFY(loginShows());
+        QVERIFY(m_remote.type(QStringLiteral("emo")));
+        QVERIFY(m_remote.press(QStringLiteral("Left"), 3));
+        QVERIFY(m_remote.type(QStringLiteral("d")));
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(m_remote.type(QStringLiteral("demo")));
         QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
         QTRY_VERIFY_WITH_TIMEOUT(webshare().hits(fakes::FakeWebshare::kLogin) > 0, 30000);
+        const QUrlQuery login(QString::fromUtf8(webshare().requests(fakes::FakeWebshare::kLogin).constFirst().body));
+        QCOMPARE(login.queryItemValue(QStringLiteral("username_or_email")), QStringLiteral("demo"));
         QCOMPARE(m_app.state(), QProcess::Running);
     }
 };
 
 int main(int argc, char **argv) {
-    walk::XServer server;
-    if (!server.start()) {
-        std::fputs("this test needs Xvfb: could not start it\n", stderr);
-        return 1;
-    }
-    qputenv("DISPLAY", server.display().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    TestWindowed test(server.display());
-    return QTest::qExec(&test, argc, argv);
+    return walk::execOnXServer(argc, argv,
+                               [](const QString &display) { return std::make_unique<TestWindowed>(display); });
 }
 
 #include "tst_windowed.moc"
