@@ -1,6 +1,7 @@
 #include "Tavio_tvOS/core/Remote.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QQmlEngine>
@@ -52,7 +53,6 @@ Remote::Remote(QObject *parent) : QObject(parent) {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
     m_settle.setSingleShot(true);
-    m_settle.setInterval(kReleaseSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &Remote::deliverHeldRelease);
 }
 
@@ -73,6 +73,26 @@ Remote *Remote::create(QQmlEngine *, QJSEngine *) {
 
 bool Remote::endsLongPress(int key) const {
     return m_strokes.value(key).heldFor >= kLongPressInterval;
+}
+
+int Remote::releaseHoldBack() const {
+    const bool onX = m_holdsBackForTesting.value_or(QGuiApplication::platformName() == QLatin1String("xcb"));
+    return onX ? kReleaseSettleMs : 0;
+}
+
+void Remote::setHoldsBackReleasesForTesting(std::optional<bool> holdsBack) {
+    if (holdsBack == m_holdsBackForTesting)
+        return;
+    deliverHeldRelease();
+    m_holdsBackForTesting = holdsBack;
+    Q_EMIT releaseHoldBackChanged();
+}
+
+bool Remote::releaseHeldClick(int key) {
+    if (!m_heldRelease || m_heldRelease->key() != key || endsLongPress(key))
+        return false;
+    deliverHeldRelease();
+    return true;
 }
 
 bool Remote::isJudged(int key) {
@@ -105,10 +125,11 @@ bool Remote::eventFilter(QObject *watched, QEvent *event) {
                 return true;
             // Only the window system's own events carry its timestamps (and a scan code); events made in
             // the process carry Qt's clock, on which two quick clicks may share a millisecond.
-            if (event->type() == QEvent::KeyRelease && isJudged(key->key()) && key->nativeScanCode() != 0) {
+            if (event->type() == QEvent::KeyRelease && isJudged(key->key()) && key->nativeScanCode() != 0 &&
+                releaseHoldBack() > 0) {
                 m_heldRelease.reset(key->clone());
                 m_heldReleaseWindow = static_cast<QWindow *>(watched);
-                m_settle.start();
+                m_settle.start(releaseHoldBack());
                 return true;
             }
             if (event->type() == QEvent::KeyPress)

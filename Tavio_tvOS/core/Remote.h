@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QQmlEngine;
@@ -31,17 +32,21 @@ namespace tavio {
 // server's repeat often comes unflagged):
 //   - a press of a key that is already down (no release seen since its press) is a repeat;
 //   - a release followed by a press of the same key with the same window-system timestamp is the
-//     X server's repeat (it sends that pair for a held key), not a let-go and a new press. Such a
-//     release is held back until the next key event (or kReleaseSettleMs): it reaches the screens
-//     only when no press of the pair follows, so a hold never ends early as a click;
+//     X server's repeat (it sends that pair for a held key), not a let-go and a new press. On X
+//     such a release is held back until the next key event (or releaseHoldBack ms): it reaches the
+//     screens only when no press of the pair follows, so a hold never ends early as a click. Other
+//     window systems flag their repeats, and nothing is held back there;
 //   - a release or press flagged as a repeat is one.
 // On release, endsLongPress() tells whether the press lasted the long-press time, by the events'
-// own timestamps, so a busy event loop that runs a screen's hold timer late still sees a long press.
+// own timestamps, so a busy event loop that runs a screen's hold timer late still sees a long press,
+// and a release held back past the long-press time is still a click. A screen's hold timer waits
+// longPressInterval + releaseHoldBack and then lets a held-back click go first (releaseHeldClick()).
 class Remote final : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(int longPressInterval READ longPressInterval CONSTANT)
+    Q_PROPERTY(int releaseHoldBack READ releaseHoldBack NOTIFY releaseHoldBackChanged)
 
 public:
     ~Remote() override;
@@ -59,6 +64,11 @@ public:
     // How long a window-system release waits for the press that would make it the X server's repeat.
     // That press comes in the same batch of events; this only bounds the wait when nothing follows.
     static constexpr int kReleaseSettleMs = 40;
+    // How long a release of Select, Play/Pause or Menu may be held back: kReleaseSettleMs on X, where
+    // a held key repeats as unflagged release and press pairs, else 0 (nothing is held back).
+    int releaseHoldBack() const;
+    // Tests that play the X server's events on another window system; nullopt: as the platform says.
+    void setHoldsBackReleasesForTesting(std::optional<bool> holdsBack);
 
     // The one instance, watching the application's key events from its start.
     static Remote *instance();
@@ -66,10 +76,14 @@ public:
 
     // In a release handler: the press this release ends was held for the long-press time.
     Q_INVOKABLE bool endsLongPress(int key) const;
+    // When a hold timer runs out: a release of `key` that is still held back and ends a click by its
+    // time reaches its window now, so the click is not taken for a long press. Whether there was one.
+    Q_INVOKABLE bool releaseHeldClick(int key);
 
 Q_SIGNALS:
     // A key was pressed (not a held key's repeat), before any item saw it: the viewer is acting.
     void pressed(int key);
+    void releaseHoldBackChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,6 +108,7 @@ private:
     QPointer<QWindow> m_heldReleaseWindow;
     QTimer m_settle;
     bool m_delivering = false;
+    std::optional<bool> m_holdsBackForTesting;
 };
 
 } // namespace tavio

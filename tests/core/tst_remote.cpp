@@ -3,6 +3,7 @@
 // a new press, and its release, reach the screens, and are announced as the viewer's presses.
 #include "Tavio_tvOS/core/Remote.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QRegularExpression>
@@ -27,6 +28,27 @@ protected:
         delivered.append(QStringLiteral("r%1%2").arg(event->timestamp()).arg(longPress ? "L" : ""));
     }
 };
+
+// Sends the events of a table row ("p" press, "r" release, then the timestamp in ms; "x" after it:
+// from the window system, with a scan code; "+": flagged as a repeat; "f": the window lost the
+// keyboard focus) to the window.
+void play(QWindow &window, int key, const QString &events) {
+    for (const QString &token : events.split(u' ')) {
+        if (token == u"f") {
+            QFocusEvent focusOut(QEvent::FocusOut);
+            QCoreApplication::sendEvent(&window, &focusOut);
+            continue;
+        }
+        const bool fromX = token.contains(u'x');
+        const bool flagged = token.endsWith(u'+');
+        QString digits = token.mid(1);
+        digits.remove(u'x').remove(u'+');
+        QKeyEvent event(token.startsWith(u'p') ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
+                        fromX ? 36 : 0, 0, 0, QString(), flagged);
+        event.setTimestamp(digits.toULong());
+        QCoreApplication::sendEvent(&window, &event);
+    }
+}
 
 } // namespace
 
@@ -59,14 +81,21 @@ private Q_SLOTS:
         QCOMPARE(Remote::intentOf(key), intent);
     }
 
-    // Events as the window receives them: "p" press, "r" release, then the timestamp in ms; "x" after
-    // it: from the X server (with a scan code), "+": flagged as a repeat; "f": the window lost the
-    // keyboard focus.
+    void cleanup() { Remote::instance()->setHoldsBackReleasesForTesting(std::nullopt); }
+
+    // Events as the window receives them from the X server ("x"), or made in the process (see play()).
     void heldKeyIsOnePress_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("events");
         QTest::addColumn<QString>("delivered");
         const int ret = Qt::Key_Return;
+        // A press and a release with nothing after them: their times decide, however late the
+        // held-back release reaches the window.
+        for (const int held : {300, 470, 490, 560}) {
+            QTest::addRow("pressed and let go after %d ms", held)
+                << ret << QStringLiteral("p0x r%1x").arg(held)
+                << QStringLiteral("p0 r%1%2").arg(held).arg(held >= Remote::kLongPressInterval ? "L" : "");
+        }
         QTest::newRow("a click") << ret << "p0 r120"
                                  << "p0 r120";
         QTest::newRow("two clicks") << ret << "p0x r90x p180x r260x"
@@ -120,27 +149,64 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QString, events);
         QFETCH(QString, delivered);
+        Remote::instance()->setHoldsBackReleasesForTesting(true); // the events are the X server's
         KeyLog window;
         QSignalSpy pressed(Remote::instance(), &Remote::pressed);
-        for (const QString &token : events.split(u' ')) {
-            if (token == u"f") {
-                QFocusEvent focusOut(QEvent::FocusOut);
-                QCoreApplication::sendEvent(&window, &focusOut);
-                continue;
-            }
-            const bool fromX = token.contains(u'x');
-            const bool flagged = token.endsWith(u'+');
-            QString digits = token.mid(1);
-            digits.remove(u'x').remove(u'+');
-            QKeyEvent event(token.startsWith(u'p') ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
-                            fromX ? 36 : 0, 0, 0, QString(), flagged);
-            event.setTimestamp(digits.toULong());
-            QCoreApplication::sendEvent(&window, &event);
-        }
+        play(window, key, events);
         // A release from the X server with nothing after it reaches the window a moment later.
         QTRY_COMPARE(window.delivered.join(u' '), delivered);
         // The viewer's presses are announced as the screens get them: never a held key's repeat.
         QCOMPARE(pressed.size(), window.delivered.filter(QRegularExpression(QStringLiteral("^p"))).size());
+    }
+
+    // A screen's hold timer that runs out while the release of a click is held back lets it go first;
+    // a release that ends a long press, or of another key, stays held back.
+    void heldBackClickGoesFirst_data() {
+        QTest::addColumn<int>("released");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("goesFirst");
+        QTest::addColumn<QString>("delivered");
+        QTest::newRow("a click") << 490 << int(Qt::Key_Return) << true << "p0 r490";
+        QTest::newRow("a long press") << 560 << int(Qt::Key_Return) << false << "p0 r560L";
+        QTest::newRow("another key asked") << 490 << int(Qt::Key_Space) << false << "p0 r490";
+    }
+    void heldBackClickGoesFirst() {
+        QFETCH(int, released);
+        QFETCH(int, asked);
+        QFETCH(bool, goesFirst);
+        QFETCH(QString, delivered);
+        Remote::instance()->setHoldsBackReleasesForTesting(true);
+        KeyLog window;
+        play(window, Qt::Key_Return, QStringLiteral("p0x r%1x").arg(released));
+        QCOMPARE(window.delivered.join(u' '), QStringLiteral("p0"));
+        QCOMPARE(Remote::instance()->releaseHeldClick(asked), goesFirst);
+        if (goesFirst)
+            QCOMPARE(window.delivered.join(u' '), delivered);
+        QTRY_COMPARE(window.delivered.join(u' '), delivered);
+    }
+
+    // Other window systems flag a held key's repeats and send no unflagged pairs: a release is not
+    // held back but reaches the window at once.
+    void releasesAreNotHeldBackOffX_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("events");
+        QTest::addColumn<QString>("delivered");
+        for (const int key : {int(Qt::Key_Return), int(Qt::Key_Space), int(Qt::Key_Escape)}) {
+            const QString name = QKeySequence(key).toString();
+            QTest::addRow("%s clicked, then held", qPrintable(name)) << key << "p0x r490x p600x r660x+ p660x+ r1200x"
+                                                                     << "p0 r490 p600 r1200L";
+        }
+    }
+    void releasesAreNotHeldBackOffX() {
+        QFETCH(int, key);
+        QFETCH(QString, events);
+        QFETCH(QString, delivered);
+        if (QGuiApplication::platformName() == QLatin1String("xcb"))
+            QSKIP("the window system is X");
+        QCOMPARE(Remote::instance()->releaseHoldBack(), 0);
+        KeyLog window;
+        play(window, key, events);
+        QCOMPARE(window.delivered.join(u' '), delivered);
     }
 };
 

@@ -1,6 +1,7 @@
 // The shared views by remote, as Quick Tests: the QML files in qml/ run against the module "Tavio"
 // as the app ships it. `views` gives them titles and a real watch-history file.
 #include "Tavio_tvOS/core/Localization.h"
+#include "Tavio_tvOS/core/Remote.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/views/ShowFixtures.h"
@@ -63,7 +64,11 @@ private:
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void applicationAvailable() { tavio::StringTable::setLocalization(u"en"_s); }
+    void applicationAvailable() {
+        tavio::StringTable::setLocalization(u"en"_s);
+        // serverKey() plays the X server, whose releases the remote holds back: so it does here.
+        tavio::Remote::instance()->setHoldsBackReleasesForTesting(true);
+    }
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(u"qrc:/"_s);
         m_helper = std::make_unique<ViewsHelper>(m_dir.path());

@@ -181,6 +181,46 @@ Item {
             compare(card.history(), before)
         }
 
+        // Select pressed and let go by the X server with nothing after it, so the remote holds the
+        // release back a moment: the events' times decide, not when the release reaches the card. Up
+        // to the long-press time it is a click, then a long press, which opens the menu and nothing
+        // else.
+        function test_serverPressAndReleaseDecideByTheirTimes_data() {
+            const rows = []
+            for (const card of cards()) {
+                for (const held of [300, 470, 490, 560]) {
+                    const row = Object.assign({}, card)
+                    row.tag = card.tag + ", let go after " + held + " ms"
+                    row.held = held
+                    rows.push(row)
+                }
+            }
+            return rows
+        }
+        function test_serverPressAndReleaseDecideByTheirTimes(data) {
+            const card = make(data)
+            const before = card.history()
+            const window = root.Window.window
+            const at = 7000000
+            const longPress = data.held >= Remote.longPressInterval
+            views.serverKey(window, true, Qt.Key_Return, at)
+            wait(data.held) // the thumb rests on the key
+            views.serverKey(window, false, Qt.Key_Return, at + data.held)
+            if (longPress)
+                tryVerify(() => card.menuOpen())
+            else
+                tryVerify(() => card.acted() === 1)
+            wait(Remote.releaseHoldBack + 100) // the held-back release has no event of its own to wait on
+            compare(card.menuOpen(), longPress)
+            compare(card.acted(), longPress ? 0 : 1)
+            compare(card.history(), before)
+            if (longPress) {
+                keyClick(Qt.Key_Escape)
+                tryVerify(() => !card.menuOpen())
+                tryVerify(() => card.cardHasFocus())
+            }
+        }
+
         function test_aClickActsOnce_data() { return cards() }
         function test_aClickActsOnce(data) {
             const card = make(data)
