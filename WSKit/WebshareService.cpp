@@ -210,6 +210,10 @@ Publisher<bool> WebshareService::loginWithSalt(const WSSaltModel &saltModel, con
         if (!self) // a facade that no longer exists stores nothing
             return Just(true);
         const StoredLogin login{name, hash, answer.token};
+        // The old login is gone from now on, as in forget(): a renewal of it that answers while these
+        // entries are written must write nothing, or the keychain would end with this name and hash
+        // and the old login's token.
+        (*self)->remember(StoredLogin{});
         // Without all of it stored the login would be lost at the next start: say so now.
         return (*self)
             ->store({{Key::username, name}, {Key::password, pass}, {Key::passHash, hash}, {Key::token, answer.token}})

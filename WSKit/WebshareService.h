@@ -30,8 +30,10 @@ namespace WSKit {
 // password hash, keeps the new token and repeats the call once. Calls refused while that login runs
 // wait for it rather than logging in again. When Webshare refuses that login too, the login is
 // forgotten (memory and store) and the call fails with loginExpired; when it cannot be reached, the
-// login stays and the call fails with that failure. A renewal that ends after a login or logout
-// changed the login stores and forgets nothing: the call is repeated with the login known now.
+// login stays and the call fails with that failure. A login forgets the old one in memory as soon as
+// Webshare accepted it, before its entries are written. A renewal that ends after a login or logout
+// changed the login stores and forgets nothing: the call is repeated with the login known now (none
+// while a new login is still being written: the call then fails with unknownLoginToken).
 //
 // Use from the main thread; answers arrive there.
 class WebshareService {

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -64,6 +65,28 @@ public:
     mutable int reads = 0;
 };
 
+// The Webshare store that, once armed, holds its next token write in the keyring: the keyring is
+// stopped as that write is sent and goes on at release(), so every write sent meanwhile queues
+// behind it, as behind a slow keyring.
+class TokenWriteHold : public WSStore {
+public:
+    platform::Publisher<platform::Void> write(WebshareKeychainKey key, const std::optional<QString> &value) override {
+        if (m_keyring)
+            ++writesBehind;
+        else if (key == WebshareKeychainKey::token && std::exchange(armed, false))
+            m_keyring.emplace();
+        return WSStore::write(key, value);
+    }
+    bool holding() const { return m_keyring && m_keyring->isStuck(); }
+    void release() { m_keyring.reset(); }
+
+    bool armed = false;
+    int writesBehind = 0; // sent while the token write is held
+
+private:
+    std::optional<StuckKeyring> m_keyring;
+};
+
 // A file link and the account data: the two calls that carry the login token.
 enum class TokenCall { fileLink, accountData };
 
@@ -78,6 +101,14 @@ platform::Publisher<bool> tokenCall(WebshareService &facade, TokenCall call) {
             return answer.link.has_value();
         });
     return facade.getUserData().map([](const WSUserModel &user) { return user.vip_days == QStringLiteral("27"); });
+}
+
+// The user name of the account data the facade gets; nullopt when the call fails.
+std::optional<QString> accountName(WebshareService &facade) {
+    Recorder user(facade.getUserData());
+    if (!user.wait(20000) || user.values().size() != 1)
+        return std::nullopt;
+    return user.values().first().username;
 }
 
 // Makes the call and tells whether it gave what a valid token gets.
@@ -624,23 +655,31 @@ private slots:
 
     // A login or a logout while Webshare answers a renewal (slowly): the renewal belongs to the login
     // that is gone, so it stores nothing and forgets nothing, whether it succeeded or was refused, and
-    // the call is repeated with the login known now, if any.
+    // the call is repeated with the login known now, if any. A renewal that answers while the new
+    // login is being written (its token write held in the keyring) finds no login to repeat the call
+    // with; the keychain and memory end on the new user and token, and so does the next start.
     void loginChangedDuringRenewalWins_data() {
         QTest::addColumn<bool>("logOut");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("logout during renewal") << true << false;
-        QTest::newRow("login as someone else during renewal") << false << false;
-        QTest::newRow("refused renewal ends after a logout") << true << true;
-        QTest::newRow("refused renewal ends after a fresh login") << false << true;
+        QTest::addColumn<bool>("whileStored");
+        QTest::newRow("logout during renewal") << true << false << false;
+        QTest::newRow("login as someone else during renewal") << false << false << false;
+        QTest::newRow("refused renewal ends after a logout") << true << true << false;
+        QTest::newRow("refused renewal ends after a fresh login") << false << true << false;
+        QTest::newRow("renewal ends while a fresh login is stored") << false << false << true;
+        QTest::newRow("refused renewal ends while a fresh login is stored") << false << true << true;
     }
     void loginChangedDuringRenewalWins() {
         QFETCH(bool, logOut);
         QFETCH(bool, refused);
+        QFETCH(bool, whileStored);
         QVERIFY(logIn());
         m_fixture.webshare->revokeToken(*Stored::now().token);
         if (refused) // the password was changed elsewhere: the stored hash no longer logs in
             QVERIFY(WSStore().setPassHash(QString(40, QLatin1Char('0'))));
-        WebshareService facade;
+        auto store = std::make_unique<TokenWriteHold>();
+        TokenWriteHold &held = *store;
+        WebshareService facade(std::make_unique<WSAPIService>(), std::move(store));
         QVERIFY(findsStoredLogin(facade));
         Recorder<bool> changes(facade.loginStateChanges());
         m_fixture.webshare->delayNext(FakeWebshare::kLogin, 4000);
@@ -652,13 +691,28 @@ private slots:
         if (logOut) {
             Recorder logout(facade.logout());
             QVERIFY(logout.wait(10000));
-        } else {
+        } else if (!whileStored) {
             Recorder login(facade.connect(kOtherName, kOtherPassword, true));
             QVERIFY(login.wait(10000));
             QCOMPARE(login.values(), QList<bool>{true});
+        } else {
+            const auto normal = platform::Keychain::timeout();
+            platform::Keychain::setTimeoutForTesting(std::chrono::seconds(60)); // the held write must not time out
+            const auto restore = qScopeGuard([normal] { platform::Keychain::setTimeoutForTesting(normal); });
+            held.armed = true;
+            Recorder login(facade.connect(kOtherName, kOtherPassword, true));
+            QTRY_VERIFY_WITH_TIMEOUT(held.holding(), 10000);
+            QVERIFY2(m_service.answerCount() == 3, "the renewal was to answer while the token write is held");
+            QVERIFY(m_service.waitForAnswers(4, 20000));
+            // The renewal's answer is handled: the call ends, or the renewal writes to the keychain.
+            QTRY_VERIFY_WITH_TIMEOUT(stream.completed() || held.writesBehind > 0, 20000);
+            held.release();
+            QVERIFY(login.wait(20000));
+            QCOMPARE(login.values(), QList<bool>{true});
         }
         const Stored changed = Stored::now();
-        QVERIFY2(!stream.completed(), "the renewal was to answer after the change");
+        if (!whileStored)
+            QVERIFY2(!stream.completed(), "the renewal was to answer after the change");
 
         QVERIFY(stream.wait(20000));
         QVERIFY(Stored::now() == changed);
@@ -667,15 +721,24 @@ private slots:
             QVERIFY(changed.empty());
             QVERIFY(failsWith(stream, WSError::unknownLoginToken));
             QVERIFY(!facade.isLoggedIn());
-        } else {
-            QCOMPARE(changed.username, kOtherName);
-            QCOMPARE(changed.passHash, kOtherHash);
-            QVERIFY(m_fixture.webshare->activeTokens().contains(*changed.token));
+            return;
+        }
+        QCOMPARE(changed.username, kOtherName);
+        QCOMPARE(changed.passHash, kOtherHash);
+        QVERIFY(m_fixture.webshare->activeTokens().contains(*changed.token));
+        if (!whileStored) {
             QCOMPARE(stream.values().size(), 1);
             QCOMPARE(formField(m_service.lastRequest(), QStringLiteral("wst")), *changed.token);
-            QVERIFY(facade.isLoggedIn());
-            QCOMPARE(facade.username(), std::optional(kOtherName));
         }
+        // Memory and keychain hold one login: the next call and the next start are the new user's.
+        QCOMPARE(accountName(facade), std::optional(kOtherName));
+        QCOMPARE(formField(m_service.lastRequest(), QStringLiteral("wst")), *changed.token);
+        WebshareService nextStart;
+        QCOMPARE(accountName(nextStart), std::optional(kOtherName));
+        QVERIFY(facade.isLoggedIn());
+        QCOMPARE(facade.username(), std::optional(kOtherName));
+        if (whileStored) // the login the call was made with is gone, and the new one was not stored yet
+            QVERIFY(failsWith(stream, WSError::unknownLoginToken));
     }
 
     // Calls refused at the same moment (the account screen and a Play, or two Plays) wait for one
