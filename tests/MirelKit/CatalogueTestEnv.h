@@ -10,6 +10,7 @@
 #include "platform/Config.h"
 #include "platform/Device.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 
 #include <QString>
 
@@ -46,6 +47,14 @@ public:
         catalogue->requireAccessToken({});
         service.dropRequests(0);
         service.clearRequests();
+    }
+    // The requests the fake has seen once a later one, sent through the same client, has come back
+    // (that one not counted); -1 when it does not come back. What a test sent before has arrived.
+    int requestsWhenSettled() {
+        const QByteArray marker = "/settled";
+        if (!platform::testing::roundTrip(service.url(QString::fromLatin1(marker))))
+            return -1;
+        return service.requestCount() - service.hits(marker);
     }
     // Call from cleanupTestCase().
     static void finish() {

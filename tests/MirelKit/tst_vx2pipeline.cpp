@@ -303,8 +303,8 @@ private slots:
         const auto pages =
             requestDecoded<VxFilterResult>(m_provider, requestFor(Pipeline::decoded, FakeCatalogue::kArabela));
         const auto streams = requestVideoStreams(m_provider, Vx2Request::getStream(FakeCatalogue::kPelisky));
-        QTest::qWait(50);
-        QCOMPARE(m_env.service.requestCount(), 0);
+        QCOMPARE(m_env.requestsWhenSettled(), 0);
+        m_env.service.clearRequests(); // the round trip's own
         const auto first = record(pages);
         const auto second = record(pages);
         QVERIFY(first->finished() && second->finished());

@@ -225,8 +225,7 @@ private slots:
         const auto *error = recorder->error()->as<HttpError>();
         QVERIFY(error);
         QCOMPARE(error->kind, HttpError::Kind::requestMapping);
-        QTest::qWait(50);
-        QCOMPARE(m_env.service.requestCount(), 0);
+        QCOMPARE(m_env.requestsWhenSettled(), 0);
     }
 
     // Unset, or plain http to another machine (the access token would go out in clear): nothing is

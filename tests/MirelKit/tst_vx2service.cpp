@@ -135,8 +135,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind, Vx2Service::Vx2Error::Kind::genreShowFilterNotSpecified);
         QVERIFY(recorder->completionThread() != QCoreApplication::instance()->thread());
-        QTest::qWait(50);
-        QCOMPARE(m_env.service.requestCount(), 0);
+        QCOMPARE(m_env.requestsWhenSettled(), 0);
     }
 
     // The lists the viewer pages through arrive on the global pool; the rest where the client

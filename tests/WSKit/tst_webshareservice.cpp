@@ -4,6 +4,7 @@
 #include "platform/HttpError.h"
 #include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 #include "platform/testing/StuckKeyring.h"
 
 #include <QElapsedTimer>
@@ -195,8 +196,9 @@ private slots:
         QVERIFY(reconnect.wait());
         QCOMPARE(reconnect.values(), QList<bool>{true});
 
-        QTest::qWait(50);
-        QCOMPARE(m_service.requestCount(), 0);
+        // Nothing goes out late either: a later request through the same network thread has come back.
+        QVERIFY(platform::testing::roundTrip(m_service.url(QStringLiteral("/settled"))));
+        QCOMPARE(m_service.requestCount() - m_service.hits("/settled"), 0);
         QVERIFY(Stored::now() == before);
     }
 

@@ -155,7 +155,7 @@ class TestDetailScreen : public QObject {
     void shot(const QString &name) {
         const QString dir = QStringLiteral(TAVIO_BINARY_DIR "/test-output/detail");
         QDir().mkpath(dir);
-        QTest::qWait(400); // scroll and fade animations
+        QTest::qWait(400); // scroll and fade animations: a picture for the eye, no check waits on it
         QVERIFY(window()->grabWindow().save(dir + QLatin1Char('/') + name));
     }
     VLCMediaPlayer *player() const { return m_ui.player(); }
@@ -390,12 +390,17 @@ private slots:
         QTest::keyPress(window(), Qt::Key_Return);
         QTRY_VERIFY(opened("streamSheet"));
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
+        const int links = m_server.service().hits(fakes::FakeWebshare::kFileLink);
         for (int i = 0; i < 5; ++i) {
-            QTest::qWait(40);
+            QTest::qWait(40); // the pace of a held key's repeats, not a wait for anything
             QTest::keyPress(window(), Qt::Key_Return);
         }
         QTest::keyRelease(window(), Qt::Key_Return);
-        QTest::qWait(500);
+        // A stream chosen would have asked Webshare for its link, which would have arrived before a
+        // later request through the same client comes back.
+        Recorder<WSKit::WSUserModel> later(m_env.appData->webshare->getUserData());
+        QVERIFY(later.wait(20000));
+        QCOMPARE(m_server.service().hits(fakes::FakeWebshare::kFileLink), links);
         QVERIFY(opened("streamSheet"));
         QVERIFY(!opened("playerCover"));
         QVERIFY(item("stream0")->hasActiveFocus());

@@ -9,6 +9,7 @@
 #include "Tavio_tvOS/settings/SettingStore.h"
 #include "platform/Config.h"
 #include "platform/YouTubeExtractor.h"
+#include "platform/testing/RoundTrip.h"
 #include "tests/fakes/SampleServices.h"
 
 #include <QFile>
@@ -64,8 +65,13 @@ class TestTrailer : public QObject {
             ++answer->calls;
         });
         returned = true;
-        [&] { QTRY_COMPARE_WITH_TIMEOUT(answer->calls, 1, timeoutMs); }();
-        QTest::qWait(20);
+        [&] {
+            QTRY_COMPARE_WITH_TIMEOUT(answer->calls, 1, timeoutMs);
+            // An answer is posted to the event loop; a second one of the same run would have been
+            // posted beside it, so it would have come before a call posted now.
+            QVERIFY(platform::testing::postedCallsRun());
+            QCOMPARE(answer->calls, 1);
+        }();
         return *answer;
     }
     bool overlayLoading() const { return m_appState->activityOverlayState().isLoading(); }
@@ -254,7 +260,9 @@ private slots:
         QSignalSpy played(&lookup, &TrailerLookup::playingTrailerChanged);
         lookup.playTrailer();
         QTRY_VERIFY_WITH_TIMEOUT(!overlayLoading(), 10000);
-        QTest::qWait(100);
+        // The lookup ends in the extractor's answer, posted to the event loop; anything more it would
+        // do comes from a second answer, which would have come before a call posted now.
+        QVERIFY(platform::testing::postedCallsRun());
         QCOMPARE(overlay.first(), true);
         QCOMPARE(overlay.last(), false);
         QCOMPARE(runs(), asks ? 1 : 0);

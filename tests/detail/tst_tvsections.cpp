@@ -7,6 +7,7 @@
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/watch_history/WatchedEpisodeData.h"
 #include "Tavio_tvOS/watch_history/WatchedSeasonData.h"
+#include "platform/testing/RoundTrip.h"
 #include "tests/fakes/FakeService.h"
 
 #include <QFile>
@@ -71,6 +72,10 @@ class TestTVSections : public QObject {
             n += request.queryItems().contains({u"value"_s, parent}) ? 1 : 0;
         return n;
     }
+    int catalogueRequests() const { return m_catalogue.hits("/api/media/filter/parent"); }
+    // Every request the model handed on before has reached the fake, and every answer read before
+    // has been delivered here: a later request through the same client has come back.
+    bool settled() { return platform::testing::roundTrip(m_catalogue.url(u"/settled"_s)); }
 
     // The show's record with the given seasons, each later one newer, saved.
     std::shared_ptr<WatchedShowData> storeHistory(const QList<SeasonRecord> &seasons) {
@@ -180,8 +185,8 @@ private slots:
 
         QCOMPARE(s->model->selectedSeason() ? int(s->model->selectedSeason()->number()) : -1, selected);
         if (selected < 0) {
-            QTest::qWait(100);
-            QCOMPARE(m_catalogue.requestCount(), 1); // the seasons only
+            QVERIFY(settled());
+            QCOMPARE(catalogueRequests(), 1); // the seasons only
             QVERIFY(s->model->episodes().isEmpty());
         }
         QCOMPARE(s->playItem ? int(s->playItem->episode.episode.number()) : -1, play);
@@ -199,7 +204,7 @@ private slots:
         loadAndSettle(*s->model);
         QCOMPARE(requestsFor(seasonId(1)), 1);
         s->model->setSelectedSeason(s->model->seasons().first());
-        QTest::qWait(100);
+        QVERIFY(settled());
         QCOMPARE(requestsFor(seasonId(1)), 1);
         QCOMPARE(s->model->episodes().size(), 3);
     }
@@ -258,7 +263,9 @@ private slots:
         QVERIFY(s->model->episodes().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(s->model->episodes().size(), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(requestsFor(seasonId(1)), 1, 10000);
-        QTest::qWait(700); // season 1's answer has come and gone
+        // Season 1's answer has gone out, and has been delivered here before a later one.
+        QVERIFY(m_catalogue.waitForAnswers(m_catalogue.requestCount(), 10000));
+        QVERIFY(settled());
         QCOMPARE(s->model->episodes().size(), 2);
         QCOMPARE(s->model->episodes().first().id(), episodeId(2, 1));
         QCOMPARE(s->playItem->season.id(), seasonId(2));

@@ -8,6 +8,7 @@
 
 #include "platform/Config.h"
 #include "platform/HttpEncoding.h"
+#include "platform/testing/RoundTrip.h"
 
 #include <QMutex>
 #include <QSemaphore>
@@ -127,6 +128,15 @@ class TestFanartClient : public QObject {
         return report;
     }
 
+    // A later download through the same client has completed on the client's queue: every answer
+    // it read before has been handed on there as well.
+    bool settled() {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        FanartClient::shared().downloadImage(m_service.url(QStringLiteral("/settled")),
+                                             [done](const std::optional<QByteArray> &) { *done = true; });
+        return QTest::qWaitFor([done] { return done->load(); }, 20000);
+    }
+
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_service.listen()); }
 
@@ -200,7 +210,7 @@ private Q_SLOTS:
         const auto report = run(operation, identifier);
         QCOMPARE(report->reason, reason);
         QCOMPARE(m_service.requestCount(), 1);
-        QTest::qWait(0);
+        QVERIFY(settled());
         QCOMPARE(report->count(), 1);
     }
 
@@ -440,7 +450,10 @@ private Q_SLOTS:
         }
         QTRY_COMPARE_WITH_TIMEOUT(running.load(), 10, 20000);
         // Every request is answered; the last two completions must wait for a free thread.
-        QTRY_COMPARE_WITH_TIMEOUT(m_service.requestCount(), requests, 10000);
+        QVERIFY(m_service.waitForAnswers(requests, 10000));
+        // The answers have been read and their completions handed to the queue ...
+        QVERIFY(platform::testing::roundTrip(m_service.url(QStringLiteral("/settled"))));
+        // ... where a thread started for an eleventh would give no sign but running it: a pause.
         QTest::qWait(200);
         QCOMPARE(running.load(), 10);
         release.release(requests);
@@ -480,7 +493,7 @@ private Q_SLOTS:
                 return calls > 0;
             }(),
             10000);
-        QTest::qWait(0);
+        QVERIFY(settled());
         QMutexLocker lock(&mutex);
         QCOMPARE(calls, 1);
         QCOMPARE(received, bytes);

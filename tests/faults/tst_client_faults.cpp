@@ -25,6 +25,7 @@
 #include "platform/Json.h"
 #include "platform/UserDefaults.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
@@ -584,8 +585,10 @@ private slots:
             outcome = delivered.values.constFirst() ? QStringLiteral("ok") : QStringLiteral("failed");
         }
         const auto cleanup = qScopeGuard([origin] { origin->injectFault(Fault::None); });
-        QTest::qWait(100); // nothing goes out late either
-        QCOMPARE(other.requestCount(), elsewhere);
+        // Nothing goes out late either: a later request to the other host, through the same network
+        // thread, has come back.
+        QVERIFY(platform::testing::roundTrip(other.url(QStringLiteral("/settled"))));
+        QCOMPARE(other.requestCount() - other.hits("/settled"), elsewhere);
         QCOMPARE(origin->requestCount(), 1);
         if (elsewhere == 0)
             QVERIFY2(outcome != QLatin1String("ok"), qPrintable(outcome));

@@ -8,6 +8,7 @@
 #include "Tavio_tvOS/player/ScrubTimeFormat.h"
 #include "Tavio_tvOS/player/VLCMediaPlayerControl.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -215,7 +216,9 @@ private Q_SLOTS:
         f.player->reportState(State::opening);
         f.player->reportState(State::playing);
         f.player->reportState(State::ended);
-        QTest::qWait(20);
+        QTRY_VERIFY(log.count("State changed: ended") >= 1);
+        // A dismissal would have been posted to the event loop by now: a call posted later has run.
+        QVERIFY(platform::testing::postedCallsRun());
         QCOMPARE(dismissed.size(), 0); // not the stopped it starts in, nor the end
         QCOMPARE(log.count("State changed: ended"), 1);
 
