@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVideoSink>
 
+#include <memory>
+
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
@@ -78,7 +80,9 @@ private Q_SLOTS:
         player.play();
         const QString refusal = QStringLiteral("Video of 12800 x 240 is larger than 8K (7680 x 4320): not shown");
         QTRY_VERIFY_WITH_TIMEOUT(log.count(refusal) >= 1, 15000);
-        QTest::qWait(300);
+        // libVLC reports the end only once its decoders and outputs have drained: by then every
+        // picture of the clip has had its chance to come through.
+        QTRY_COMPARE_WITH_TIMEOUT(player.state(), VLCMediaPlayer::State::ended, 20000);
         QCOMPARE(counter.frames, 0);
         QVERIFY(!player.videoFormat().isValid());
     }
@@ -130,17 +134,25 @@ private Q_SLOTS:
     }
 
     void picturesStopWithThePlayer() {
+        const auto playInto = [this](QVideoSink &sink) {
+            auto player = std::make_unique<LibVLCMediaPlayer>();
+            player->setDrawable(&sink);
+            player->setMedia(m_media.url("/clip-5s.mp4"));
+            player->play();
+            return player;
+        };
         QVideoSink sink;
         FrameCounter counter(&sink);
-        {
-            LibVLCMediaPlayer player;
-            player.setDrawable(&sink);
-            player.setMedia(m_media.url("/clip-5s.mp4"));
-            player.play();
-            QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, 15000);
-        }
+        auto player = playInto(sink);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 2, 15000);
+        player.reset();
         const int atRelease = counter.frames;
-        QTest::qWait(200);
+        // A second player of the same clip shows its first pictures: the first one, had it gone on,
+        // would have shown some meanwhile.
+        QVideoSink other;
+        FrameCounter second(&other);
+        const auto next = playInto(other);
+        QTRY_VERIFY_WITH_TIMEOUT(second.frames >= 3, 15000);
         QCOMPARE(counter.frames, atRelease);
     }
 };
