@@ -74,6 +74,8 @@ class TestRemoteImages : public QObject {
     QUrl m_fanart; // 1280 × 720
     QUrl m_poster; // 500 × 750
 
+    int m_roundTrips = 0; // requests of requestsWhenSettled()
+
     // Serves `image` encoded in `format` at the raw path.
     QUrl serve(const QByteArray &path, const QImage &image, const char *format) {
         QByteArray bytes;
@@ -82,6 +84,20 @@ class TestRemoteImages : public QObject {
         image.save(&buffer, format);
         m_service->route(path, fakes::Reply::withBody(bytes, "image/*"));
         return m_service->url(QString::fromLatin1(path));
+    }
+
+    // The requests the host has seen once a later picture, asked through the same loader, has failed
+    // on its answer (that one not counted); -1 when it does not. Requests the loader sent before
+    // have arrived, and answers it read before have been delivered.
+    int requestsWhenSettled() {
+        const QByteArray marker = "/settled/" + QByteArray::number(++m_roundTrips) + ".jpg";
+        m_service->route(marker, fakes::Reply::withStatus(404));
+        Outcome outcome;
+        const auto ticket =
+            load({m_service->url(QString::fromLatin1(marker)), QSize(16, 16), ImageFit::Fit, false}, outcome);
+        if (!QTest::qWaitFor([&] { return outcome.failures > 0; }, 20000))
+            return -1;
+        return m_service->requestCount() - m_roundTrips;
     }
 
     std::shared_ptr<tavio::RemoteImageTicket> load(const ImageRequest &request, Outcome &outcome) {
@@ -98,6 +114,7 @@ private Q_SLOTS:
     void init() {
         m_cacheDir = std::make_unique<QTemporaryDir>();
         m_service = std::make_unique<fakes::FakeService>();
+        m_roundTrips = 0;
         QVERIFY(m_service->listen());
         m_images = std::make_unique<fakes::FakeImages>(*m_service);
         m_fanart = m_images->addPicture("/fanart/1.jpg", QSize(1280, 720));
@@ -274,8 +291,7 @@ private Q_SLOTS:
         if (!retry) {
             QTRY_COMPARE(outcome.failures, 1);
             m_clock->advance(10s);
-            QTest::qWait(50);
-            QCOMPARE(m_service->hits(path), 1);
+            QCOMPARE(requestsWhenSettled(), 1);
             return;
         }
         for (int retryNumber = 1; retryNumber <= 3; ++retryNumber) {
@@ -362,7 +378,8 @@ private Q_SLOTS:
         QCOMPARE(m_loader->downloadsRunning(), 1);
         ticket.reset();
         QCOMPARE(m_loader->downloadsRunning(), 0);
-        QTest::qWait(600);
+        QVERIFY(m_service->waitForAnswers(1, 10000)); // the host's answer has gone out all the same
+        QCOMPARE(requestsWhenSettled(), 1);
         QCOMPARE(outcome.images + outcome.failures, 0);
 
         // Cancelled while waiting for a retry: the retry never goes out.
@@ -373,7 +390,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_clock->hasPendingWork());
         second->cancel();
         m_clock->advance(10s);
-        QTest::qWait(50);
+        QCOMPARE(requestsWhenSettled(), 2);
         QCOMPARE(m_service->hits("/fanart/down.jpg"), 1);
         QCOMPARE(failing.images + failing.failures, 0);
     }
@@ -484,8 +501,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(image->imageOpacity() < 1.0);
+        // What is checked is time passing: a minute's fade is not over a moment later. No event
+        // marks a moment, so this pause stays.
         QTest::qWait(100);
-        QVERIFY(image->imageOpacity() < 1.0); // a minute's fade
+        QVERIFY(image->imageOpacity() < 1.0);
         row->setX(-200);
         QTRY_COMPARE(image->imageOpacity(), 1.0);
     }
@@ -524,9 +543,8 @@ private Q_SLOTS:
         };
         std::unique_ptr<RemoteImageItem> item = create();
         QVERIFY2(item, qPrintable(error));
-        QTest::qWait(50);
+        QCOMPARE(requestsWhenSettled(), 0);
         QCOMPARE(item->status(), RemoteImageItem::Null);
-        QCOMPARE(m_service->requestCount(), 0);
 
         item->setUrl(m_fanart);
         QTRY_COMPARE(item->status(), RemoteImageItem::Ready);
@@ -552,7 +570,7 @@ private Q_SLOTS:
         // A URL that is not http shows the placeholder for good, without a request.
         item->setUrl(QUrl(QStringLiteral("file:///etc/hosts")));
         QTRY_COMPARE(item->status(), RemoteImageItem::Error);
-        QCOMPARE(m_service->requestCount(), 2);
+        QCOMPARE(m_service->requestCount() - m_roundTrips, 2);
     }
 };
 
