@@ -9,7 +9,9 @@ import Tavio
 // stacked: Up at the first button and Down at the last). Open it with show(); a press closes it and
 // emits triggered(index). A list of choices marks its current one (`checkedIndex`) and opens with the
 // focus on it; otherwise the focus opens on `focusIndex` (the first button unless told). Menu presses
-// `menuIndex`, or only closes with triggered(-1) when it is -1.
+// `menuIndex`, or only closes with triggered(-1) when it is -1. With `armDelay`, the keys of its
+// first moments do nothing (the alert stays up): an alert that comes up on its own, while the viewer
+// is pressing a key for the screen, must be seen before a key can close it.
 Popup {
     id: alert
 
@@ -19,6 +21,10 @@ Popup {
     property int checkedIndex: -1
     property int menuIndex: buttonTitles.length - 1
     property int focusIndex: checkedIndex >= 0 ? checkedIndex : 0
+    // How long after it comes up the alert ignores keys, in ms; 0: none.
+    property alias armDelay: arming.delay
+    // Keys act: `armDelay` has passed since it came up.
+    readonly property alias armed: arming.armed
     signal triggered(int index)
 
     property Item returnFocusTo: null
@@ -38,7 +44,10 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
 
+    ArmingTimer { id: arming }
+
     onAboutToShow: {
+        arming.start()
         const current = alert.parent ? alert.parent.Window.activeFocusItem : null
         if (current)
             alert.returnFocusTo = current
@@ -148,6 +157,9 @@ Popup {
             }
 
             Keys.onPressed: (event) => {
+                event.accepted = true // the alert keeps the focus while it is open
+                if (!alert.armed)
+                    return
                 switch (Remote.intent(event.key)) {
                 case Remote.Select:
                     alert.press(buttons.currentIndex)
@@ -178,7 +190,6 @@ Popup {
                 default:
                     break
                 }
-                event.accepted = true // the alert keeps the focus while it is open
             }
         }
     }

@@ -54,23 +54,42 @@ FocusScope {
         audioPlayer: root.model.launchSound
     }
 
-    // Made when C++ first presents an alert, not at start-up.
+    // Made when C++ first presents an alert, not at start-up. Such an alert comes up on its own, maybe
+    // while the viewer presses a key meant for the screen: its keys act only once it has been seen.
     Loader {
         id: notice
         active: false
         sourceComponent: AlertDialog {
             objectName: "alertFromCpp"
+            armDelay: 500
             onTriggered: (index) => root.model.alerts.trigger(index)
         }
     }
     // An alert waits while the viewer types in a text field, which would lose the keys to it, and
     // comes up once the field has lost the focus (or gone with its screen). A notice of the app's own
-    // (the update notice) waits for the main screen, never shows over the login form, and comes up
-    // only once the focus has rested there: a Select meant for what the viewer just moved to is
-    // never taken by it.
+    // (the update notice) never shows over the login form or the launch picture: it comes up when the
+    // main screen first appears, before the viewer acts on it; once the viewer is browsing, only when
+    // the focus has rested.
     property var heldAlert: null
     readonly property bool viewerTyping: root.Window.activeFocusItem instanceof TextInput
     onViewerTypingChanged: if (!viewerTyping) Qt.callLater(root.showHeldAlert)
+    readonly property bool mainScreenShows: root.model.appState.isLoggedIn && !launchOverlay.visible
+                                            && content.status === Loader.Ready && !!root.model.content
+                                            && root.model.content.routeName === "tabBar"
+    // A key was pressed since the main screen appeared.
+    property bool viewerActed: false
+    onMainScreenShowsChanged: {
+        root.viewerActed = false
+        if (root.mainScreenShows)
+            root.showHeldAlert()
+    }
+    Connections {
+        target: Remote
+        function onPressed(key) {
+            if (root.mainScreenShows)
+                root.viewerActed = true
+        }
+    }
     Timer {
         id: focusRest
         objectName: "noticeFocusRest"
@@ -85,15 +104,11 @@ FocusScope {
         target: root.Window.window
         function onActiveFocusItemChanged() { root.restAgain() }
     }
-    Connections {
-        target: root.model.appState
-        function onIsLoggedInChanged() { root.restAgain() }
-    }
     function showHeldAlert() {
         const alert = root.heldAlert
         if (!alert || root.viewerTyping)
             return
-        if (alert.onSettledMainScreen && (!root.model.appState.isLoggedIn || focusRest.running))
+        if (alert.onSettledMainScreen && (!root.mainScreenShows || (root.viewerActed && focusRest.running)))
             return
         root.heldAlert = null
         notice.active = true
@@ -109,8 +124,7 @@ FocusScope {
                               onSettledMainScreen: onSettledMainScreen}
             if (onSettledMainScreen)
                 focusRest.restart()
-            else
-                root.showHeldAlert()
+            root.showHeldAlert()
         }
     }
 }

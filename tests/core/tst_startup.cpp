@@ -2,6 +2,7 @@
 // keychain, the activity and launch overlays, and screenshots of each under a real display.
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
+#include "Tavio_tvOS/core/ArmingTimer.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
@@ -10,6 +11,7 @@
 #include "platform/Config.h"
 #include "platform/Device.h"
 #include "platform/Keychain.h"
+#include "platform/Scheduler.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/StuckKeyring.h"
 #include "tests/fakes/FakeCatalogue.h"
@@ -23,6 +25,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -162,6 +165,11 @@ class TestStartup : public QObject {
         const QObject *notice = m_window->findChild<QObject *>(u"alertFromCpp"_s);
         return notice && notice->property("opened").toBool();
     }
+    // The alert from C++ ignores keys for a moment after it comes up: it has been up long enough.
+    bool noticeArmed() const {
+        const QObject *notice = m_window->findChild<QObject *>(u"alertFromCpp"_s);
+        return !notice || notice->property("armed").toBool();
+    }
     // The focus is on a button of the notice (not of another alert).
     bool noticeHasTheFocus() const {
         for (const QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem()) {
@@ -170,6 +178,15 @@ class TestStartup : public QObject {
         }
         return false;
     }
+    // The focus is on a title card of the home (or inside one).
+    bool focusOnACard() const {
+        for (const QQuickItem *i = m_window->activeFocusItem(); i; i = i->parentItem()) {
+            if (i->objectName().startsWith(u"card_"_s))
+                return true;
+        }
+        return false;
+    }
+    bool noticeTakesKeys() const { return noticeHasTheFocus() && noticeArmed(); }
     // Fills the form by keys and presses the login button; the salt answer comes after `delayMs`.
     void startSlowLogin(int delayMs) {
         QTRY_COMPARE(focused(), u"usernameField"_s);
@@ -189,10 +206,11 @@ class TestStartup : public QObject {
         QTest::qWait(400); // let fades settle
         QVERIFY(m_window->grabWindow().save(shotPath(name)));
     }
-    // An alert is up (the one C++ raises, or a screen's own).
+    // An alert is up and takes keys (the one C++ raises, or a screen's own).
     bool alertShows() const {
         const QQuickItem *message = item(u"alertMessage"_s);
-        return message && message->isVisible() && item(u"alertButton0"_s) && item(u"alertButton0"_s)->hasActiveFocus();
+        return message && message->isVisible() && item(u"alertButton0"_s) &&
+               item(u"alertButton0"_s)->hasActiveFocus() && noticeArmed();
     }
     QRgb pixel(int x, int y) const { return m_window->grabWindow().pixel(x, y); }
     // The activity card, white, in the middle of the screen.
@@ -266,16 +284,16 @@ private slots:
     }
 
     // The update notice that comes while the login runs waits for the main screen, and comes up
-    // there once its focus has rested; Select closes it, and the main screen has the focus.
+    // when it appears; Select closes it, and the main screen has the focus.
     void noticeWaitsForTheMainScreenAfterALogin() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
         startSlowLogin(1500);
         presentNotice();
-        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
         QVERIFY(!noticeOpen());
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(noticeHasTheFocus(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), 20000);
         QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
         QTRY_VERIFY(!noticeOpen());
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
@@ -289,7 +307,7 @@ private slots:
         QVERIFY2(start(), qPrintable(m_startProblem));
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
         presentNotice();
-        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_VERIFY(noticeTakesKeys());
         m_root->appState()->setIsLoggedIn(false);
         QCOMPARE(routeName(), u"login"_s);
         QTRY_VERIFY(item(u"usernameField"_s));
@@ -324,6 +342,80 @@ private slots:
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QTRY_VERIFY(noticeHasTheFocus());
         shoot(u"main-update-notice"_s);
+        QTRY_VERIFY(noticeTakesKeys());
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(!noticeOpen());
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+    }
+
+    // The notice comes up on its own, maybe under a press meant for the screen: keys in its first
+    // half second do nothing and it stays up (so the viewer sees why the screen did not act); after
+    // that, Select closes it. The notice's clock is virtual.
+    void noticeIgnoresKeysUntilSeen_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Select at once") << int(Qt::Key_Return) << 0 << false;
+        QTest::newRow("Select at 100 ms") << int(Qt::Key_Return) << 100 << false;
+        QTest::newRow("Select at 300 ms") << int(Qt::Key_Return) << 300 << false;
+        QTest::newRow("Select at 700 ms") << int(Qt::Key_Return) << 700 << true;
+        QTest::newRow("Menu at 100 ms") << int(Qt::Key_Escape) << 100 << false;
+    }
+    void noticeIgnoresKeysUntilSeen() {
+        QFETCH(int, key);
+        QFETCH(int, afterMs);
+        QFETCH(bool, closes);
+        platform::VirtualTimeScheduler clock;
+        ArmingTimer::setSchedulerForTesting(&clock);
+        const auto realClock = qScopeGuard([] { ArmingTimer::setSchedulerForTesting(nullptr); });
+        storeLogin(true);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY(focusOnACard());
+        presentNotice();
+        QTRY_VERIFY(noticeHasTheFocus());
+        clock.advance(std::chrono::milliseconds(afterMs));
+        QTest::keyClick(m_window, Qt::Key(key));
+        // A press acts at once: an alert that closes has begun to close on return.
+        QCOMPARE(noticeOpen(), !closes);
+        if (!closes) {
+            QVERIFY(noticeHasTheFocus());
+            clock.advance(std::chrono::milliseconds(700 - afterMs));
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QVERIFY(!noticeOpen());
+        }
+        // The key reached nothing under the notice: the viewer is back on a card of the home.
+        QTRY_VERIFY(focusOnACard());
+        QVERIFY(!item(u"detailPage"_s));
+        QCOMPARE(routeName(), u"tabBar"_s);
+    }
+
+    // The notice pending at start never comes over the launch picture: it comes up when the main
+    // screen appears, before the viewer acts on it.
+    void noticeComesUpWhenTheMainScreenAppears() {
+        storeLogin(true);
+        QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        presentNotice();
+        QTest::qWait(1500); // longer than a focus rest: nothing else would bring the notice up
+        QVERIFY(!noticeOpen());
+        QQuickItem *launch = item(u"launchOverlay"_s);
+        launch->setProperty("isVisible", false);
+        QTRY_VERIFY(noticeHasTheFocus());
+        QVERIFY(!launch->isVisible());
+    }
+
+    // Once the viewer is browsing, the notice waits until the focus has rested.
+    void noticeWaitsForTheFocusToRestWhileTheViewerBrowses() {
+        storeLogin(true);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTest::keyClick(m_window, Qt::Key_Down);
+        presentNotice();
+        QVERIFY(!noticeOpen()); // not at once: the viewer has acted
+        QTRY_VERIFY(noticeTakesKeys());
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_VERIFY(!noticeOpen());
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
@@ -347,6 +439,7 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Down);
         QTRY_VERIFY(noticeHasTheFocus());
         shoot(u"login-held-alert"_s);
+        QTRY_VERIFY(noticeTakesKeys());
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(focused(), u"loginButton"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);
