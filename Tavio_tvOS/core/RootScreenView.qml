@@ -76,7 +76,8 @@ FocusScope {
     readonly property bool mainScreenShows: root.model.appState.isLoggedIn && !launchOverlay.visible
                                             && content.status === Loader.Ready && !!root.model.content
                                             && root.model.content.routeName === "tabBar"
-    // A key was pressed since the main screen appeared.
+    // A key was pressed since the main screen appeared. A press also puts off a notice waiting for
+    // the focus to rest: one that came up mid-press would take the release from a card's Select.
     property bool viewerActed: false
     onMainScreenShowsChanged: {
         root.viewerActed = false
@@ -88,6 +89,7 @@ FocusScope {
         function onPressed(key) {
             if (root.mainScreenShows)
                 root.viewerActed = true
+            root.restAgain()
         }
     }
     Timer {
