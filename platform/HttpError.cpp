@@ -8,7 +8,7 @@ QString ParameterEncodingError::description() const {
 
 QString RedirectRefusedError::description() const {
     return QStringLiteral("The answer redirects to %1, where this request may not go: %2.")
-        .arg(location.toString(), reason);
+        .arg(location.isValid() ? location.toString() : received, reason);
 }
 
 QString ResponseTooLargeError::description() const {

@@ -20,6 +20,9 @@ struct TransportError {
 struct RedirectRefusedError {
     QUrl location;  // where the answer pointed, without its query, user info and fragment
     QString reason; // why it is not followed
+    // The Location as it came, when it names no address (`location` is then invalid): without its
+    // query and user info, and cut short when long.
+    QString received;
     // "The answer redirects to https://other.example/x, where this request may not go: <reason>."
     QString description() const;
     bool operator==(const RedirectRefusedError &) const = default;

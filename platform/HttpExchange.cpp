@@ -88,6 +88,27 @@ QUrl shownLocation(const QUrl &url) {
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment);
 }
 
+// A Location that names no address, as an error may show it: as it came, but without what may hold
+// secrets (the query, the user info) and cut short when long.
+QString shownReceived(const QByteArray &location) {
+    constexpr qsizetype kShown = 200;
+    QString text = QString::fromUtf8(location.trimmed());
+    for (const QChar end : {QLatin1Char('?'), QLatin1Char('#')}) {
+        if (const qsizetype at = text.indexOf(end); at >= 0)
+            text.truncate(at);
+    }
+    const qsizetype authority = text.indexOf(QLatin1String("//"));
+    if (authority >= 0) {
+        const qsizetype end = text.indexOf(QLatin1Char('/'), authority + 2);
+        const qsizetype at = text.lastIndexOf(QLatin1Char('@'), end < 0 ? -1 : end);
+        if (at > authority)
+            text.remove(authority + 2, at - authority - 1);
+    }
+    if (text.size() > kShown)
+        text = text.left(kShown) + QChar(0x2026);
+    return text;
+}
+
 } // namespace
 
 HttpExchange::HttpExchange(QNetworkAccessManager *manager, HttpRequest request, Options options, QObject *parent)
@@ -102,16 +123,40 @@ HttpExchange::~HttpExchange() {
 }
 
 void HttpExchange::start() {
-    if (m_options.deadlineMs > 0) {
-        m_deadline = new QTimer(this);
-        m_deadline->setSingleShot(true);
-        connect(m_deadline, &QTimer::timeout, this, [this] {
-            m_timedOut = true;
-            abort();
-        });
-        m_deadline->start(m_options.deadlineMs);
-    }
+    m_deadline = startTimeout(m_options.deadlineMs);
+    m_headDeadline = startTimeout(m_options.headDeadlineMs);
     sendHop();
+}
+
+QTimer *HttpExchange::startTimeout(int ms) {
+    if (ms <= 0)
+        return nullptr;
+    auto *timer = new QTimer(this);
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, [this] {
+        m_timedOut = true;
+        abort();
+    });
+    timer->start(ms);
+    return timer;
+}
+
+void HttpExchange::stopTimeouts() {
+    for (QTimer *timer : {m_deadline, m_headDeadline}) {
+        if (timer)
+            timer->stop();
+    }
+}
+
+qint64 HttpExchange::headWindow() const {
+    return m_options.readBufferBytes > 0 ? std::min(m_options.readBufferBytes, kHeadWindowBytes) : kHeadWindowBytes;
+}
+
+qint64 HttpExchange::hopLimit() const {
+    if (!m_redirecting)
+        return m_options.maxBodyBytes;
+    return m_options.maxBodyBytes >= 0 ? std::min(m_options.maxBodyBytes, kMaxRedirectBodyBytes)
+                                       : kMaxRedirectBodyBytes;
 }
 
 void HttpExchange::abort() {
@@ -125,36 +170,41 @@ void HttpExchange::sendHop() {
     m_body.clear();
     QNetworkReply *reply = dispatch(m_manager, m_request, m_options.transferTimeoutMs, m_options.plainGet);
     m_reply = reply;
-    if (m_options.readBufferBytes > 0) {
-        // The network stack's reader of the hop takes the limit only once it exists, which may be on
-        // a later turn: set again then (and at the answer's head, below), or the socket is read
-        // into memory as fast as the host sends.
-        reply->setReadBufferSize(m_options.readBufferBytes);
-        QMetaObject::invokeMethod(
-            reply, [reply, bytes = m_options.readBufferBytes] { reply->setReadBufferSize(bytes); },
-            Qt::QueuedConnection);
-    }
+    // The network stack's reader of the hop takes the limit only once it exists, which may be on a
+    // later turn: set again then (and at the answer's head, below), or the socket is read into
+    // memory as fast as the host sends.
+    reply->setReadBufferSize(headWindow());
+    QMetaObject::invokeMethod(
+        reply,
+        [self = QPointer(this), reply] {
+            if (self && self->m_reply == reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+                reply->setReadBufferSize(self->headWindow());
+        },
+        Qt::QueuedConnection);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpExchange::hopHeaders);
     // Throttled, but it counts what a caller that reads the body itself has taken.
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64) {
-        if (m_options.maxBodyBytes >= 0 && received > m_options.maxBodyBytes)
-            refuseTooLarge();
+        if (const qint64 limit = hopLimit(); limit >= 0 && received > limit)
+            refuseTooLarge(limit);
     });
     connect(reply, &QIODevice::readyRead, this, &HttpExchange::hopData);
     connect(reply, &QNetworkReply::finished, this, &HttpExchange::hopFinished);
 }
 
 void HttpExchange::hopHeaders() {
-    // Set again now that the network stack's reader of the hop surely exists.
-    if (m_options.readBufferBytes > 0)
-        m_reply->setReadBufferSize(m_options.readBufferBytes);
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_redirecting = isFollowedRedirect(status) && m_reply->hasRawHeader("Location");
+    // Set again now that the network stack's reader of the hop surely exists: the small window for
+    // a redirect's body, the caller's read buffer for the answer it takes.
+    m_reply->setReadBufferSize(m_redirecting ? headWindow() : std::max<qint64>(m_options.readBufferBytes, 0));
     const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (m_options.maxBodyBytes >= 0 && length.isValid() && length.toLongLong() > m_options.maxBodyBytes)
-        return refuseTooLarge();
-    if (!m_redirecting && status != 0)
+    if (const qint64 limit = hopLimit(); limit >= 0 && length.isValid() && length.toLongLong() > limit)
+        return refuseTooLarge(limit);
+    if (!m_redirecting && status != 0) {
+        if (m_headDeadline)
+            m_headDeadline->stop();
         Q_EMIT headersReceived();
+    }
 }
 
 // Takes what the network stack holds of the hop's body, so that it reads on.
@@ -174,17 +224,18 @@ void HttpExchange::hopData() {
             m_hopBytes += bytes.size();
             m_body += bytes;
         }
-        if (m_options.maxBodyBytes >= 0 && m_hopBytes > m_options.maxBodyBytes)
-            return refuseTooLarge();
+        if (const qint64 limit = hopLimit(); limit >= 0 && m_hopBytes > limit)
+            return refuseTooLarge(limit);
         if (m_hopBytes == before)
             break;
     }
 }
 
-void HttpExchange::refuseTooLarge() {
+void HttpExchange::refuseTooLarge(qint64 limit) {
     if (m_tooLarge || !m_reply || m_finished)
         return;
     m_tooLarge = true;
+    m_tooLargeLimit = limit;
     m_body.clear();
     m_reply->abort(); // finishes the hop, and so the exchange
 }
@@ -194,17 +245,17 @@ void HttpExchange::hopFinished() {
     if (!m_tooLarge && !m_timedOut)
         hopData();
     if (m_tooLarge) {
-        m_refusal = Error(ResponseTooLargeError{reply->url().host(), m_options.maxBodyBytes});
+        m_refusal = Error(ResponseTooLargeError{reply->url().host(), m_tooLargeLimit});
         m_finished = true;
-        if (m_deadline)
-            m_deadline->stop();
+        stopTimeouts();
         Q_EMIT finished();
         return;
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (!m_timedOut && reply->error() == QNetworkReply::NoError && isFollowedRedirect(status) &&
         reply->hasRawHeader("Location")) {
-        const QUrl to = redirectTarget(m_request.url, reply->rawHeader("Location"));
+        const QByteArray location = reply->rawHeader("Location");
+        const QUrl to = redirectTarget(m_request.url, location);
         std::optional<QString> refused;
         if (m_redirects >= kMaximumRedirects)
             refused = QStringLiteral("the request has already been redirected %1 times").arg(kMaximumRedirects);
@@ -218,11 +269,11 @@ void HttpExchange::hopFinished() {
             sendHop();
             return;
         }
-        m_refusal = Error(RedirectRefusedError{shownLocation(to), *refused});
+        m_refusal = Error(
+            RedirectRefusedError{shownLocation(to), *refused, to.isValid() ? QString() : shownReceived(location)});
     }
     m_finished = true;
-    if (m_deadline)
-        m_deadline->stop();
+    stopTimeouts();
     Q_EMIT finished();
 }
 

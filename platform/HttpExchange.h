@@ -34,9 +34,13 @@ public:
         // The whole exchange, every hop and the last byte, ends with a time-out (error() is
         // TimeoutError) after this long; 0: no limit.
         int deadlineMs = 0;
+        // The final answer's head (after every redirect) comes within this long, or the exchange
+        // ends with a time-out as above; 0: no limit. For an answer whose body has no bound in time.
+        int headDeadlineMs = 0;
         // The most body bytes one answer may have: once its announced length (Content-Length) or the
         // bytes that came pass it, the hop is aborted, the rest is never read, and refusal() is a
-        // ResponseTooLargeError. Negative: no limit.
+        // ResponseTooLargeError. Negative: no limit. An answer that redirects has at most
+        // kMaxRedirectBodyBytes, whatever this says.
         qint64 maxBodyBytes = -1;
         // The most answer bytes the network stack holds unread before it stops reading the socket.
         qint64 readBufferBytes = kReadBufferBytes;
@@ -50,6 +54,12 @@ public:
         bool plainGet = false;
     };
     static constexpr qint64 kReadBufferBytes = 256 * 1024;
+    // Nobody reads the body of an answer that redirects, so its length only costs time and memory.
+    static constexpr qint64 kMaxRedirectBodyBytes = 64 * 1024;
+    // Until a hop's head has told whether it redirects, the network stack holds at most this much of
+    // its body unread. A body sent in tiny pieces crosses from the network stack's thread in one
+    // event per piece, so this also bounds the events (and their memory) waiting for this thread.
+    static constexpr qint64 kHeadWindowBytes = 16 * 1024;
 
     HttpExchange(QNetworkAccessManager *manager, HttpRequest request, Options options, QObject *parent = nullptr);
     ~HttpExchange() override;
@@ -85,7 +95,12 @@ private:
     void hopHeaders();
     void hopData();
     void hopFinished();
-    void refuseTooLarge();
+    void refuseTooLarge(qint64 limit);
+    // The most body bytes the hop in flight may have; negative: no limit.
+    qint64 hopLimit() const;
+    qint64 headWindow() const;
+    QTimer *startTimeout(int ms);
+    void stopTimeouts();
 
     QNetworkAccessManager *m_manager;
     HttpRequest m_request;
@@ -95,6 +110,8 @@ private:
     QByteArray m_body;
     qint64 m_hopBytes = 0; // body bytes of the hop in flight taken so far
     QTimer *m_deadline = nullptr;
+    QTimer *m_headDeadline = nullptr;
+    qint64 m_tooLargeLimit = 0;
     int m_redirects = 0;
     bool m_tooLarge = false;
     bool m_timedOut = false;

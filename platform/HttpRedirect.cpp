@@ -1,5 +1,7 @@
 #include "platform/HttpRedirect.h"
 
+#include <QStringDecoder>
+
 namespace platform {
 
 namespace {
@@ -24,7 +26,9 @@ QString originOf(const QUrl &url) {
 std::optional<QString> redirectRefusal(const QUrl &from, const QUrl &to, bool carriesCredentials) {
     const QString fromScheme = from.scheme().toLower();
     const QString toScheme = to.scheme().toLower();
-    if (!to.isValid() || to.host().isEmpty() || !isWebScheme(toScheme))
+    if (!to.isValid())
+        return QStringLiteral("it is no address that can be followed");
+    if (to.host().isEmpty() || !isWebScheme(toScheme))
         return QStringLiteral("only http and https addresses are followed");
     if (fromScheme == QLatin1String("https") && toScheme == QLatin1String("http"))
         return QStringLiteral("it leads from https down to plain http");
@@ -42,7 +46,13 @@ QUrl redirectTarget(const QUrl &from, const QByteArray &location) {
     const QByteArray trimmed = location.trimmed();
     if (trimmed.isEmpty())
         return {};
-    const QUrl relative = QUrl::fromEncoded(trimmed, QUrl::StrictMode);
+    // UTF-8 as browsers read it; other bytes above ASCII are kept as they came, percent-encoded.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(trimmed);
+    if (utf8.hasError())
+        text = QString::fromLatin1(trimmed.toPercentEncoding(QByteArrayLiteral(":/?#[]@!$&'()*+,;=%~")));
+    // Tolerant: spaces, "|" and the like are percent-encoded instead of failing the whole URL.
+    const QUrl relative(text, QUrl::TolerantMode);
     if (!relative.isValid())
         return {};
     return from.resolved(relative);

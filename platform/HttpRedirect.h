@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The redirects every request of the app follows. Whoever else follows a redirect for the app (a
-// stream link before the player is given it) asks the same rule, hop by hop:
+// The rule for the redirects every request of the app follows: the services' requests, the pictures
+// and the player's stream link, each hop asked by the one follower (HttpExchange):
 // - only to an absolute http or https URL with a host;
 // - never from https down to http;
 // - a request that carries credentials (a token, key or password in its URL, headers or body) stays
@@ -22,8 +22,10 @@ inline constexpr int kMaximumRedirects = 20;
 // Whether an answer with this status sends the request on to its Location: 301, 302, 303, 307, 308.
 bool isFollowedRedirect(int status);
 
-// Where an answer's Location header sends a request to `from`: resolved against it, as the server
-// wrote it (percent-encoded). An empty or unreadable header gives an invalid URL.
+// Where an answer's Location header sends a request to `from`, resolved against it. Read as browsers
+// read it: hosts that put file names in it unescaped exist, so a space, a "|" or a non-ASCII letter
+// is taken and percent-encoded; the rule above still judges the scheme, host and port it names. An
+// empty header or one that names no address (a broken host or port) gives an invalid URL.
 QUrl redirectTarget(const QUrl &from, const QByteArray &location);
 
 // The request that follows `request` to `to` after an answer with `status`, as browsers make it:

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -28,6 +29,9 @@ constexpr qint64 kReplyBufferLimit = 512 * 1024; // and inside the network stack
 constexpr qsizetype kHeadLength = 1024;          // what tells a video from text
 constexpr qsizetype kCompactAfter = 256 * 1024;  // read bytes dropped from the front past this
 constexpr int kReconnects = 1;                   // per break of an answer that had brought bytes
+// How long a request waits for its answer's head, redirects included; the body has no bound in time.
+constexpr int kHeadDeadlineMs = 45000;
+std::atomic<int> headDeadlineMs{kHeadDeadlineMs};
 
 // The players' network thread with its own access manager.
 platform::NetworkThread *networkThread() {
@@ -63,14 +67,18 @@ std::optional<std::pair<qint64, qint64>> contentRange(const QByteArray &value) {
 // signed link.
 PlaybackFailure failureOf(const platform::HttpExchange &exchange, QNetworkReply::NetworkError error,
                           const QVariant &status) {
-    // A redirect the rule refused (out of http(s), or from https down to http); a loop of them
-    // leads nowhere.
-    if (const auto &refusal = exchange.refusal(); refusal && refusal->is<platform::RedirectRefusedError>()) {
+    // A redirect the rule refused (out of http(s), or from https down to http, or to no address at
+    // all); a loop of them leads nowhere.
+    const auto &refusal = exchange.refusal();
+    if (refusal && refusal->is<platform::RedirectRefusedError>()) {
         const QUrl &to = refusal->as<platform::RedirectRefusedError>()->location;
         return platform::redirectRefusal(exchange.request().url, to, false)
                    ? PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb)
                    : PlaybackFailure::of(PlaybackFailure::Kind::unreachable);
     }
+    // Cut off: a redirect's body past its bound, or a head that did not come in time.
+    if (refusal || error == QNetworkReply::TimeoutError)
+        return PlaybackFailure::of(PlaybackFailure::Kind::unreachable);
     if (error == QNetworkReply::ProtocolUnknownError)
         return PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb);
     if (status.isValid() && status.toInt() != 200 && status.toInt() != 206)
@@ -215,6 +223,7 @@ void MediaLinkReader::State::send(const std::shared_ptr<State> &self, quint64 id
     // the rule of every request still holds: within http(s), never from https down to http.
     options.carriesCredentials = false;
     options.transferTimeoutMs = int(platform::HttpClient::transferTimeout().count());
+    options.headDeadlineMs = headDeadlineMs.load();
     options.readBufferBytes = kReplyBufferLimit;
     options.keepsBody = false; // read into the buffer below as libVLC takes it
     options.plainGet = true;
@@ -327,6 +336,10 @@ void MediaLinkReader::interrupt() {
 void MediaLinkReader::resume() {
     std::lock_guard lock(m_state->mutex);
     m_state->interrupted = false;
+}
+
+void MediaLinkReader::setHeadDeadlineForTesting(std::chrono::milliseconds deadline) {
+    headDeadlineMs.store(deadline.count() > 0 ? int(std::min<qint64>(deadline.count(), INT_MAX)) : kHeadDeadlineMs);
 }
 
 std::optional<PlaybackFailure> MediaLinkReader::failure() const {

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,10 @@ public:
     void resume();
     // Why the link could not be opened; none while it reads or after an interrupt.
     std::optional<PlaybackFailure> failure() const;
+
+    // An answer's head, redirects included, comes within 45 s or the request fails as unanswered.
+    // Tests shorten that for the requests started from now on; zero or negative restores it.
+    static void setHeadDeadlineForTesting(std::chrono::milliseconds deadline);
 
     struct State;
 

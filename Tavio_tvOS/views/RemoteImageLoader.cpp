@@ -237,6 +237,7 @@ void RemoteImageLoader::start(const std::shared_ptr<RemoteImageTicket> &ticket) 
         // rule of every request; a picture carries nothing of the viewer's.
         platform::HttpExchange::Options options;
         options.maxBodyBytes = platform::kMaxImageBytes;
+        options.deadlineMs = int(m_downloadDeadline.count());
         options.plainGet = true;
         download->exchange = new platform::HttpExchange(m_network, request, options, this);
         connect(download->exchange, &platform::HttpExchange::finished, this,

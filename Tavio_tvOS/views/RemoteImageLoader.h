@@ -90,6 +90,9 @@ public:
     // How long a decoded picture stays in memory after it was handed out, and how much at most.
     static constexpr platform::Milliseconds kKeepDecoded{2000};
     static constexpr qint64 kKeepDecodedBytes = 32ll * 1024 * 1024;
+    // How long one download may take in all, its redirects and its last byte included, before it
+    // fails as a time-out: a picture that trickles in never holds a connection for long.
+    static constexpr platform::Milliseconds kDownloadDeadline{45000};
 
     // `cacheDir`: folder of the disk cache; `scheduler`: where retries wait (virtual time in tests).
     // The screen the pictures are for is the primary screen's, read now.
@@ -102,6 +105,9 @@ public:
     static RemoteImageLoader &shared();
     // Tests and benchmarks put a loader of their own in place (not owned); nullptr restores the default.
     static void setShared(RemoteImageLoader *loader);
+
+    // Tests of a trickling picture shorten the deadline of the downloads started from now on.
+    void setDownloadDeadline(platform::Milliseconds deadline) { m_downloadDeadline = deadline; }
 
     // Only absolute http and https URLs with a host are ever requested.
     static bool isLoadable(const QUrl &url);
@@ -142,6 +148,7 @@ private:
     static void fail(const std::shared_ptr<RemoteImageTicket> &ticket);
 
     platform::Scheduler &m_scheduler;
+    platform::Milliseconds m_downloadDeadline = kDownloadDeadline;
     QNetworkAccessManager *m_network = nullptr;
     QNetworkDiskCache *m_disk = nullptr;
     std::unique_ptr<QThreadPool> m_decoders;

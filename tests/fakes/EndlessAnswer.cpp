@@ -6,12 +6,6 @@
 
 namespace fakes {
 
-namespace {
-
-constexpr qint64 kChunk = 64 * 1024;
-
-} // namespace
-
 EndlessAnswer::EndlessAnswer(QByteArray contentType, QObject *parent)
     : QObject(parent), m_server(new QTcpServer(this)), m_contentType(std::move(contentType)) {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
@@ -23,10 +17,12 @@ EndlessAnswer::EndlessAnswer(QByteArray contentType, QObject *parent)
             });
             auto head = std::make_shared<QByteArray>();
             auto answering = std::make_shared<bool>(false);
-            const QByteArray chunk = QByteArray::number(kChunk, 16) + "\r\n" + QByteArray(kChunk, 'x') + "\r\n";
+            const QByteArray chunk =
+                QByteArray::number(m_chunkBytes, 16) + "\r\n" + QByteArray(m_chunkBytes, 'x') + "\r\n";
             // One more chunk whenever the socket has handed the last on.
             const auto more = [this, socket, chunk] {
-                if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState)
+                if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState ||
+                    m_chunkBytes <= 0)
                     return;
                 if (m_sent.load() >= kGiveUpBytes) {
                     socket->write("0\r\n\r\n");
@@ -46,8 +42,9 @@ EndlessAnswer::EndlessAnswer(QByteArray contentType, QObject *parent)
                 if (*answering || !head->contains("\r\n\r\n"))
                     return;
                 ++m_requests;
-                socket->write("HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType +
-                              "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
+                const QByteArray status =
+                    m_head.isEmpty() ? "HTTP/1.1 200 OK\r\nContent-Type: " + m_contentType : m_head;
+                socket->write(status + "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n");
                 socket->flush();
                 *answering = true; // counted from here: the head above is no body
                 more();

@@ -122,6 +122,10 @@ private Q_SLOTS:
     void closedUnansweredIsSentOnce();
     void anEndlessAnswerStopsNearItsLimit();
     void aTricklingAnswerEndsAtTheDeadline();
+    void locationsAreReadAsBrowsersReadThem_data();
+    void locationsAreReadAsBrowsersReadThem();
+    void aRedirectsBodyIsBoundWhateverTheTargetReads_data();
+    void aRedirectsBodyIsBoundWhateverTheTargetReads();
 
 private:
     TestTarget target(const QByteArray &path) const {
@@ -679,6 +683,100 @@ void TestHttpProvider::aTricklingAnswerEndsAtTheDeadline() {
     QVERIFY(whole.wait(20000));
     QVERIFY2(whole.finished(), qPrintable(whole.error() ? whole.error()->description() : QString()));
     QCOMPARE(whole.lastValue()->data.size(), 300);
+}
+
+// Over real HTTP: a Location with a file name written unescaped (a space, a "|", letters beyond
+// ASCII) is followed percent-encoded, as browsers follow it, while the rule still judges where it
+// leads; one that names no address fails naming what came, without its query or user info.
+void TestHttpProvider::locationsAreReadAsBrowsersReadThem_data() {
+    QTest::addColumn<QByteArray>("location"); // "PORT" stands for the service's port
+    QTest::addColumn<bool>("credentials");
+    QTest::addColumn<QByteArray>("arrives"); // the raw path that gets the request; empty: none
+    QTest::addColumn<QString>("refusal");    // the error's description when none
+    QTest::newRow("space") << QByteArray("/a b.mp4") << false << QByteArray("/a%20b.mp4") << QString();
+    QTest::newRow("letters beyond ASCII, space and a query")
+        << QByteArray("http://127.0.0.1:PORT/Pel\xC3\xAD\xC5\xA1ky 1.mkv?t=1") << false
+        << QByteArray("/Pel%C3%AD%C5%A1ky%201.mkv") << QString();
+    QTest::newRow("bar") << QByteArray("/x|y.mp4") << false << QByteArray("/x%7Cy.mp4") << QString();
+    QTest::newRow("already encoded") << QByteArray("/a%20b.mp4") << false << QByteArray("/a%20b.mp4") << QString();
+    QTest::newRow("a byte that is no UTF-8")
+        << QByteArray("/caf\xE9.mp4") << false << QByteArray("/caf%E9.mp4") << QString();
+    QTest::newRow("same origin, space, credentials")
+        << QByteArray("/a b.mp4") << true << QByteArray("/a%20b.mp4") << QString();
+    QTest::newRow("other host, space, credentials")
+        << QByteArray("http://localhost:PORT/a b.mp4") << true << QByteArray()
+        << QStringLiteral("The answer redirects to http://localhost:PORT/a b.mp4, where this request may not go: the "
+                          "request carries credentials, which go nowhere but to http://127.0.0.1:PORT.");
+    QTest::newRow("unclosed IPv6 host")
+        << QByteArray("http://[::1") << false << QByteArray()
+        << QStringLiteral("The answer redirects to http://[::1, where this request may not go: it is no address "
+                          "that can be followed.");
+    QTest::newRow("port out of range")
+        << QByteArray("http://127.0.0.1:99999/") << false << QByteArray()
+        << QStringLiteral("The answer redirects to http://127.0.0.1:99999/, where this request may not go: it is no "
+                          "address that can be followed.");
+    QTest::newRow("no address, with user info and a query")
+        << QByteArray("http://me:secret@[::1/x?wst=secret") << false << QByteArray()
+        << QStringLiteral("The answer redirects to http://[::1/x, where this request may not go: it is no address "
+                          "that can be followed.");
+}
+
+void TestHttpProvider::locationsAreReadAsBrowsersReadThem() {
+    QFETCH(QByteArray, location);
+    QFETCH(bool, credentials);
+    QFETCH(QByteArray, arrives);
+    QFETCH(QString, refusal);
+    const QByteArray port = QByteArray::number(m_service->baseUrl().port());
+    location.replace("PORT", port);
+    refusal.replace(QLatin1String("PORT"), QString::fromLatin1(port));
+    m_service->route("/start", Reply::withStatus(302).header("Location", location));
+    for (const QByteArray path : {"/a%20b.mp4", "/Pel%C3%AD%C5%A1ky%201.mkv", "/x%7Cy.mp4", "/caf%E9.mp4"})
+        m_service->route(path, Reply::withBody("here"));
+    TestTarget start = target("/start");
+    start.credentials = credentials;
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(start));
+    QVERIFY(recorder.wait());
+    if (!arrives.isEmpty()) {
+        QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
+        QCOMPARE(recorder.lastValue()->data, QByteArray("here"));
+        QCOMPARE(m_service->lastRequest().path(), arrives);
+        return;
+    }
+    const HttpError error = httpError(recorder);
+    QVERIFY2(error.error && error.error->is<RedirectRefusedError>(), qPrintable(error.description()));
+    QCOMPARE(error.error->description(), refusal);
+    QVERIFY(settled()); // nothing went out to where it pointed
+    QCOMPARE(m_service->requestCount(), 2);
+}
+
+// An answer that redirects has a body nobody reads: past 64 KB it fails, however much the target
+// reads of an answer, and the transfer stops, also when the body comes a byte at a time.
+void TestHttpProvider::aRedirectsBodyIsBoundWhateverTheTargetReads_data() {
+    QTest::addColumn<qint64>("chunkBytes");
+    QTest::newRow("64 KB pieces") << qint64(64 * 1024);
+    QTest::newRow("a byte at a time") << qint64(1);
+}
+
+void TestHttpProvider::aRedirectsBodyIsBoundWhateverTheTargetReads() {
+    QFETCH(qint64, chunkBytes);
+    m_service->route("/elsewhere", Reply::withBody("moved"));
+    fakes::EndlessAnswer endless;
+    endless.setHead("HTTP/1.1 302 Found\r\nLocation: " + m_service->url(QStringLiteral("/elsewhere")).toEncoded());
+    endless.setChunkBytes(chunkBytes);
+    QVERIFY(endless.listen());
+    TestTarget page(endless.url({}), "/page");
+    page.maxBytes = 64 * 1024 * 1024;
+    Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(page));
+    QVERIFY(recorder.wait(30000));
+    const HttpError error = httpError(recorder);
+    QVERIFY2(error.error && error.error->is<ResponseTooLargeError>(), qPrintable(error.description()));
+    QCOMPARE(error.description(),
+             QStringLiteral("The answer of 127.0.0.1 is larger than the 64 KB this request reads."));
+    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000); // the transfer stopped
+    // Beyond the bound: the read buffer and what the system's socket buffers hold; far below the
+    // target's own limit.
+    QVERIFY2(endless.bytesSent() < 16 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
+    QCOMPARE(m_service->hits("/elsewhere"), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)

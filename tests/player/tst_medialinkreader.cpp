@@ -3,6 +3,7 @@
 // which redirects it follows, and which starts of an answer count as text (refused) rather than a
 // video.
 #include "Tavio_tvOS/player/MediaLinkReader.h"
+#include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/fakes/TlsHost.h"
 
@@ -185,6 +186,94 @@ private Q_SLOTS:
         QCOMPARE(reading.reader.failure(), tavio::PlaybackFailure::of(tavio::PlaybackFailure::Kind::leftTheWeb));
         QCOMPARE(plain.hits("/clip.mp4"), plainBefore);
         QCOMPARE(elsewhere.requests(), 0);
+    }
+
+    // A Location with a file name written unescaped is followed percent-encoded, as browsers follow
+    // it; one that names no address fails as one the player does not open.
+    void locationsAreReadAsBrowsersReadThem_data() {
+        QTest::addColumn<QByteArray>("location"); // "BASE" stands for the service's address
+        QTest::addColumn<QByteArray>("arrives");  // the raw path that gets the request; empty: none
+        QTest::newRow("space") << QByteArray("/a b.mp4") << QByteArray("/a%20b.mp4");
+        QTest::newRow("letters beyond ASCII, space and a query")
+            << QByteArray("BASE/Pel\xC3\xAD\xC5\xA1ky 1.mkv?t=1") << QByteArray("/Pel%C3%AD%C5%A1ky%201.mkv");
+        QTest::newRow("bar") << QByteArray("/x|y.mp4") << QByteArray("/x%7Cy.mp4");
+        QTest::newRow("unclosed IPv6 host") << QByteArray("http://[::1") << QByteArray();
+        QTest::newRow("port out of range") << QByteArray("http://127.0.0.1:99999/") << QByteArray();
+    }
+    void locationsAreReadAsBrowsersReadThem() {
+        QFETCH(QByteArray, location);
+        QFETCH(QByteArray, arrives);
+        fakes::FakeService &service = m_server.service();
+        location.replace("BASE", service.baseUrl().toEncoded());
+        service.route("/unescaped.mp4", fakes::Reply::withStatus(302).header("Location", location));
+        for (const QByteArray path : {"/a%20b.mp4", "/Pel%C3%AD%C5%A1ky%201.mkv", "/x%7Cy.mp4"})
+            service.route(path, [this](const fakes::RecordedRequest &request) { return ranged(request, m_data); });
+        service.clearRequests();
+        Reading reading(service.url(QStringLiteral("/unescaped.mp4")));
+        std::atomic<int> opened{-1};
+        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 20000);
+        libvlc.join();
+        if (arrives.isEmpty()) {
+            QCOMPARE(opened.load(), 0);
+            QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb));
+            QCOMPARE(service.requestCount(), 1);
+            return;
+        }
+        QCOMPARE(opened.load(), 1);
+        QCOMPARE(reading.readAll(64 * 1024).left(64 * 1024), m_data.left(64 * 1024));
+        QCOMPARE(service.requests().at(1).path(), arrives);
+    }
+
+    // A redirect whose body never ends, sent as fast as it is read or a byte at a time, fails the
+    // link once its body passes the little a redirect may have: the host has sent little, and the
+    // connection is closed.
+    void redirectWithAnEndlessBodyFails_data() {
+        QTest::addColumn<qint64>("chunkBytes");
+        QTest::newRow("64 KB pieces") << qint64(64 * 1024);
+        QTest::newRow("a byte at a time") << qint64(1);
+    }
+    void redirectWithAnEndlessBodyFails() {
+        QFETCH(qint64, chunkBytes);
+        fakes::FakeService &service = m_server.service();
+        service.serveFile("/clip.mp4", m_data);
+        const int before = service.hits("/clip.mp4");
+        fakes::EndlessAnswer endless;
+        endless.setHead("HTTP/1.1 302 Found\r\nLocation: " + service.url(QStringLiteral("/clip.mp4")).toEncoded());
+        endless.setChunkBytes(chunkBytes);
+        QVERIFY(endless.listen());
+        Reading reading(endless.url(QStringLiteral("/moved.mp4")));
+        std::atomic<int> opened{-1};
+        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 30000);
+        libvlc.join();
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::unreachable));
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000);
+        // The bound, and what the read buffer and the system's socket buffers hold beyond it.
+        QVERIFY2(endless.bytesSent() < 16 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
+        QCOMPARE(service.hits("/clip.mp4"), before);
+    }
+
+    // A first answer whose head never comes (a redirect's body that trickles in, a byte now and then,
+    // so no byte-less pause ends it) fails the link at the head's deadline, shortened here.
+    void headThatNeverComesFailsAtItsDeadline() {
+        fakes::FakeService &service = m_server.service();
+        service.serveFile("/clip.mp4", m_data);
+        service.route(
+            "/trickles.mp4",
+            fakes::Reply::withStatus(302, QByteArray(32 * 1024, 'x')).header("Location", "/clip.mp4").paced(100));
+        const int before = service.hits("/clip.mp4");
+        MediaLinkReader::setHeadDeadlineForTesting(std::chrono::milliseconds(1500));
+        Reading reading(service.url(QStringLiteral("/trickles.mp4")));
+        std::atomic<int> opened{-1};
+        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
+        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 30000);
+        libvlc.join();
+        MediaLinkReader::setHeadDeadlineForTesting({});
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::unreachable));
+        QCOMPARE(service.hits("/clip.mp4"), before);
     }
 
     void textIsNoVideo_data() {

@@ -349,6 +349,35 @@ private Q_SLOTS:
         QCOMPARE(endless.requests(), 1);
     }
 
+    // A picture that trickles in a byte at a time, or whose redirect (with a 4 MB Location) never
+    // ends, fails at the download's deadline (shortened here) instead of holding its connection for
+    // minutes, and the connection closes.
+    void tricklingPictureFailsAtTheDeadline_data() {
+        QTest::addColumn<QByteArray>("head"); // the answer's status line and headers; empty: a 200
+        QTest::addColumn<qint64>("chunkBytes");
+        QTest::newRow("a byte at a time") << QByteArray() << qint64(1);
+        QTest::newRow("a 4 MB Location, then nothing")
+            << "HTTP/1.1 302 Found\r\nLocation: /" + QByteArray(4 * 1024 * 1024, 'a') << qint64(0);
+    }
+    void tricklingPictureFailsAtTheDeadline() {
+        QFETCH(QByteArray, head);
+        QFETCH(qint64, chunkBytes);
+        fakes::EndlessAnswer endless("image/jpeg");
+        endless.setHead(head);
+        endless.setChunkBytes(chunkBytes);
+        QVERIFY(endless.listen());
+        m_loader->setDownloadDeadline(1500ms);
+        Outcome outcome;
+        const auto ticket =
+            load({endless.url(QStringLiteral("/slow.jpg")), QSize(409, 230), ImageFit::Fit, false}, outcome);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, 30000);
+        QCOMPARE(outcome.images, 0);
+        QCOMPARE(m_loader->downloadsRunning(), 0);
+        // The network stack lets go of the connection once it has parsed what the host already sent
+        // (the whole head, or a stretch of pieces), which takes a while on a busy machine.
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 60000);
+    }
+
     // Redirects follow the rule of every request: within http(s), hop by hop.
     void picturesFollowRedirectsByTheRule_data() {
         QTest::addColumn<QByteArray>("location");
