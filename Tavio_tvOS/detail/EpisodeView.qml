@@ -62,7 +62,7 @@ FocusScope {
             onClicked: root.pressed()
             onLongPressed: root.openMenu()
         }
-        onActiveFocusChanged: if (!activeFocus) selectHold.stop()
+        onActiveFocusChanged: if (!activeFocus) selectHold.cancel()
         Keys.onPressed: (event) => {
             if (!selectHold.press(event) && Remote.intent(event.key) === Remote.ContextMenu) {
                 event.accepted = true

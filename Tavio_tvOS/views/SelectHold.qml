@@ -28,6 +28,12 @@ Timer {
         hold.longPressed()
     }
 
+    // Forgets a press not yet decided: the card lost the focus, and its key-up goes elsewhere.
+    function cancel() {
+        hold.key = 0
+        hold.stop()
+    }
+
     // Both accept a Select and return whether they did.
     function press(event) {
         if (Remote.intent(event.key) !== Remote.Select)

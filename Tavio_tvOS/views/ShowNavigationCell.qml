@@ -87,7 +87,7 @@ FocusScope {
             onClicked: root.openTitle()
             onLongPressed: root.openMenu()
         }
-        onActiveFocusChanged: if (!activeFocus) selectHold.stop()
+        onActiveFocusChanged: if (!activeFocus) selectHold.cancel()
         Keys.onPressed: (event) => {
             if (!selectHold.press(event) && Remote.intent(event.key) === Remote.ContextMenu) {
                 event.accepted = true

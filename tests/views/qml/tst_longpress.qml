@@ -198,27 +198,67 @@ Item {
             return rows
         }
         function test_serverPressAndReleaseDecideByTheirTimes(data) {
+            const window = root.Window.window
+            const longPress = data.held >= Remote.longPressInterval
+            // A click row says something only when its release left the test before the hold timer
+            // could run out (a coarse timer may run up to 5 % early). A machine that stalled the
+            // test itself past that point decided nothing either way: that try is set aside.
+            const decidable = 0.95 * (Remote.longPressInterval + Remote.releaseHoldBack)
+            for (let attempt = 1; ; ++attempt) {
+                const card = make(data)
+                const before = card.history()
+                const at = 7000000 + 10000 * attempt
+                const start = Date.now()
+                views.serverKey(window, true, Qt.Key_Return, at)
+                wait(data.held) // the thumb rests on the key
+                const late = !longPress && Date.now() - start >= decidable
+                views.serverKey(window, false, Qt.Key_Return, at + data.held)
+                if (late && attempt < 20) {
+                    tryVerify(() => card.menuOpen() || card.acted() === 1)
+                    if (card.menuOpen())
+                        keyClick(Qt.Key_Escape)
+                    tryVerify(() => !card.menuOpen())
+                    card.destroy()
+                    views.clear()
+                    continue
+                }
+                if (longPress)
+                    tryVerify(() => card.menuOpen())
+                else
+                    tryVerify(() => card.acted() === 1)
+                wait(Remote.releaseHoldBack + 100) // the held-back release has no event of its own to wait on
+                compare(card.menuOpen(), longPress)
+                compare(card.acted(), longPress ? 0 : 1)
+                compare(card.history(), before)
+                if (longPress) {
+                    keyClick(Qt.Key_Escape)
+                    tryVerify(() => !card.menuOpen())
+                    tryVerify(() => card.cardHasFocus())
+                }
+                return
+            }
+        }
+
+        // A notice takes the focus while Select is down on a card: that press is forgotten. No long
+        // press follows, and a key-up that reaches the card once the focus is back (the notice closed
+        // on a press) does not open it either.
+        function test_aPressWhoseCardLosesTheFocusIsForgotten_data() { return cards() }
+        function test_aPressWhoseCardLosesTheFocusIsForgotten(data) {
             const card = make(data)
             const before = card.history()
-            const window = root.Window.window
-            const at = 7000000
-            const longPress = data.held >= Remote.longPressInterval
-            views.serverKey(window, true, Qt.Key_Return, at)
-            wait(data.held) // the thumb rests on the key
-            views.serverKey(window, false, Qt.Key_Return, at + data.held)
-            if (longPress)
-                tryVerify(() => card.menuOpen())
-            else
-                tryVerify(() => card.acted() === 1)
-            wait(Remote.releaseHoldBack + 100) // the held-back release has no event of its own to wait on
-            compare(card.menuOpen(), longPress)
-            compare(card.acted(), longPress ? 0 : 1)
+            keyPress(Qt.Key_Return)
+            const notice = createTemporaryQmlObject("import QtQuick; Item { focus: true }", root)
+            notice.forceActiveFocus()
+            verify(!card.cardHasFocus())
+            card.forceActiveFocus()
+            keyRelease(Qt.Key_Return)
+            compare(card.acted(), 0)
+            wait(Remote.longPressInterval + Remote.releaseHoldBack + 100) // a hold timer left running would fire by now
+            verify(!card.menuOpen())
+            compare(card.acted(), 0)
+            keyClick(Qt.Key_Return)
+            compare(card.acted(), 1)
             compare(card.history(), before)
-            if (longPress) {
-                keyClick(Qt.Key_Escape)
-                tryVerify(() => !card.menuOpen())
-                tryVerify(() => card.cardHasFocus())
-            }
         }
 
         function test_aClickActsOnce_data() { return cards() }
