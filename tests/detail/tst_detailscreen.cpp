@@ -281,7 +281,12 @@ private slots:
         ticks.start();
         m_page->loadRelated();
         QTRY_COMPARE_WITH_TIMEOUT(m_page->relatedShows().size(), ShowDetailViewModel::kMaxRelatedShows, 30000);
+        // Two frames asked for after the row came: the second began after it, whatever the first was.
+        // A still scene draws nothing unless asked.
         drawn.clear();
+        window()->update();
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 1, 10000);
+        window()->update();
         QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 2, 10000);
         ticks.stop();
         // Restored for the tests that follow.
