@@ -123,8 +123,17 @@ private slots:
         QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
                  "the refusal never took the keyboard focus");
-        QVERIFY(key.isEmpty() ? m_remote.closeWindowOf(second.processId()) : m_remote.press(key));
-        QVERIFY(second.waitForFinished(60000));
+        if (key.isEmpty()) {
+            // Without a window manager, Qt sometimes lets a first close request pass unanswered: the
+            // request is made again, as a viewer would click again, while the window is still shown.
+            QVERIFY(m_remote.closeWindowOf(second.processId()));
+            for (int i = 0; i < 12 && !second.waitForFinished(5000); ++i)
+                m_remote.closeWindowOf(second.processId());
+        } else {
+            QVERIFY(m_remote.press(key));
+            second.waitForFinished(60000);
+        }
+        QCOMPARE(second.state(), QProcess::NotRunning);
         QCOMPARE(second.exitCode(), 1);
 
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, 60000),
