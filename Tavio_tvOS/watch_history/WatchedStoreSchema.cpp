@@ -263,9 +263,9 @@ bool WatchedStore::closeWithin(QDeadlineTimer deadline, std::optional<WatchedSto
         return true;
     };
     bool idle = settled();
-    if (idle && m_writer && m_writeError) {
+    if (idle && m_writeError) {
         // Once more: the file may be free again (a lock another program held has passed).
-        m_writer->submit(m_lastSave, {});
+        retryKept();
         idle = settled();
     }
     if (!idle) {
