@@ -394,7 +394,9 @@ Item {
             keyClick(Qt.Key_Return)
             compare(field.text, "Star wars 2b")
             const results = findChild(screen, "results")
-            tryVerify(() => results.grid.count === 12, 5000)
+            // The cards on screen, not only in the model: until the grid lays them out, Down
+            // lands on the grid itself, and the first card takes the focus a frame later.
+            tryVerify(() => results.grid.count === 12 && results.grid.currentItem !== null, 5000)
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down).startsWith("card_found-"), true)
