@@ -76,13 +76,16 @@ private Q_SLOTS:
         FrameCounter counter(&sink);
         LibVLCMediaPlayer player;
         player.setDrawable(&sink);
+        QList<VLCMediaPlayer::State> states;
+        QObject::connect(&player, &VLCMediaPlayer::stateChanged, [&] { states.append(player.state()); });
         player.setMedia(m_media.url("/clip-wide-brief.mp4"));
         player.play();
         const QString refusal = QStringLiteral("Video of 12800 x 240 is larger than 8K (7680 x 4320): not shown");
         QTRY_VERIFY_WITH_TIMEOUT(log.count(refusal) >= 1, 15000);
         // libVLC reports the end only once its decoders and outputs have drained: by then every
-        // picture of the clip has had its chance to come through.
-        QTRY_COMPARE_WITH_TIMEOUT(player.state(), VLCMediaPlayer::State::ended, 20000);
+        // picture of the clip has had its chance to come through. The stop libVLC sends when its
+        // input ends follows within milliseconds, so the end is looked for among the states passed.
+        QTRY_VERIFY_WITH_TIMEOUT(states.contains(VLCMediaPlayer::State::ended), 20000);
         QCOMPARE(counter.frames, 0);
         QVERIFY(!player.videoFormat().isValid());
     }
