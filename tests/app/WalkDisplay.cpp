@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -31,10 +32,16 @@ bool XServer::start() {
     int fds[2];
     if (::pipe(fds) != 0)
         return false;
+    const pid_t test = ::getpid();
     m_pid = ::fork();
     if (m_pid < 0)
         return false;
     if (m_pid == 0) {
+        // The server ends with the test, also when the test is killed or aborts (its watchdog): left
+        // running, it would keep the test's output open and CTest waiting for it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != test)
+            ::_exit(0);
         ::close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",

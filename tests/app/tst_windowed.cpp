@@ -8,6 +8,7 @@
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -124,10 +125,12 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
                  "the refusal never took the keyboard focus");
         if (key.isEmpty()) {
-            // Without a window manager, Qt sometimes lets a first close request pass unanswered: the
-            // request is made again, as a viewer would click again, while the window is still shown.
+            // Without a window manager, and more often on a busy machine, Qt sometimes lets close
+            // requests pass unanswered while the window idles: the request is made again every 5 s,
+            // as a viewer would click again, for up to two minutes by the clock.
             QVERIFY(m_remote.closeWindowOf(second.processId()));
-            for (int i = 0; i < 12 && !second.waitForFinished(5000); ++i)
+            QDeadlineTimer closing(120000);
+            while (!second.waitForFinished(5000) && !closing.hasExpired())
                 m_remote.closeWindowOf(second.processId());
         } else {
             QVERIFY(m_remote.press(key));
