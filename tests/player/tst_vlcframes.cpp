@@ -4,6 +4,7 @@
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
 #include "ReferencePicture.h"
+#include "platform/testing/Recorder.h"
 
 #include <QElapsedTimer>
 #include <QQmlEngineExtensionPlugin>
@@ -76,8 +77,7 @@ private Q_SLOTS:
         FrameCounter counter(&sink);
         LibVLCMediaPlayer player;
         player.setDrawable(&sink);
-        QList<VLCMediaPlayer::State> states;
-        QObject::connect(&player, &VLCMediaPlayer::stateChanged, [&] { states.append(player.state()); });
+        platform::testing::Recorder<VLCMediaPlayer::State> states(player.observeState());
         player.setMedia(m_media.url("/clip-wide-brief.mp4"));
         player.play();
         const QString refusal = QStringLiteral("Video of 12800 x 240 is larger than 8K (7680 x 4320): not shown");
@@ -85,7 +85,7 @@ private Q_SLOTS:
         // libVLC reports the end only once its decoders and outputs have drained: by then every
         // picture of the clip has had its chance to come through. The stop libVLC sends when its
         // input ends follows within milliseconds, so the end is looked for among the states passed.
-        QTRY_VERIFY_WITH_TIMEOUT(states.contains(VLCMediaPlayer::State::ended), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(states.values().contains(VLCMediaPlayer::State::ended), 20000);
         QCOMPARE(counter.frames, 0);
         QVERIFY(!player.videoFormat().isValid());
     }
