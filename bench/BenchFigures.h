@@ -51,15 +51,30 @@ inline qint64 residentKiB(qint64 pid = 0, const QByteArray &field = "VmRSS:") {
 // Growth per round of samples taken once a round (resident memory, say): the least-squares slope of
 // the samples from index `from` on against their round, and its standard error from the samples'
 // scatter about that line. A leak adds the same each round and shows as a slope; the noise of
-// single samples, and a one-off step before `from`, do not. The series grows when the slope stands
-// more than twice its standard error above zero (with fewer than three samples nothing can be told).
+// single samples, and a one-off step before `from`, do not. The growth itself lies, about 19 times in
+// 20, within twice the standard error of the fitted slope (with fewer than three samples nothing can
+// be told).
 struct Trend {
     double perRound = 0; // units of the samples per round
     double error = std::numeric_limits<double>::infinity();
     int first = 0; // the rounds fitted, counted from 1
     int last = 0;
-    bool grows() const { return perRound > 2 * error; }
+    double lowest() const { return perRound - 2 * error; }
+    double highest() const { return perRound + 2 * error; }
 };
+
+// Growth a series of resident memory may show and still count as none: one memory page a round, the
+// step in which the kernel counts resident memory.
+constexpr double kGrowthAimKiB = 4;
+
+// The verdict on growth against an aim of at most `aim` a round, judged on the slope's bounds so that
+// a wide error never passes for no growth: met when even the highest slope within twice its error is
+// within the aim, missed when even the lowest is above it, and "not shown" in between.
+inline const char *growthVerdict(const Trend &t, double aim = kGrowthAimKiB) {
+    if (t.highest() <= aim)
+        return "met";
+    return t.lowest() > aim ? "missed" : "not shown, the error is too wide to tell";
+}
 
 inline Trend trend(const QList<qint64> &samples, int from = 0) {
     Trend t;
@@ -92,17 +107,26 @@ inline Trend trend(const QList<qint64> &samples, int from = 0) {
     return t;
 }
 
-// "slope +73.0 KiB a round over rounds 2-60 (standard error 4.1 KiB; aim: no growth, the slope within
-// twice its error of zero): missed", for samples in KiB.
+// "slope +73.0 KiB a round over rounds 2-60 (standard error 4.1 KiB: +64.8 to +81.2; aim: no growth, at
+// most 4 KiB a round however the error falls): missed", for samples in KiB.
 inline QString trendNote(const Trend &t, const char *rounds = "rounds") {
-    return QStringLiteral("slope %1 KiB a round over %2 %3-%4 (standard error %5 KiB; aim: no growth, the slope "
-                          "within twice its error of zero): %6")
-        .arg(t.perRound >= 0 ? QStringLiteral("+%1").arg(t.perRound, 0, 'f', 1) : QString::number(t.perRound, 'f', 1))
-        .arg(QLatin1String(rounds))
+    if (!std::isfinite(t.error))
+        return QStringLiteral("growth over %1 %2-%3 not judged, fewer than three rounds")
+            .arg(QLatin1String(rounds))
+            .arg(t.first)
+            .arg(t.last);
+    const auto signedKiB = [](double kib) {
+        return kib >= 0 ? QStringLiteral("+%1").arg(kib, 0, 'f', 1) : QString::number(kib, 'f', 1);
+    };
+    return QStringLiteral("slope %1 KiB a round over %2 %3-%4 (standard error %5 KiB: %6 to %7; aim: no growth, at "
+                          "most %8 KiB a round however the error falls): %9")
+        .arg(signedKiB(t.perRound), QLatin1String(rounds))
         .arg(t.first)
         .arg(t.last)
         .arg(t.error, 0, 'f', 1)
-        .arg(QLatin1String(std::isfinite(t.error) ? verdict(!t.grows()) : "not judged, fewer than three rounds"));
+        .arg(signedKiB(t.lowest()), signedKiB(t.highest()))
+        .arg(kGrowthAimKiB, 0, 'f', 0)
+        .arg(QLatin1String(growthVerdict(t)));
 }
 
 // "load 3.52/2.10/1.75 on 8 cores": the 1, 5 and 15 minute load averages from /proc/loadavg.

@@ -12,6 +12,7 @@
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
 #include "bench/BenchFigures.h"
+#include "bench/LibVLCFirstPicture.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/detail/DetailFixture.h"
@@ -28,8 +29,6 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QVideoSink>
-
-#include <vlc/vlc.h>
 
 #include <atomic>
 #include <chrono>
@@ -90,41 +89,6 @@ double timedRequest(QNetworkAccessManager &network, const QUrl &url, const QByte
         *body = reply->readAll();
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError ? took : -1;
-}
-
-// libVLC alone: milliseconds from play to the first picture handed to a memory video output.
-struct FirstPicture {
-    std::atomic<qint64> at{-1};
-    QElapsedTimer timer;
-    QByteArray pixels = QByteArray(320 * 240 * 4, '\0');
-};
-
-double libvlcFirstPicture(libvlc_instance_t *instance, const QUrl &url) {
-    FirstPicture state;
-    libvlc_media_t *media = libvlc_media_new_location(instance, url.toEncoded().constData());
-    libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
-    libvlc_media_release(media);
-    libvlc_video_set_callbacks(
-        player,
-        [](void *opaque, void **planes) -> void * {
-            *planes = static_cast<FirstPicture *>(opaque)->pixels.data();
-            return nullptr;
-        },
-        nullptr,
-        [](void *opaque, void *) {
-            auto *s = static_cast<FirstPicture *>(opaque);
-            qint64 none = -1;
-            s->at.compare_exchange_strong(none, s->timer.nsecsElapsed());
-        },
-        &state);
-    libvlc_video_set_format(player, "RV32", 320, 240, 320 * 4);
-    state.timer.start();
-    libvlc_media_player_play(player);
-    while (state.at.load() < 0 && state.timer.elapsed() < 10000)
-        QTest::qWait(1);
-    libvlc_media_player_stop(player);
-    libvlc_media_player_release(player);
-    return state.at.load() < 0 ? -1 : double(state.at.load()) / 1e6;
 }
 
 } // namespace
@@ -251,17 +215,15 @@ private Q_SLOTS:
         // asks the fake for the media.
         QList<double> vlcAlone, vlcAsks;
         {
-            const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy"};
-            libvlc_instance_t *instance = libvlc_new(3, arguments);
-            QVERIFY(instance);
-            libvlcFirstPicture(instance, QUrl(link)); // warm-up: plugins and caches
+            const bench::LibVLCAlone vlc;
+            QVERIFY(vlc.isValid());
+            vlc.firstPicture(QUrl(link)); // warm-up: plugins and caches
             for (int i = 0; i < rounds; ++i) {
                 m_mediaAsked.clear();
                 const qint64 start = nowNs();
-                vlcAlone.append(libvlcFirstPicture(instance, QUrl(link)));
+                vlcAlone.append(vlc.firstPicture(QUrl(link)));
                 vlcAsks.append(m_mediaAsked.msAfter(start));
             }
-            libvlc_release(instance);
         }
         QVERIFY(!vlcAlone.contains(-1));
 

@@ -1,13 +1,15 @@
 // Playback costs against libVLC's own: the first play of the run (the player screen made and shown
 // to its first frame drawn, after the preparation the app makes at idle once home shows) beside cvlc
 // started to its first frame shown; time from play to the first frame drawn in the QML scene beside
-// cvlc showing its first frame of the same loopback URL; CPU time of 60 s of 1080p through our frame
-// path (which reads the link itself) beside libVLC reading the same link into its own memory output
-// (one buffer; a dummy video output's figure is printed too); and CPU time of 60 s of 1080p in a
-// shown window with the transport overlay kept up beside the picture alone.
+// libVLC alone playing the same loopback URL to its first picture (the floor), with cvlc showing its
+// first frame of it as a peer; CPU time of 60 s of 1080p through our frame path (which reads the
+// link itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
+// output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
+// transport overlay kept up beside the picture alone.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"
+#include "bench/LibVLCFirstPicture.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
@@ -267,8 +269,12 @@ private Q_SLOTS:
         const QString fifo = makeFifo(dir);
         QVERIFY(!fifo.isEmpty());
         const QUrl url = m_media.url("/clip-5s.mp4");
+        // libVLC alone, its instance made beforehand as the app's is.
+        const bench::LibVLCAlone vlc;
+        QVERIFY(vlc.isValid());
+        vlc.firstPicture(url); // warm-up: plugins and caches
 
-        QList<double> fromPlay, toSink, fromCreation, cvlc, startup;
+        QList<double> fromPlay, toSink, fromCreation, alone, cvlc, startup;
         for (int round = 0; round < rounds; ++round) {
             QElapsedTimer created;
             created.start();
@@ -301,30 +307,39 @@ private Q_SLOTS:
             fromCreation.append(setup + drawnAt);
             scene.window().hide();
 
+            alone.append(vlc.firstPicture(url));
+            QVERIFY2(alone.last() > 0, "libVLC alone showed no picture");
             cvlc.append(cvlcFirstFrame(fifo, url));
             QVERIFY2(cvlc.last() > 0, "cvlc showed no picture");
             startup.append(cvlcStartup());
         }
         const double ours = median(fromPlay);
+        const double floor = median(alone);
         const double theirs = median(cvlc);
         const double theirsFromPlay = theirs - median(startup);
         qInfo().noquote() << QStringLiteral("first frame, median of %1 (ms): ours play->drawn %2 (play->sink %7), "
-                                            "ours create->drawn %3; cvlc start->shown %4, cvlc start+quit alone "
-                                            "%5, cvlc without its start %6")
+                                            "ours create->drawn %3; libVLC alone play->first picture %8; cvlc "
+                                            "start->shown %4, cvlc start+quit alone %5, cvlc without its start %6")
                                  .arg(rounds)
                                  .arg(ours, 0, 'f', 1)
                                  .arg(median(fromCreation), 0, 'f', 1)
                                  .arg(theirs, 0, 'f', 1)
                                  .arg(median(startup), 0, 'f', 1)
                                  .arg(theirsFromPlay, 0, 'f', 1)
-                                 .arg(median(toSink), 0, 'f', 1);
-        // cvlc's own start (process, libVLC, plugins) comes before its play; ours is outside the timing.
-        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %4 ms / cvlc start->shown without "
-                                            "its bare start %5 ms = %1 (aim: within 1.1): %2; %3")
-                                 .arg(ours / theirsFromPlay, 0, 'f', 2)
-                                 .arg(QLatin1String(bench::verdict(ours / theirsFromPlay <= 1.1)), bench::loadNote())
+                                 .arg(median(toSink), 0, 'f', 1)
+                                 .arg(floor, 0, 'f', 1);
+        // Judged against libVLC alone doing the same play. cvlc is a peer, not the floor: its figure
+        // less its bare start still holds its own play's setup, which ours has made before the timing.
+        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %1 ms / libVLC alone play->first "
+                                            "picture %2 ms (the floor) = %3 (aim: within 1.1): %4; peer: cvlc "
+                                            "start->shown without its bare start %5 ms, ours / cvlc %6; %7")
                                  .arg(ours, 0, 'f', 1)
-                                 .arg(theirsFromPlay, 0, 'f', 1);
+                                 .arg(floor, 0, 'f', 1)
+                                 .arg(ours / floor, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(ours / floor <= 1.1)))
+                                 .arg(theirsFromPlay, 0, 'f', 1)
+                                 .arg(ours / theirsFromPlay, 0, 'f', 2)
+                                 .arg(bench::loadNote());
     }
 
     void cpuTimeOfTheFramePath() {
@@ -332,12 +347,12 @@ private Q_SLOTS:
         const QUrl link = m_media.url("/clip-1080p60.mp4");
         const QString loadBefore = bench::loadNote();
 
-        // libVLC alone, reading the link: into a dummy video output, which throws the pictures away,
-        // and into its memory output, which copies each picture into one buffer: what any client of
-        // that output pays at least (the floor).
+        // libVLC alone, reading the link: into a dummy video output, which throws the pictures away
+        // (the floor: decoding alone), and into its memory output, which copies each picture into one
+        // buffer (printed beside it: that copy is a share of what any client of the output pays).
         const double dummy = libvlcCpuSeconds(link, seconds, false);
-        const double reference = libvlcCpuSeconds(link, seconds, true);
-        QVERIFY(dummy > 0 && reference > 0);
+        const double memory = libvlcCpuSeconds(link, seconds, true);
+        QVERIFY(dummy > 0 && memory > 0);
 
         // Ours: the same decoding with every picture written into a QVideoFrame handed to a sink.
         double ours = 0;
@@ -358,17 +373,18 @@ private Q_SLOTS:
             player.stop();
         }
         qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC reading the link into a dummy video "
-                                            "output %2 s, into its memory output (one buffer) %3 s (the floor); our "
+                                            "output %2 s (the floor), into its memory output (one buffer) %3 s; our "
                                             "frame path into a QVideoSink %4 s (%5 frames); ratio to the floor %6 "
-                                            "(aim: within 1.5): %9; before: %7, after: %8")
+                                            "(aim: within 1.5): %9 (to the memory output %10); before: %7, after: %8")
                                  .arg(seconds)
                                  .arg(dummy, 0, 'f', 2)
-                                 .arg(reference, 0, 'f', 2)
+                                 .arg(memory, 0, 'f', 2)
                                  .arg(ours, 0, 'f', 2)
                                  .arg(frames)
-                                 .arg(ours / reference, 0, 'f', 2)
+                                 .arg(ours / dummy, 0, 'f', 2)
                                  .arg(loadBefore, bench::loadNote())
-                                 .arg(QLatin1String(bench::verdict(ours / reference <= 1.5)));
+                                 .arg(QLatin1String(bench::verdict(ours / dummy <= 1.5)))
+                                 .arg(ours / memory, 0, 'f', 2);
     }
 
     void cpuTimeOfTheOverlayOverThePicture() {

@@ -5,8 +5,10 @@
 // trailer's page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover
 // opens it and closed again; aim: no growth from round to round. Growth is the least-squares slope
 // of the figures after leaving over the rounds after the first (which maps the codecs once), judged
-// against its own standard error: a leak of tens of KB a round shows within 20 rounds, where the
-// last round beside the first would hide it in the noise. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
+// with its own standard error: a leak of tens of KB a round shows within 20 rounds, where the last
+// round beside the first would hide it in the noise. Before each reading the QML engine's garbage is
+// collected and the fake host's log of requests cleared, so that the figure holds what stays, not
+// what a later collection would free or what the measuring adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
 // (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each
 // plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
@@ -41,6 +43,15 @@ class BenchPlayerMemory : public QObject {
     Q_OBJECT
     playertest::PlayerMedia m_media;
 
+    // Before a reading: the engine's unreferenced objects collected and deleted, the round's requests
+    // dropped from the fake host's log, then a frame without the player and the memory given back.
+    void settle(QQmlEngine &engine) {
+        m_media.service().clearRequests();
+        engine.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(1500);
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         qputenv("TAVIO_TEST_MEDIA_DIR", TAVIO_BENCH_MEDIA_DIR);
@@ -60,6 +71,7 @@ private Q_SLOTS:
         screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
         QVERIFY2(screen.isReady(), qPrintable(screen.errorString()));
         QTest::qWait(3000);
+        settle(engine);
         const qint64 home = residentKiB();
         const qint64 homeFiles = residentKiB(0, "RssFile:");
 
@@ -81,7 +93,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(player->state() == VLCMediaPlayer::State::stopped, 10000);
             item.reset();
             viewModel.reset();
-            QTest::qWait(1500); // what is deleted later, a frame without the player, the memory given back
+            settle(engine);
             after.append(residentKiB());
             files = residentKiB(0, "RssFile:");
             std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
@@ -112,6 +124,7 @@ private Q_SLOTS:
         const std::unique_ptr<QQuickItem> item = playertest::trailerCover(app.engine, app.window);
         QVERIFY(item);
         QTest::qWait(3000);
+        settle(app.engine);
         const qint64 before = residentKiB();
 
         QList<qint64> after;
@@ -129,7 +142,7 @@ private Q_SLOTS:
             const qint64 playing = residentKiB();
             item->setProperty("trailer", QUrl()); // the cover closes
             QTRY_VERIFY_WITH_TIMEOUT(!player, 10000);
-            QTest::qWait(1500); // a frame without the trailer, the memory given back
+            settle(app.engine);
             after.append(residentKiB());
             std::printf("trailer round %d: resident %.1f MB while playing, %.1f MB after closing (%+.1f MB beside "
                         "before any trailer %.1f MB)\n",
