@@ -160,11 +160,15 @@ int main(int argc, char *argv[]) {
     // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
     // handed to the history as the loop ended; it reaches the file before the process ends.
     // A history that cannot finish in time (a disk that does not answer) is not waited for longer:
-    // the process ends at once, without the teardown, which would wait for it again.
+    // the process ends at once, without the teardown, which would wait for it again. A quit that lost
+    // a save ends with a failure status either way.
     const int code = QGuiApplication::exec();
-    if (!delegate.applicationWillTerminate()) {
+    bool saveLost = false;
+    const bool closed = delegate.applicationWillTerminate(QDeadlineTimer(tavio::AppDelegate::kQuitWait), &saveLost);
+    const int status = tavio::QuitSignals::exitStatus(code, saveLost);
+    if (!closed) {
         std::fflush(nullptr);
-        std::_Exit(code);
+        std::_Exit(status);
     }
-    return code;
+    return status;
 }

@@ -129,7 +129,9 @@ void AppDelegate::applicationDidBecomeActive() {
     }
 }
 
-bool AppDelegate::applicationWillTerminate(QDeadlineTimer deadline) {
+bool AppDelegate::applicationWillTerminate(QDeadlineTimer deadline, bool *saveLost) {
+    if (saveLost)
+        *saveLost = false;
     // What the loop's last turn posted (a stopped play's position on its way to the history) is
     // delivered first: after the loop nothing else would deliver it.
     QCoreApplication::sendPostedEvents();
@@ -140,6 +142,8 @@ bool AppDelegate::applicationWillTerminate(QDeadlineTimer deadline) {
         return true;
     std::optional<WatchedStoreError> unwritten;
     const bool closed = history.closeWithin(deadline, &unwritten);
+    if (saveLost)
+        *saveLost = unwritten.has_value() || !closed;
     if (unwritten)
         qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting with a save not written: " + unwritten->description();
     else if (!closed)

@@ -63,7 +63,9 @@ public:
     // history to be in the file or to have failed (a kept one is tried once more), and closes it, so
     // that the one file holds the whole history. False when the deadline came first: the history's
     // writer is still in the disk, and the process can only end without waiting for it.
-    bool applicationWillTerminate(QDeadlineTimer deadline = QDeadlineTimer(kQuitWait));
+    // `saveLost`, when given: whether a save handed to the history is not in its file (a save that
+    // failed, or the deadline came first).
+    bool applicationWillTerminate(QDeadlineTimer deadline = QDeadlineTimer(kQuitWait), bool *saveLost = nullptr);
     // A request to open a URL (as a launcher's shortcut would): logged without its query, refused.
     bool openUrl(const QUrl &url);
 

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -25,30 +26,45 @@ int g_readEnd = -1;
 // Which of kQuitSignals carry our handler, one bit each.
 volatile sig_atomic_t g_taken = 0;
 bool g_inUse = false; // an instance has them
+// Set by the first quit signal; the ones that follow join that quit.
+std::atomic<bool> g_quitBegun{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "read and written in a signal handler");
 
-// Gives the signals we took their default disposition again. sigaction() may be called from a
-// handler.
-void putBackDefaults() {
+sig_atomic_t bitOf(int signal) {
+    for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
+        if (kQuitSignals[i] == signal)
+            return sig_atomic_t(1) << i;
+    }
+    return 0;
+}
+
+// Gives `which` (bits of kQuitSignals), those of them we took, their default disposition again.
+// sigaction() may be called from a handler.
+void putBackDefaults(sig_atomic_t which) {
     const sig_atomic_t taken = g_taken;
-    g_taken = 0;
+    g_taken = taken & ~which;
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-        if (taken & (1 << i))
+        if (taken & which & (1 << i))
             ::sigaction(kQuitSignals[i], &action, nullptr);
     }
 }
 
 // Runs in whatever thread the signal lands on, between any two instructions: only calls that are
-// safe there. The first quit signal starts the orderly quit; from then on each of them ends the
-// process at once, as by default, so that a quit that hangs can always be ended with another Ctrl+C.
+// safe there. The first quit signal starts the orderly quit, and from then on SIGINT has its default
+// action: Ctrl+C pressed again ends the process at once, so that a quit that hangs can always be
+// ended. A hang-up or a stop that follows is not someone insisting (a closing terminal hangs up its
+// job twice, a session's stop sends SIGTERM then SIGHUP): it joins the quit in progress.
 extern "C" void onQuitSignal(int signal) {
     const int savedErrno = errno;
-    putBackDefaults();
-    const unsigned char number = static_cast<unsigned char>(signal);
-    if (g_writeEnd >= 0)
-        (void)::write(g_writeEnd, &number, 1); // a full pipe already holds a quit
+    if (!g_quitBegun.exchange(true)) {
+        putBackDefaults(bitOf(SIGINT));
+        const unsigned char number = static_cast<unsigned char>(signal);
+        if (g_writeEnd >= 0)
+            (void)::write(g_writeEnd, &number, 1); // a full pipe already holds a quit
+    }
     errno = savedErrno;
 }
 
@@ -77,13 +93,17 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {
     ssize_t n = 0;
     while (drain(stale, sizeof stale, &n)) {
     }
+    g_quitBegun = false;
     g_inUse = true;
     m_notifier = new QSocketNotifier(g_readEnd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &QuitSignals::readSignals);
 
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
+    // One quit signal at a time in this thread: the first one's handler ends before a second looks.
     sigemptyset(&action.sa_mask);
+    for (const int signal : kQuitSignals)
+        sigaddset(&action.sa_mask, signal);
     action.sa_flags = SA_RESTART;
     sig_atomic_t taken = 0;
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
@@ -102,7 +122,9 @@ QuitSignals::QuitSignals(QObject *parent) : QObject(parent) {
 QuitSignals::~QuitSignals() {
     if (!m_notifier)
         return;
-    putBackDefaults();
+    // Once a quit began, the hang-ups and stops that follow join it until the process ends.
+    if (!g_quitBegun)
+        putBackDefaults(~sig_atomic_t(0));
     delete m_notifier;
     m_notifier = nullptr;
     g_inUse = false;
@@ -116,6 +138,10 @@ void QuitSignals::readSignals() {
             qCInfo(lcCore).noquote() << QStringLiteral("Quitting on signal %1").arg(numbers[i]);
     }
     QCoreApplication::quit();
+}
+
+int QuitSignals::exitStatus(int loopStatus, bool saveLost) {
+    return loopStatus != 0 ? loopStatus : (saveLost ? 1 : 0);
 }
 
 } // namespace tavio
