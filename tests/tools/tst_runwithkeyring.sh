@@ -83,18 +83,23 @@ rc=0; "$wrapper" sh "$0" inside "$work" private || rc=$?
 [ ! -e "$XDG_DATA_HOME/Tavio" ] && [ ! -e "$XDG_CONFIG_HOME/Tavio" ] || fail "throw-away home: wrote into the caller's"
 [ ! -e "$(cat "$work/private-home")" ] || fail "throw-away home: left behind"
 
-# A terminal's Ctrl+C, hang-up or a service stop signals the whole process group. Here a new session
+# A terminal's Ctrl+C, hang-up or a service stop signals the whole process group; a closing terminal
+# hangs it up twice, and a session's stop sends SIGTERM then SIGHUP, back to back. Here a new session
 # stands in for the terminal's group, with SIGINT at its default, as in a terminal's foreground job
-# (not ignored, as for a background job of this shell).
-for case in INT:2 HUP:1 TERM:15; do
-  sig=${case%:*} status=$((128 + ${case#*:})) out="$work/${case%:*}"
+# (not ignored, as for a background job of this shell). It ends by one of the signals it was sent.
+for case in INT:2 HUP:1 TERM:15 HUP:1,HUP:1 TERM:15,HUP:1; do
+  sig='' statuses=''
+  for s in $(echo "$case" | tr , ' '); do
+    sig="$sig ${s%:*}" statuses="$statuses $((128 + ${s#*:}))"
+  done
+  sig=${sig# } out="$work/$(echo "$case" | tr :, _-)"
   mkdir -p "$out/tmp"
   TMPDIR="$out/tmp" setsid env --default-signal=INT "$wrapper" --keep-home sh "$0" app "$out" &
   group=$!
   await "$sig: the command did not start" test -e "$out/ready"
-  kill -s "$sig" -- "-$group"
+  for s in $sig; do kill -s "$s" -- "-$group"; done
   rc=0; wait "$group" || rc=$?
-  [ "$rc" -eq "$status" ] || fail "$sig: exit status $rc, not $status as for an end by the signal"
+  case " $statuses " in *" $rc "*) ;; *) fail "$sig: exit status $rc, not one of$statuses as for an end by the signal" ;; esac
   [ "$(cat "$out/quit" 2>/dev/null)" = "quit in order" ] ||
     fail "$sig: the command did not quit in order: $(cat "$out/quit" 2>/dev/null || echo "it never finished")"
   read -r bus keyring <"$out/daemons"
