@@ -10,8 +10,9 @@ import Tavio
 // emits triggered(index). A list of choices marks its current one (`checkedIndex`) and opens with the
 // focus on it; otherwise the focus opens on `focusIndex` (the first button unless told). Menu presses
 // `menuIndex`, or only closes with triggered(-1) when it is -1. With `armDelay`, the keys of its
-// first moments do nothing (the alert stays up): an alert that comes up on its own, while the viewer
-// is pressing a key for the screen, must be seen before a key can close it.
+// first moments on the screen, and any before its first frame, do nothing (the alert stays up): an
+// alert that comes up on its own, while the viewer is pressing a key for the screen, must be seen
+// before a key can close it.
 Popup {
     id: alert
 
@@ -21,9 +22,9 @@ Popup {
     property int checkedIndex: -1
     property int menuIndex: buttonTitles.length - 1
     property int focusIndex: checkedIndex >= 0 ? checkedIndex : 0
-    // How long after it comes up the alert ignores keys, in ms; 0: none.
+    // How long after its first frame on the screen the alert ignores keys, in ms; 0: none.
     property alias armDelay: arming.delay
-    // Keys act: `armDelay` has passed since it came up.
+    // Keys act: `armDelay` has passed since its first frame reached the screen.
     readonly property alias armed: arming.armed
     signal triggered(int index)
 
@@ -44,7 +45,10 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
 
-    ArmingTimer { id: arming }
+    ArmingTimer {
+        id: arming
+        item: alert.contentItem
+    }
 
     onAboutToShow: {
         arming.start()

@@ -348,22 +348,29 @@ private slots:
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
     }
 
-    // The notice comes up on its own, maybe under a press meant for the screen: keys in its first
-    // half second do nothing and it stays up (so the viewer sees why the screen did not act); after
-    // that, Select closes it. The notice's clock is virtual.
+    // The notice comes up on its own, maybe under a press meant for the screen: keys before its first
+    // frame on the screen and in the half second after it do nothing and it stays up (so the viewer
+    // sees why the screen did not act); after that, Select closes it. The notice's clock is virtual;
+    // its first frame is held back `firstFrameMs` on that clock (a loaded machine drew it 0.15-0.2 s
+    // after it was opened): the test keeps the event loop, and with it the frame, until then.
     void noticeIgnoresKeysUntilSeen_data() {
         QTest::addColumn<int>("key");
-        QTest::addColumn<int>("afterMs");
+        QTest::addColumn<int>("firstFrameMs");
+        QTest::addColumn<int>("pressMs"); // after the notice was opened
         QTest::addColumn<bool>("closes");
-        QTest::newRow("Select at once") << int(Qt::Key_Return) << 0 << false;
-        QTest::newRow("Select at 100 ms") << int(Qt::Key_Return) << 100 << false;
-        QTest::newRow("Select at 300 ms") << int(Qt::Key_Return) << 300 << false;
-        QTest::newRow("Select at 700 ms") << int(Qt::Key_Return) << 700 << true;
-        QTest::newRow("Menu at 100 ms") << int(Qt::Key_Escape) << 100 << false;
+        QTest::newRow("Select at once") << int(Qt::Key_Return) << 0 << 0 << false;
+        QTest::newRow("Select at 100 ms") << int(Qt::Key_Return) << 0 << 100 << false;
+        QTest::newRow("Select at 300 ms") << int(Qt::Key_Return) << 0 << 300 << false;
+        QTest::newRow("Select at 700 ms") << int(Qt::Key_Return) << 0 << 700 << true;
+        QTest::newRow("Menu at 100 ms") << int(Qt::Key_Escape) << 0 << 100 << false;
+        QTest::newRow("Select at 700 ms, before a first frame at 800 ms") << int(Qt::Key_Return) << 800 << 700 << false;
+        QTest::newRow("Select 200 ms after a first frame at 400 ms") << int(Qt::Key_Return) << 400 << 600 << false;
+        QTest::newRow("Select 600 ms after a first frame at 400 ms") << int(Qt::Key_Return) << 400 << 1000 << true;
     }
     void noticeIgnoresKeysUntilSeen() {
         QFETCH(int, key);
-        QFETCH(int, afterMs);
+        QFETCH(int, firstFrameMs);
+        QFETCH(int, pressMs);
         QFETCH(bool, closes);
         platform::VirtualTimeScheduler clock;
         ArmingTimer::setSchedulerForTesting(&clock);
@@ -373,14 +380,27 @@ private slots:
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QTRY_VERIFY(focusOnACard());
         presentNotice();
-        QTRY_VERIFY(noticeHasTheFocus());
-        clock.advance(std::chrono::milliseconds(afterMs));
-        QTest::keyClick(m_window, Qt::Key(key));
+        // Up at once, with the focus; nothing has drawn it yet.
+        QVERIFY(noticeHasTheFocus());
+        const ArmingTimer *arming = m_window->findChild<QObject *>(u"alertFromCpp"_s)->findChild<ArmingTimer *>();
+        QVERIFY(arming);
+        QVERIFY(!arming->seen());
+        const auto advanceTo = [&clock](int ms) { clock.advance(std::chrono::milliseconds(ms) - clock.now()); };
+        const auto pressKey = [&] {
+            advanceTo(pressMs);
+            QTest::keyClick(m_window, Qt::Key(key));
+        };
+        if (pressMs < firstFrameMs)
+            pressKey();
+        advanceTo(firstFrameMs);
+        QTRY_VERIFY(arming->seen()); // the first frame with the notice reached the screen
+        if (pressMs >= firstFrameMs)
+            pressKey();
         // A press acts at once: an alert that closes has begun to close on return.
         QCOMPARE(noticeOpen(), !closes);
         if (!closes) {
             QVERIFY(noticeHasTheFocus());
-            clock.advance(std::chrono::milliseconds(700 - afterMs));
+            advanceTo(std::max(pressMs, firstFrameMs) + 500);
             QTest::keyClick(m_window, Qt::Key_Return);
             QVERIFY(!noticeOpen());
         }
