@@ -2,7 +2,8 @@
 // plays the sample clip and steps a minute into it by remote; then it is quit as a terminal, the
 // system or a window manager quits it, in the middle of the play. It ends with success, and the watch
 // history's file, alone, without a journal beside it, holds the position the play had reached, as
-// the next start reads it.
+// the next start reads it. A quit whose save another program's lock keeps out ends with a failure
+// status.
 #include "tests/app/SampleRun.h"
 #include "tests/app/WalkDisplay.h"
 
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -76,14 +78,17 @@ private slots:
     }
 
     void aQuitDuringAPlayKeepsWhereItWas_data() {
-        QTest::addColumn<int>("signal"); // 0: the window is closed
-        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
-        QTest::newRow("SIGHUP") << int(SIGHUP);
-        QTest::newRow("window closed") << 0;
+        QTest::addColumn<int>("signal");         // 0: the window is closed
+        QTest::addColumn<bool>("historyLocked"); // another program holds the history's write lock
+        QTest::newRow("SIGINT (Ctrl+C)") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGHUP") << int(SIGHUP) << false;
+        QTest::newRow("window closed") << 0 << false;
+        QTest::newRow("locked-history SIGTERM") << int(SIGTERM) << true;
     }
     void aQuitDuringAPlayKeepsWhereItWas() {
         QFETCH(int, signal);
+        QFETCH(bool, historyLocked);
         const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
         // Each play starts from the beginning, on a history of its own; the login stays in the keyring.
         for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
@@ -131,6 +136,19 @@ private slots:
         QVERIFY2(!readAll(outputOf(name)).contains(QLatin1String("Finished with position")),
                  "the play ended before the quit");
 
+        // Another program holds the history's write lock through the whole quit: the position cannot be
+        // saved, the app says so and ends with a failure status.
+        const QString blocker = QStringLiteral("blocker");
+        const auto releaseLock = qScopeGuard([&] {
+            if (historyLocked)
+                QSqlDatabase::removeDatabase(blocker);
+        });
+        if (historyLocked) {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), blocker);
+            db.setDatabaseName(history());
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        }
         if (signal != 0) {
             QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
             QVERIFY(app.waitForFinished(60000));
@@ -143,11 +161,17 @@ private slots:
             QCOMPARE(app.state(), QProcess::NotRunning);
         }
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        const QString output = readAll(outputOf(name));
+        if (historyLocked) {
+            QVERIFY2(output.contains(QLatin1String("[CORE-DATA] Quitting with a save not written")),
+                     qPrintable(output.right(2000)));
+            QCOMPARE(app.exitCode(), 1);
+            return;
+        }
         QCOMPARE(app.exitCode(), 0);
 
         // The position the player reported as it stopped, a minute into the clip at least, is the one
         // the file holds.
-        const QString output = readAll(outputOf(name));
         const QRegularExpressionMatch finished =
             QRegularExpression(QStringLiteral("Finished with position: ([0-9.]+)\\n time: ([0-9.]+)")).match(output);
         QVERIFY2(finished.hasMatch(), qPrintable(output.right(2000)));
