@@ -14,6 +14,7 @@ FocusScope {
 
     function focusFirst() { panel.focusFirst() }
     function takeFocus() { panel.takeFocus() }
+    function cancelTrailerLookup() { return panel.cancelTrailerLookup() }
 
     width: 1920
     height: 1080

@@ -6,7 +6,8 @@ import Tavio
 // trailer, the trailer button; the logo (or the title), the year and duration; the description,
 // audio and subtitle languages, genres; the ratings. Every text is the title's own, as written; the
 // title shows as text while its logo is not there (none, still loading, or failed). The trailer
-// plays full screen over everything; Menu closes it; a failed lookup shows the error alert.
+// plays full screen over everything; Menu closes it; a failed lookup shows the error alert. Menu
+// while the trailer is looked up calls the lookup off (cancelTrailerLookup(), from the page).
 // The focus goes to Play when it can be played, else to the trailer button.
 FocusScope {
     id: root
@@ -31,6 +32,15 @@ FocusScope {
             trailerButton.forceActiveFocus()
         else
             focusFirst()
+    }
+
+    // Menu while the trailer is looked up: the lookup is called off and the focus goes back to the
+    // trailer button it was asked from. False when no lookup runs.
+    function cancelTrailerLookup() {
+        if (!root.trailer.cancel())
+            return false
+        trailerButton.forceActiveFocus()
+        return true
     }
 
     implicitHeight: panel.implicitHeight + 100

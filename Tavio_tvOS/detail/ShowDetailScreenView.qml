@@ -8,7 +8,8 @@ import Tavio
 // Play, else the trailer button, else the first row that can take it; after any change of the
 // page's content the focused part is shown whole again. Play or an episode opens the stream sheet; a
 // chosen stream opens the player full screen; when playback stops the progress is saved and the
-// focus comes back to where it was.
+// focus comes back to where it was. Menu while the trailer is looked up calls the lookup off and
+// leaves the focus on the trailer button; otherwise it is the navigation stack's (back).
 FocusScope {
     id: root
 
@@ -220,6 +221,9 @@ FocusScope {
         const intent = Remote.intent(event.key)
         if (intent === Remote.Down || intent === Remote.Up)
             event.accepted = root.moveFocus(intent === Remote.Down ? 1 : -1)
+        // Menu while the trailer is looked up calls the lookup off; the page stays.
+        else if (intent === Remote.Menu)
+            event.accepted = header.cancelTrailerLookup()
     }
 
     // ---- the stream sheet and the player, driven by the page's state ----

@@ -7,6 +7,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace tavio {
 
 const QString TrailerLookup::kLoadingText = QStringLiteral("Getting trailer video...");
@@ -64,9 +66,11 @@ void TrailerLookup::getTrailerURL(std::function<void(const platform::Result<QUrl
     auto operation = std::make_shared<std::shared_ptr<platform::YouTubeOperation>>();
     *operation = m_extractor.getVideo(*id, [weak, operation, completion](std::optional<platform::YouTubeVideo> video,
                                                                          std::optional<platform::Error> error) {
-        if (!weak)
+        // A lookup called off may still answer (its answer was on its way): it is not the viewer's anymore.
+        if (!weak || !weak->m_running.removeOne(*operation))
             return;
-        weak->m_running.removeOne(*operation);
+        if (weak->m_running.isEmpty())
+            Q_EMIT weak->lookingUpChanged();
         if (error) {
             qCInfo(lcDetail).noquote() << QStringLiteral("Error:  ") + error->description();
             completion(*error);
@@ -85,6 +89,19 @@ void TrailerLookup::getTrailerURL(std::function<void(const platform::Result<QUrl
         completion(*video->streamURL);
     });
     m_running.append(*operation);
+    if (m_running.size() == 1)
+        Q_EMIT lookingUpChanged();
+}
+
+bool TrailerLookup::cancel() {
+    if (m_running.isEmpty())
+        return false;
+    const QList<std::shared_ptr<platform::YouTubeOperation>> running = std::exchange(m_running, {});
+    for (const auto &operation : running)
+        operation->cancel();
+    hideOverlay();
+    Q_EMIT lookingUpChanged();
+    return true;
 }
 
 void TrailerLookup::setErrorMessage(const QString &message) {

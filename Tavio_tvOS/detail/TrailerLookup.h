@@ -20,9 +20,10 @@ namespace tavio {
 // URL through the extractor and holds it in `playingTrailer`, which presents the trailer player.
 // While a lookup runs the app-wide activity overlay shows "Getting trailer video..."; every way a
 // lookup ends hides it again (also a link without an id, an answer without a stream, and this object
-// going away mid-lookup). A failed lookup (offline, no extractor) leaves a plain text for the viewer
-// in `errorMessage` for the error alert, and the extractor's own text in the log. Nothing is cached:
-// every press asks again. Main thread.
+// going away mid-lookup). The viewer may call a lookup off (Menu while it runs): the extractor is
+// stopped and an answer that comes anyway is dropped. A failed lookup (offline, no extractor) leaves
+// a plain text for the viewer in `errorMessage` for the error alert, and the extractor's own text in
+// the log. Nothing is cached: every press asks again. Main thread.
 class TrailerLookup : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -30,6 +31,7 @@ class TrailerLookup : public QObject {
     Q_PROPERTY(bool hasTrailer READ hasTrailer CONSTANT)
     Q_PROPERTY(QUrl playingTrailer READ playingTrailer NOTIFY playingTrailerChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool lookingUp READ lookingUp NOTIFY lookingUpChanged)
 
 public:
     static const QString kLoadingText;
@@ -47,11 +49,16 @@ public:
     QUrl playingTrailer() const { return m_playingTrailer; }
     // The description of the last failed lookup; empty once the alert is dismissed.
     QString errorMessage() const { return m_errorMessage; }
+    // A lookup is waiting for the extractor's answer.
+    bool lookingUp() const { return !m_running.isEmpty(); }
 
     // The trailer button: looks the trailer up and, on success, plays it.
     Q_INVOKABLE void playTrailer();
     // The lookup; `completion` runs once for an answer with a stream URL or an error.
     void getTrailerURL(std::function<void(const platform::Result<QUrl> &)> completion);
+    // Calls off the lookups that run: their extractors stop, their answers are dropped, the overlay
+    // goes. False when none was running.
+    Q_INVOKABLE bool cancel();
     // The trailer player was closed.
     Q_INVOKABLE void dismissTrailer();
     // The error alert was dismissed.
@@ -60,6 +67,7 @@ public:
 Q_SIGNALS:
     void playingTrailerChanged();
     void errorMessageChanged();
+    void lookingUpChanged();
 
 private:
     void hideOverlay();

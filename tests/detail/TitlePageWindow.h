@@ -2,8 +2,10 @@
 
 // A title page on a tab's navigation stack in a window of its own, for the test and the benchmark
 // that drive the page by keys: the fake catalogue's fixture titles, the page opened from its routed
-// screen, its parts found by object name, the player of its cover, and keys sent to the window.
+// screen (as the stack's root, or over a page below it), its parts found by object name, the player
+// of its cover, the activity overlay over it, and keys sent to the window.
 
+#include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/Json.h"
@@ -63,9 +65,10 @@ public:
         m_window->requestActivate();
         return true;
     }
-    // Stack, window and engine, in that order.
+    // Stack, overlay, window and engine, in that order.
     void reset() {
         m_stack.reset();
+        m_overlay.reset();
         m_window.reset();
         m_engine.reset();
     }
@@ -93,7 +96,41 @@ public:
         m_stack->forceActiveFocus();
         return true;
     }
+    // Like open(), with `screen` pushed over an empty root page, as a title is opened from the home
+    // rows: Menu that the page leaves to its stack goes back to that page.
+    bool openAbove(std::unique_ptr<tavio::RoutedScreen> screen) {
+        if (!screen || !open(std::make_unique<tavio::RoutedScreen>(
+                           QStringLiteral("home"), tavio::RouteFactory::page(QStringLiteral("EmptyRouteView")), nullptr,
+                           QVariantMap{{QStringLiteral("routeName"), QStringLiteral("home")}})))
+            return false;
+        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
+        return QMetaObject::invokeMethod(m_stack.get(), "open",
+                                         Q_ARG(QVariant, QVariant::fromValue<QObject *>(screen.release())));
+    }
     void close() { m_stack.reset(); }
+
+    // The app's activity overlay over the whole window, fed by `state` as the root screen feeds it.
+    bool showActivityOverlay(tavio::AppState &state) {
+        QQmlComponent component(m_engine.get());
+        component.setData("import Tavio\nActivityOverlayView {}\n",
+                          QUrl(QStringLiteral("qrc:/detail-test/Overlay.qml")));
+        m_overlay.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!m_overlay) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        m_overlay->setObjectName(QStringLiteral("activityOverlay"));
+        m_overlay->setParentItem(m_window->contentItem());
+        m_overlay->setZ(1000);
+        m_overlay->setSize(m_window->size());
+        const auto follow = [overlay = m_overlay.get(), &state] {
+            overlay->setProperty("loading", state.activityOverlayLoading());
+            overlay->setProperty("text", state.activityOverlayText());
+        };
+        QObject::connect(&state, &tavio::AppState::activityOverlayStateChanged, m_overlay.get(), follow);
+        follow();
+        return true;
+    }
 
     QQuickWindow *window() const { return m_window.get(); }
     QQuickItem *stack() const { return m_stack.get(); }
@@ -150,6 +187,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     std::unique_ptr<QQuickItem> m_stack;
+    std::unique_ptr<QQuickItem> m_overlay;
 };
 
 } // namespace detailtest

@@ -2,13 +2,15 @@
 // Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
 // libVLC: the focus walk through the page's rows (always shown, whole, inside the screen's safe area),
 // the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
-// the title in place of a logo that fails, a related title's page opened from its card, and the play
-// road card → Play → stream sheet → stream → player → saved progress → resume. Screenshots of a movie
-// and a TV show page go to the build folder's test-output/detail/.
+// Menu while the trailer is looked up, the title in place of a logo that fails, a related title's page
+// opened from its card, and the play road card → Play → stream sheet → stream → player → saved
+// progress → resume. Screenshots of a movie and a TV show page go to the build folder's
+// test-output/detail/.
 #include "DetailFixture.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/core/Texts.h"
+#include "Tavio_tvOS/detail/FanartInfoPanelModel.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
@@ -16,6 +18,7 @@
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "TitlePageWindow.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
@@ -35,10 +38,13 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -65,16 +71,18 @@ class TestDetailScreen : public QObject {
     bool opened(const char *popup) const { return m_ui.opened(popup); }
     int depth() const { return m_ui.stack()->property("depth").toInt(); }
 
-    // A tab's navigation stack whose root is the title page of `title`.
-    void openPage(const MirelKit::VxShow &title) {
+    // A tab's navigation stack whose root is the title page of `title`; with `above`, the page is
+    // opened over an empty root page instead, as from the home rows.
+    void openPage(const MirelKit::VxShow &title, bool above = false) {
         m_ui.close();
         std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(title, m_env.appData));
         QVERIFY(screen);
         QCOMPARE(screen->source(), RouteFactory::page(QStringLiteral("ShowDetailScreenView")));
         m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
         QVERIFY(m_page);
-        QVERIFY(m_ui.open(std::move(screen)));
+        QVERIFY(above ? m_ui.openAbove(std::move(screen)) : m_ui.open(std::move(screen)));
         QTRY_VERIFY(item("playButton"));
+        QCOMPARE(depth(), above ? 2 : 1);
     }
     // The page of a fixture title, with the focus on Play, once there is something to play (until
     // then the page puts its first focus elsewhere).
@@ -159,6 +167,22 @@ class TestDetailScreen : public QObject {
         QVERIFY(window()->grabWindow().save(dir + QLatin1Char('/') + name));
     }
     VLCMediaPlayer *player() const { return m_ui.player(); }
+    // The processes this test started that have not been reaped yet: the extractor's children.
+    static int childProcesses() {
+        int children = 0;
+        const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries) {
+            QFile stat(u"/proc/"_s + entry + u"/stat"_s);
+            if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold anything, even ") ".
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == ::getpid())
+                ++children;
+        }
+        return children;
+    }
     // Play on the header, the first stream of the sheet, and the player until it plays.
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
@@ -198,6 +222,7 @@ private slots:
         QCOMPARE(login.values(), QList<bool>{true});
 
         QVERIFY(m_ui.show());
+        QVERIFY(m_ui.showActivityOverlay(*m_env.appState));
     }
     void init() { m_env.openHistory(); }
     void cleanup() { m_ui.close(); }
@@ -273,9 +298,7 @@ private slots:
         qint64 longest = 0;
         QTimer ticks;
         ticks.setInterval(16);
-        connect(&ticks, &QTimer::timeout, this, [&] {
-            longest = std::max(longest, sinceTick.restart());
-        });
+        connect(&ticks, &QTimer::timeout, this, [&] { longest = std::max(longest, sinceTick.restart()); });
         QSignalSpy drawn(window(), &QQuickWindow::frameSwapped);
         sinceTick.start();
         ticks.start();
@@ -515,6 +538,76 @@ private slots:
         QVERIFY(!opened("trailerCover"));
         platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
                                         QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+    }
+
+    // Menu while the trailer is looked up (at once, before the extractor's child has been seen; once
+    // the child waits; or once the viewer has moved down to the cast row meanwhile) calls the lookup
+    // off and stays on the title page, which was opened over another: the overlay goes, the focus is
+    // on the trailer button, the child is ended, and releasing its answer afterwards plays nothing.
+    void menuDuringTrailerLookupStaysOnThePage_data() {
+        QTest::addColumn<bool>("childWaits");
+        QTest::addColumn<bool>("toCasts");
+        QTest::newRow("at once") << false << false;
+        QTest::newRow("child waiting") << true << false;
+        QTest::newRow("from the cast row") << true << true;
+    }
+    void menuDuringTrailerLookupStaysOnThePage() {
+        QFETCH(bool, childWaits);
+        QFETCH(bool, toCasts);
+        QTemporaryDir fake;
+        const QString reports = fake.filePath(u"reports.txt"_s);
+        const QString release = fake.filePath(u"release"_s);
+        qputenv("TAVIO_FAKE_YTDLP_PIDS", reports.toUtf8());
+        qputenv("TAVIO_FAKE_YTDLP_RELEASE", release.toUtf8());
+        const auto reported = [&reports] {
+            QFile file(reports);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kPelisky,
+                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold1"_s); }),
+                 true);
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        QQuickItem *button = item("trailerButton");
+        QCOMPARE(window()->activeFocusItem(), button);
+        const TrailerLookup *trailer = m_page->infoPanel()->trailer();
+        QCOMPARE(childProcesses(), 0);
+
+        press(Qt::Key_Return);
+        QVERIFY(trailer->lookingUp());
+        QVERIFY(m_env.appState->activityOverlayLoading());
+        if (childWaits) {
+            QTRY_VERIFY_WITH_TIMEOUT(!reported().isEmpty(), 10000);
+            QTRY_VERIFY(item("activityOverlay")->isVisible());
+        }
+        if (childWaits && !toCasts)
+            shot(QStringLiteral("detail-trailer-lookup.png"));
+        if (toCasts) {
+            QVERIFY(moved(Qt::Key_Down, "the cast row during the lookup"));
+            QVERIFY(focusIn("casts"));
+        }
+        press(Qt::Key_Escape);
+        QCOMPARE(depth(), 2);
+        QCOMPARE(window()->activeFocusItem(), button);
+        QVERIFY(!trailer->lookingUp());
+        QVERIFY(!m_env.appState->activityOverlayLoading());
+        QVERIFY(focusShown("the trailer button after Menu"));
+        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        if (childWaits && !toCasts)
+            shot(QStringLiteral("detail-trailer-called-off.png"));
+
+        // The answer is let go; it would come once the child has ended, and the child has been ended.
+        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, 10000);
+        QVERIFY(platform::testing::postedCallsRun());
+        QVERIFY2(!reported().contains("answered"), reported().constData());
+        QVERIFY(trailer->playingTrailer().isEmpty());
+        QVERIFY(!object("trailerCover")->property("visible").toBool());
+        QVERIFY(!m_env.appState->activityOverlayLoading());
+        QCOMPARE(depth(), 2);
+        QCOMPARE(window()->activeFocusItem(), button);
+        qunsetenv("TAVIO_FAKE_YTDLP_PIDS");
+        qunsetenv("TAVIO_FAKE_YTDLP_RELEASE");
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the

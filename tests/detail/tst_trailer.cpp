@@ -34,6 +34,29 @@ struct Answer {
     int calls = 0;
 };
 
+// An extractor whose answer comes when the test says, whatever was cancelled before: as the real one's
+// answer that was already on its way when the lookup was called off.
+class LateExtractor final : public platform::YouTubeClient {
+public:
+    struct Operation final : platform::YouTubeOperation {
+        int *cancels;
+        explicit Operation(int *cancels) : cancels(cancels) {}
+        void cancel() override { ++*cancels; }
+    };
+    std::shared_ptr<platform::YouTubeOperation> getVideo(const QString &, Completion completion) override {
+        m_completion = std::move(completion);
+        return std::make_shared<Operation>(&cancels);
+    }
+    void answer(std::optional<platform::YouTubeVideo> video, std::optional<platform::Error> error) {
+        if (m_completion)
+            std::exchange(m_completion, nullptr)(std::move(video), std::move(error));
+    }
+    int cancels = 0;
+
+private:
+    Completion m_completion;
+};
+
 } // namespace
 
 class TestTrailer : public QObject {
@@ -316,6 +339,37 @@ private slots:
         lookup.reset();
         QVERIFY(!overlayLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 10000);
+    }
+
+    // Calling a lookup off stops its extractor and hides the overlay at once; an answer that comes
+    // anyway (it was on its way) plays nothing and shows no error.
+    void answerAfterCancelIsDropped_data() {
+        QTest::addColumn<bool>("stream"); // else an error
+        QTest::newRow("a stream") << true;
+        QTest::newRow("an error") << false;
+    }
+    void answerAfterCancelIsDropped() {
+        QFETCH(bool, stream);
+        LateExtractor extractor;
+        TrailerLookup lookup(u"watch?v=late"_s, extractor);
+        QSignalSpy lookingUp(&lookup, &TrailerLookup::lookingUpChanged);
+        QVERIFY(!lookup.cancel());
+        lookup.playTrailer();
+        QVERIFY(lookup.lookingUp());
+        QVERIFY(overlayLoading());
+        QVERIFY(lookup.cancel());
+        QCOMPARE(extractor.cancels, 1);
+        QVERIFY(!lookup.lookingUp());
+        QVERIFY(!overlayLoading());
+        QCOMPARE(lookingUp.size(), 2);
+        if (stream)
+            extractor.answer(platform::YouTubeVideo{u"late"_s, QUrl(kMedia + u"/range/18.mp4"_s)}, std::nullopt);
+        else
+            extractor.answer(std::nullopt, platform::YouTubeError{platform::YouTubeError::Kind::failed, u"late"_s});
+        QVERIFY(lookup.playingTrailer().isEmpty());
+        QCOMPARE(lookup.errorMessage(), QString());
+        QVERIFY(!overlayLoading());
+        QCOMPARE(lookingUp.size(), 2);
     }
 
     void theKeyIsTheExtractorsSetting() {
