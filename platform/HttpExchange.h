@@ -83,7 +83,9 @@ public:
     QString errorString() const;
 
 Q_SIGNALS:
-    // The final answer's status and headers came (never for an answer that redirects).
+    // The final answer's status and headers came: never for a redirect followed or refused, but
+    // for a redirect status without a Location to read (none came, or the network stack dropped
+    // every header of the answer for one past its limit of a header line, about 100 KB).
     void headersReceived();
     // Without Options::keepsBody: body bytes of the final answer can be read from reply().
     void readyRead();

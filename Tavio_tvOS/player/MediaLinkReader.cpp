@@ -76,7 +76,10 @@ PlaybackFailure failureOf(const platform::HttpExchange &exchange, QNetworkReply:
                    ? PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb)
                    : PlaybackFailure::of(PlaybackFailure::Kind::unreachable);
     }
-    // Cut off: a redirect's body past its bound, or a head that did not come in time.
+    // A body past its bound: the reader bounds no answer it takes, so this was a redirect's.
+    if (refusal && refusal->is<platform::ResponseTooLargeError>())
+        return PlaybackFailure::of(PlaybackFailure::Kind::redirectNotFollowed);
+    // Cut off: a head that did not come in time.
     if (refusal || error == QNetworkReply::TimeoutError)
         return PlaybackFailure::of(PlaybackFailure::Kind::unreachable);
     if (error == QNetworkReply::ProtocolUnknownError)
@@ -260,6 +263,15 @@ void MediaLinkReader::State::onHead(const std::shared_ptr<State> &self, quint64 
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (self->size < 0 && length.isValid())
             self->size = length.toLongLong();
+    } else if (platform::isFollowedRedirect(status)) {
+        // A redirect the exchange hands on has no Location it could read: none came, or one past the
+        // network stack's limit of a header line, which then drops every header of the answer, its
+        // length too, and waits for a close that may never come. Its body tells nothing more.
+        self->failure = PlaybackFailure::of(PlaybackFailure::Kind::redirectNotFollowed);
+        qCWarning(lcPlayer).noquote() << "The stream's link failed:" << self->failure->description();
+        self->cancel(self);
+        self->changed.notify_all();
+        return;
     } else {
         return; // an error status: the answer's end says what went wrong
     }

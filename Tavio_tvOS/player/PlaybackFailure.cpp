@@ -11,6 +11,8 @@ QString PlaybackFailure::description() const {
         return head + QStringLiteral(": the file host sent a playlist or a page instead of a video.");
     case Kind::leftTheWeb:
         return head + QStringLiteral(": the file host redirected it to an address the player does not open.");
+    case Kind::redirectNotFollowed:
+        return head + QStringLiteral(": the file host sent a redirect the player does not follow.");
     case Kind::unreachable:
         return head + QStringLiteral(": the file host did not answer.");
     case Kind::unplayable:

@@ -11,6 +11,9 @@ struct PlaybackFailure {
         linkRefused, // the file host answered the link with an error status (an expired link: 404)
         notAVideo,   // what came is text (a playlist, a manifest, a page), not a video
         leftTheWeb,  // a redirect to an address other than http(s), or from https down to http
+        // a redirect that cannot be followed wherever it points: its body passed the little a
+        // redirect may have, or its Location is missing or too long for the network stack to read
+        redirectNotFollowed,
         unreachable, // no answer: the connection failed, was cut before the start, or timed out
         unplayable,  // libVLC could not play what came, or it ended without a picture
     };

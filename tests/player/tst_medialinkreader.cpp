@@ -1,16 +1,20 @@
 // How the player's link reader hands libVLC a link's bytes over loopback HTTP: the whole file
 // across an answer cut short, a seek asked for as a range, an interrupt that frees a waiting read,
-// which redirects it follows, and which starts of an answer count as text (refused) rather than a
-// video.
+// which redirects it follows and what the viewer is told of those it does not, and which starts of
+// an answer count as text (refused) rather than a video.
 #include "Tavio_tvOS/player/MediaLinkReader.h"
 #include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/fakes/TlsHost.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace tavio;
@@ -37,22 +41,71 @@ fakes::Reply ranged(const fakes::RecordedRequest &request, const QByteArray &dat
     return part;
 }
 
+// A call into the reader on a thread of its own, as libVLC makes it, while this thread serves the
+// hosts that live on it. However the row ends (a failed check returns at once), the reader is
+// interrupted and the thread joined: a thread left running at its std::thread's end would abort the
+// whole test program instead of failing the row.
+class LibVLCThread {
+public:
+    LibVLCThread(MediaLinkReader &reader, std::function<void()> call)
+        : m_reader(reader), m_thread([this, call = std::move(call)] {
+              call();
+              m_done = true;
+          }) {}
+    ~LibVLCThread() {
+        if (!m_thread.joinable())
+            return;
+        m_reader.interrupt();
+        m_thread.join();
+    }
+    bool done() const { return m_done.load(); }
+    // Whether the call returned within `timeoutMs`, this thread's events served meanwhile: each
+    // QTest::qWait() serves them as they come, where QTest::qWaitFor() takes one batch and sleeps,
+    // too slow for a host here that answers a byte per turn.
+    bool finish(int timeoutMs) {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!done() && !deadline.hasExpired())
+            QTest::qWait(10);
+        if (!done())
+            return false;
+        m_thread.join();
+        return true;
+    }
+
+private:
+    MediaLinkReader &m_reader;
+    std::atomic<bool> m_done{false};
+    std::thread m_thread;
+};
+
 // The reader as libVLC drives it: open, then reads to the end.
 struct Reading {
     MediaLinkReader reader;
     void *data = nullptr;
     uint64_t size = 0;
+    std::atomic<qsizetype> handedOut{0}; // bytes readAll() has taken so far
+    std::atomic<ssize_t> lastRead{0};    // what its last read returned
 
     explicit Reading(const QUrl &link) : reader(link) {}
     bool open() { return MediaLinkReader::open(&reader, &data, &size) == 0; }
+    // open() on a thread of libVLC's; nullopt when it has not returned within `timeoutMs`.
+    std::optional<bool> openOnThread(int timeoutMs) {
+        std::atomic<bool> opened{false};
+        LibVLCThread libvlc(reader, [&] { opened = open(); });
+        if (!libvlc.finish(timeoutMs))
+            return std::nullopt;
+        return opened.load();
+    }
     QByteArray readAll(qsizetype limit = -1) {
         QByteArray all;
         unsigned char buffer[64 * 1024];
         while (limit < 0 || all.size() < limit) {
             const ssize_t n = MediaLinkReader::read(data, buffer, sizeof buffer);
+            lastRead = n;
             if (n <= 0)
                 break;
             all.append(reinterpret_cast<const char *>(buffer), n);
+            handedOut += n;
         }
         return all;
     }
@@ -114,13 +167,15 @@ private Q_SLOTS:
         Reading reading(service.url(QStringLiteral("/stalls.mp4")));
         QVERIFY(reading.open());
         std::atomic<qsizetype> got{-1};
-        std::thread libvlc([&] { got = reading.readAll().size(); }); // waits for bytes that never come
-        QTRY_VERIFY(service.hits("/stalls.mp4") == 1);
-        QTest::qWait(200);
-        QCOMPARE(got.load(), qsizetype(-1));
+        LibVLCThread libvlc(reading.reader, [&] { got = reading.readAll().size(); });
+        // Every byte sent is handed out; the read after them waits for bytes that never come.
+        QTRY_COMPARE(reading.handedOut.load(), qsizetype(64 * 1024));
+        QCOMPARE(service.hits("/stalls.mp4"), 1);
+        QVERIFY(!libvlc.done());
         reading.reader.interrupt();
-        libvlc.join();
+        QVERIFY(libvlc.finish(10000));
         QCOMPARE(got.load(), qsizetype(64 * 1024));
+        QCOMPARE(reading.lastRead.load(), ssize_t(-1)); // failed by the interrupt, not the media's end
         unsigned char byte = 0;
         QCOMPARE(MediaLinkReader::read(reading.data, &byte, 1), ssize_t(-1));
         QVERIFY(!reading.reader.failure()); // the viewer stopped it: no failure to tell
@@ -174,11 +229,9 @@ private Q_SLOTS:
         // The reader blocks its caller as libVLC's thread; the https hosts answer on this one.
         Reading reading(from == QLatin1String("https") ? start.url(QStringLiteral("/moved.mp4"))
                                                        : plain.url(QStringLiteral("/moved.mp4")));
-        std::atomic<int> opened{-1};
-        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 20000);
-        libvlc.join();
-        QCOMPARE(opened.load() == 1, played);
+        const std::optional<bool> opened = reading.openOnThread(20000);
+        QVERIFY2(opened, "the open did not return");
+        QCOMPARE(*opened, played);
         if (played) {
             QCOMPARE(elsewhere.requests(), 1);
             return;
@@ -188,9 +241,9 @@ private Q_SLOTS:
         QCOMPARE(elsewhere.requests(), 0);
     }
 
-    // A Location with a file name written unescaped is followed percent-encoded, as browsers follow
-    // it; one that names no address fails as one the player does not open.
-    void locationsAreReadAsBrowsersReadThem_data() {
+    // A Location with a file name written unescaped is followed percent-encoded; one that names no
+    // address fails as one the player does not open.
+    void locationsAreReadTolerantly_data() {
         QTest::addColumn<QByteArray>("location"); // "BASE" stands for the service's address
         QTest::addColumn<QByteArray>("arrives");  // the raw path that gets the request; empty: none
         QTest::newRow("space") << QByteArray("/a b.mp4") << QByteArray("/a%20b.mp4");
@@ -200,7 +253,7 @@ private Q_SLOTS:
         QTest::newRow("unclosed IPv6 host") << QByteArray("http://[::1") << QByteArray();
         QTest::newRow("port out of range") << QByteArray("http://127.0.0.1:99999/") << QByteArray();
     }
-    void locationsAreReadAsBrowsersReadThem() {
+    void locationsAreReadTolerantly() {
         QFETCH(QByteArray, location);
         QFETCH(QByteArray, arrives);
         fakes::FakeService &service = m_server.service();
@@ -210,46 +263,52 @@ private Q_SLOTS:
             service.route(path, [this](const fakes::RecordedRequest &request) { return ranged(request, m_data); });
         service.clearRequests();
         Reading reading(service.url(QStringLiteral("/unescaped.mp4")));
-        std::atomic<int> opened{-1};
-        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 20000);
-        libvlc.join();
+        const std::optional<bool> opened = reading.openOnThread(20000);
+        QVERIFY2(opened, "the open did not return");
         if (arrives.isEmpty()) {
-            QCOMPARE(opened.load(), 0);
+            QVERIFY(!*opened);
             QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::leftTheWeb));
             QCOMPARE(service.requestCount(), 1);
             return;
         }
-        QCOMPARE(opened.load(), 1);
+        QVERIFY(*opened);
         QCOMPARE(reading.readAll(64 * 1024).left(64 * 1024), m_data.left(64 * 1024));
-        QCOMPARE(service.requests().at(1).path(), arrives);
+        QCOMPARE(service.requests().value(1).path(), arrives);
     }
 
-    // A redirect whose body never ends, sent as fast as it is read or a byte at a time, fails the
-    // link once its body passes the little a redirect may have: the host has sent little, and the
-    // connection is closed.
-    void redirectWithAnEndlessBodyFails_data() {
-        QTest::addColumn<qint64>("chunkBytes");
-        QTest::newRow("64 KB pieces") << qint64(64 * 1024);
-        QTest::newRow("a byte at a time") << qint64(1);
+    // A redirect the reader cannot follow, wherever it points, fails the link, and the viewer is told
+    // so: one whose body never ends (sent as fast as it is read, or a byte at a time) once the body
+    // passes the little a redirect may have, and one whose Location is too long for the network
+    // stack to read, or missing. The host has sent little, and the connection is closed.
+    void redirectsThatCannotBeFollowedFailAsSuch_data() {
+        QTest::addColumn<QByteArray>("location"); // "CLIP": a clip's address; empty: no Location
+        QTest::addColumn<qint64>("chunkBytes");   // the endless body's pieces; 0: no body
+        QTest::newRow("endless body in 64 KB pieces") << QByteArray("CLIP") << qint64(64 * 1024);
+        QTest::newRow("endless body a byte at a time") << QByteArray("CLIP") << qint64(1);
+        QTest::newRow("a 4 MB Location") << "/" + QByteArray(4 * 1024 * 1024, 'a') << qint64(0);
+        QTest::newRow("no Location") << QByteArray() << qint64(0);
     }
-    void redirectWithAnEndlessBodyFails() {
+    void redirectsThatCannotBeFollowedFailAsSuch() {
+        QFETCH(QByteArray, location);
         QFETCH(qint64, chunkBytes);
         fakes::FakeService &service = m_server.service();
         service.serveFile("/clip.mp4", m_data);
         const int before = service.hits("/clip.mp4");
+        location.replace("CLIP", service.url(QStringLiteral("/clip.mp4")).toEncoded());
         fakes::EndlessAnswer endless;
-        endless.setHead("HTTP/1.1 302 Found\r\nLocation: " + service.url(QStringLiteral("/clip.mp4")).toEncoded());
+        endless.setHead("HTTP/1.1 302 Found" + (location.isEmpty() ? QByteArray() : "\r\nLocation: " + location));
         endless.setChunkBytes(chunkBytes);
         QVERIFY(endless.listen());
         Reading reading(endless.url(QStringLiteral("/moved.mp4")));
-        std::atomic<int> opened{-1};
-        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 30000);
-        libvlc.join();
-        QCOMPARE(opened.load(), 0);
-        QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::unreachable));
-        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000);
+        const std::optional<bool> opened = reading.openOnThread(90000);
+        QVERIFY2(opened, "the open did not return");
+        QVERIFY(!*opened);
+        const std::optional<PlaybackFailure> failure = reading.reader.failure();
+        QVERIFY(failure);
+        QCOMPARE(failure->description(),
+                 QStringLiteral("The stream could not be played: the file host sent a redirect the player does not "
+                                "follow."));
+        QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 60000);
         // The bound, and what the read buffer and the system's socket buffers hold beyond it.
         QVERIFY2(endless.bytesSent() < 16 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
         QCOMPARE(service.hits("/clip.mp4"), before);
@@ -265,13 +324,11 @@ private Q_SLOTS:
             fakes::Reply::withStatus(302, QByteArray(32 * 1024, 'x')).header("Location", "/clip.mp4").paced(100));
         const int before = service.hits("/clip.mp4");
         MediaLinkReader::setHeadDeadlineForTesting(std::chrono::milliseconds(1500));
+        const auto restore = qScopeGuard([] { MediaLinkReader::setHeadDeadlineForTesting({}); });
         Reading reading(service.url(QStringLiteral("/trickles.mp4")));
-        std::atomic<int> opened{-1};
-        std::thread libvlc([&] { opened = reading.open() ? 1 : 0; });
-        QTRY_VERIFY_WITH_TIMEOUT(opened.load() != -1, 30000);
-        libvlc.join();
-        MediaLinkReader::setHeadDeadlineForTesting({});
-        QCOMPARE(opened.load(), 0);
+        const std::optional<bool> opened = reading.openOnThread(30000);
+        QVERIFY2(opened, "the open did not return");
+        QVERIFY(!*opened);
         QCOMPARE(reading.reader.failure(), PlaybackFailure::of(PlaybackFailure::Kind::unreachable));
         QCOMPARE(service.hits("/clip.mp4"), before);
     }
