@@ -46,7 +46,7 @@ QUrl redirectTarget(const QUrl &from, const QByteArray &location) {
     const QByteArray trimmed = location.trimmed();
     if (trimmed.isEmpty())
         return {};
-    // UTF-8 as browsers read it; other bytes above ASCII are kept as they came, percent-encoded.
+    // UTF-8 where it is; else the bytes above ASCII are kept as they came, percent-encoded.
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(trimmed);
     if (utf8.hasError())

@@ -22,10 +22,15 @@ inline constexpr int kMaximumRedirects = 20;
 // Whether an answer with this status sends the request on to its Location: 301, 302, 303, 307, 308.
 bool isFollowedRedirect(int status);
 
-// Where an answer's Location header sends a request to `from`, resolved against it. Read as browsers
-// read it: hosts that put file names in it unescaped exist, so a space, a "|" or a non-ASCII letter
-// is taken and percent-encoded; the rule above still judges the scheme, host and port it names. An
-// empty header or one that names no address (a broken host or port) gives an invalid URL.
+// Where an answer's Location header sends a request to `from`, resolved against it. Read by QUrl's
+// rules, tolerantly: hosts that put file names in it unescaped exist, so a space, a "|" or a letter
+// beyond ASCII (UTF-8, or else the bytes as they came) is taken and percent-encoded. That is not how
+// a browser reads every Location: a backslash here is a character like any other, percent-encoded
+// in the path ("/\other.example/x" stays on the host, at "/%5Cother.example/x") or part of the user
+// info before an "@" ("http://a.example\@b.example/" goes to b.example), where a browser reads it as
+// a "/" and goes to other.example or a.example; and a tab is percent-encoded, not dropped. The rule
+// above judges the scheme, host and port read here, the ones the request goes to. An empty header
+// or one that names no address (a broken host or port) gives an invalid URL.
 QUrl redirectTarget(const QUrl &from, const QByteArray &location);
 
 // The request that follows `request` to `to` after an answer with `status`, as browsers make it:

@@ -122,8 +122,8 @@ private Q_SLOTS:
     void closedUnansweredIsSentOnce();
     void anEndlessAnswerStopsNearItsLimit();
     void aTricklingAnswerEndsAtTheDeadline();
-    void locationsAreReadAsBrowsersReadThem_data();
-    void locationsAreReadAsBrowsersReadThem();
+    void locationsAreReadTolerantly_data();
+    void locationsAreReadTolerantly();
     void aRedirectsBodyIsBoundWhateverTheTargetReads_data();
     void aRedirectsBodyIsBoundWhateverTheTargetReads();
 
@@ -686,9 +686,9 @@ void TestHttpProvider::aTricklingAnswerEndsAtTheDeadline() {
 }
 
 // Over real HTTP: a Location with a file name written unescaped (a space, a "|", letters beyond
-// ASCII) is followed percent-encoded, as browsers follow it, while the rule still judges where it
-// leads; one that names no address fails naming what came, without its query or user info.
-void TestHttpProvider::locationsAreReadAsBrowsersReadThem_data() {
+// ASCII) is followed percent-encoded, while the rule still judges where it leads; one that names no
+// address fails naming what came, without its query or user info.
+void TestHttpProvider::locationsAreReadTolerantly_data() {
     QTest::addColumn<QByteArray>("location"); // "PORT" stands for the service's port
     QTest::addColumn<bool>("credentials");
     QTest::addColumn<QByteArray>("arrives"); // the raw path that gets the request; empty: none
@@ -721,7 +721,7 @@ void TestHttpProvider::locationsAreReadAsBrowsersReadThem_data() {
                           "that can be followed.");
 }
 
-void TestHttpProvider::locationsAreReadAsBrowsersReadThem() {
+void TestHttpProvider::locationsAreReadTolerantly() {
     QFETCH(QByteArray, location);
     QFETCH(bool, credentials);
     QFETCH(QByteArray, arrives);
