@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace tavio {
 
 namespace {
@@ -28,61 +30,82 @@ qint64 readHolder(int fd) {
     return ok && pid > 0 ? pid : 0;
 }
 
+// Never through a link, and never handed to a program the app starts.
+int openLockFile(const QString &path, int flags) {
+    return ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, S_IRUSR | S_IWUSR);
+}
+
 } // namespace
 
 WatchedStoreLock::WatchedStoreLock(const QString &storePath) : m_path(storePath + QStringLiteral(".lock")) {}
 
 WatchedStoreLock::~WatchedStoreLock() {
-    // Closing the file lets go of the lock; the file stays, as the next holder will take it as it is.
-    if (m_fd >= 0)
-        ::close(m_fd);
+    // Closing lets go of the locks; the file stays, as the next holder will take it as it is.
+    if (m_fileFd >= 0)
+        ::close(m_fileFd);
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
 }
 
 WatchedStoreLock::Outcome WatchedStoreLock::tryLock() {
-    if (m_fd >= 0)
+    if (m_folderFd >= 0)
         return Outcome::Locked;
     m_holder = 0;
     const QString folder = QFileInfo(m_path).absolutePath();
     QDir().mkpath(folder);
-    // Never through a link, and never handed to a program the app starts.
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY,
-                          S_IRUSR | S_IWUSR);
-    if (fd < 0) {
-        // A link, a folder or anything else in the lock file's place: the data folder itself is
-        // locked, which every instance on this history can open, so one of them still owns it.
-        const QString reason = qt_error_string(errno);
-        const int folderFd =
-            ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
-        if (folderFd < 0) {
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    if (folderFd < 0) {
+        qCWarning(lcWatchHistory).noquote()
+            << "The watch history's folder cannot be opened:" << folder << qt_error_string(errno);
+        return Outcome::Unavailable;
+    }
+    if (::flock(folderFd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(folderFd);
+        if (error != EWOULDBLOCK) {
             qCWarning(lcWatchHistory).noquote()
-                << "The watch history's lock file cannot be opened:" << m_path << reason;
+                << "The watch history cannot be locked:" << folder << qt_error_string(error);
             return Outcome::Unavailable;
         }
-        qCWarning(lcWatchHistory).noquote() << "The watch history's lock file cannot be opened:" << m_path << reason
-                                            << "- its folder is locked instead";
-        return take(folderFd, false);
+        // Only read, and without waiting for a writer should a pipe stand there.
+        if (const int fd = openLockFile(m_path, O_RDONLY | O_NONBLOCK); fd >= 0) {
+            m_holder = readHolder(fd);
+            ::close(fd);
+        }
+        return Outcome::HeldElsewhere;
     }
-    return take(fd, true);
+    m_folderFd = folderFd;
+    if (!takeFile()) {
+        ::close(std::exchange(m_folderFd, -1));
+        return Outcome::HeldElsewhere;
+    }
+    return Outcome::Locked;
 }
 
-WatchedStoreLock::Outcome WatchedStoreLock::take(int fd, bool namesHolder) {
+bool WatchedStoreLock::takeFile() {
+    const int fd = openLockFile(m_path, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        qCWarning(lcWatchHistory).noquote() << "The watch history's lock file cannot be opened:" << m_path
+                                            << qt_error_string(errno) << "- it does not name this process";
+        return true;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        if (error == EWOULDBLOCK && namesHolder)
+        if (error == EWOULDBLOCK)
             m_holder = readHolder(fd);
         ::close(fd);
         if (error == EWOULDBLOCK)
-            return Outcome::HeldElsewhere;
-        qCWarning(lcWatchHistory).noquote()
-            << "The watch history cannot be locked:" << m_path << qt_error_string(error);
-        return Outcome::Unavailable;
+            return false;
+        qCWarning(lcWatchHistory).noquote() << "The watch history's lock file cannot be locked:" << m_path
+                                            << qt_error_string(error) << "- it does not name this process";
+        return true;
     }
     // Whatever an earlier holder left is replaced by this process's number.
     const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
-    if (namesHolder && (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size()))
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.constData(), size_t(pid.size()), 0) != pid.size())
         qCWarning(lcWatchHistory).noquote() << "The watch history's lock file cannot name this process:" << m_path;
-    m_fd = fd;
-    return Outcome::Locked;
+    m_fileFd = fd;
+    return true;
 }
 
 } // namespace tavio

@@ -4,13 +4,14 @@
 
 namespace tavio {
 
-// Lets one instance of the app own the watch history: an OS lock (flock) on a file beside the store
-// ("Watched.sqlite.lock"), held open for this object's life. The system lets go of it when the
-// holder ends, however it ends, so whatever a file left behind holds (nothing, another program's
-// text, a process that is gone, another machine's name) never keeps a start out; a running holder
-// keeps it however long it runs. The file names the holder's process, for the refusal's message.
-// Where the lock file cannot be opened (a link, a folder in its place) the data folder itself is
-// locked instead, so a second instance is still refused (without the holder's process number).
+// Lets one instance of the app own the watch history: an OS lock (flock) on the data folder that
+// holds the store, held open for this object's life. Every start on this history opens that folder
+// the same way, whatever has happened meanwhile to the lock file beside the store (removed, or a link
+// or a folder in its place), so a second start is always refused while the first runs. The system
+// lets go of the lock when the holder ends, however it ends, so nothing a file left behind holds
+// keeps a start out. The lock file ("Watched.sqlite.lock") names the holder's process for the
+// refusal's message: written where it can be, never through a link. It is locked too, as an earlier
+// version of the app locks only that file.
 class WatchedStoreLock {
 public:
     explicit WatchedStoreLock(const QString &storePath);
@@ -24,17 +25,20 @@ public:
     Outcome tryLock();
     // The process that holds the lock, after tryLock() found it held elsewhere; 0 when unknown.
     qint64 holder() const { return m_holder; }
+    // The lock file's path.
     QString path() const { return m_path; }
 
     WatchedStoreLock(const WatchedStoreLock &) = delete;
     WatchedStoreLock &operator=(const WatchedStoreLock &) = delete;
 
 private:
-    // Locks the open `fd` and keeps it; `namesHolder`: it is the lock file, which names the process.
-    Outcome take(int fd, bool namesHolder);
+    // Opens, locks and writes the lock file beside the folder's lock; false when another process
+    // holds it.
+    bool takeFile();
 
     QString m_path;
-    int m_fd = -1;
+    int m_folderFd = -1;
+    int m_fileFd = -1;
     qint64 m_holder = 0;
 };
 
