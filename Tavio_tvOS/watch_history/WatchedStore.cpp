@@ -87,7 +87,7 @@ WatchedStore::WatchedStore(QObject *parent) : QObject(parent) {
     qRegisterMetaType<WatchedChanges>();
     m_retry.setSingleShot(true);
     m_retry.setInterval(kRetryInterval);
-    connect(&m_retry, &QTimer::timeout, this, &WatchedStore::retryKept);
+    connect(&m_retry, &QTimer::timeout, this, [this] { retryKept(WatchedStoreWriter::kBusyTimeout); });
 }
 
 WatchedStore::~WatchedStore() {
@@ -622,10 +622,10 @@ WatchedStore::SaveDone WatchedStore::settle(qint64 number) {
     return done;
 }
 
-void WatchedStore::retryKept() {
+void WatchedStore::retryKept(std::chrono::milliseconds busyTimeout) {
     // Reported as the last save handed over: the kept saves are the newest ones the writer has.
     if (m_writer && m_writeError)
-        m_writer->submit(m_lastSave, {});
+        m_writer->submit(m_lastSave, {}, busyTimeout);
 }
 
 std::optional<WatchedStoreError> WatchedStore::readLastRows() {

@@ -55,6 +55,9 @@ public:
     // How long a save kept after a passing failure (another program's lock, the disk) waits before
     // it is tried again on its own.
     static constexpr std::chrono::milliseconds kRetryInterval{2000};
+    // At the quit a kept save is tried again this often until the deadline, each try waiting at most
+    // this long for another program's lock.
+    static constexpr std::chrono::milliseconds kQuitRetryInterval{500};
 
     explicit WatchedStore(QObject *parent = nullptr);
     ~WatchedStore() override;
@@ -71,11 +74,12 @@ public:
     // Waits for the saves handed to the writer, detaches every record (they read as deleted) and
     // closes the file.
     void close();
-    // close() for the app's quit, within `deadline`: a save kept after a passing failure is tried once
-    // more, and once the file is closed it alone holds the whole history (its journal is taken into
-    // it). `unwritten`: the error of a save that is not in the file. False when the deadline came
-    // first (a disk that does not answer): the writer is left working and the process can only end
-    // without it; a later close() waits for it again. What was committed stays in the journal then.
+    // close() for the app's quit, within `deadline`: a save kept after a passing failure is tried
+    // again until shortly before the deadline, and once the file is closed it alone holds the whole
+    // history (its journal is taken into it). `unwritten`: the error of a save that is not in the file.
+    // False when the deadline came first (a disk that does not answer): the writer is left working and
+    // the process can only end without it; a later close() waits for it again. What was committed
+    // stays in the journal then.
     bool closeWithin(QDeadlineTimer deadline, std::optional<WatchedStoreError> *unwritten);
 
     template <class R> platform::Result<QList<std::shared_ptr<R>>> fetch(const WatchedFetchRequest<R> &request) {
@@ -192,8 +196,9 @@ private:
     WatchedStatement updateRow(const WatchedEntity &record) const;
     // Runs on this thread whenever the writer has reported.
     void deliverReports();
-    // Sends the kept saves to the writer again, on their own.
-    void retryKept();
+    // Sends the kept saves to the writer again, on their own; `busyTimeout`: how long they wait for
+    // another program's lock.
+    void retryKept(std::chrono::milliseconds busyTimeout);
     // Detaches the records and closes this thread's connection; the writer's is left to the caller.
     void closeConnections();
     // Forgets the saves up to `number`, now in the file; the callback of `number` if not yet run.

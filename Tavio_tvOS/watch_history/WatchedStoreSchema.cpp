@@ -9,11 +9,16 @@
 #include <QSqlError>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace tavio {
 
 namespace {
+
+// What the quit's last try of a kept save leaves of the deadline, for its answer and the close.
+constexpr std::chrono::milliseconds kQuitCloseMargin{250};
 
 // Each entry brings the file from version (index) to version (index + 1), in one transaction.
 // time and progress are nullable: SQLite stores a NaN as NULL, and NULL reads back as NaN.
@@ -263,10 +268,19 @@ bool WatchedStore::closeWithin(QDeadlineTimer deadline, std::optional<WatchedSto
         return true;
     };
     bool idle = settled();
-    if (idle && m_writeError) {
-        // Once more: the file may be free again (a lock another program held has passed).
-        retryKept();
+    // The file may come free at any time (a lock another program holds passes): a kept save is tried
+    // again until the deadline, each try waiting for the lock no longer than what remains, and the
+    // last one ending a margin before the deadline, which leaves its answer and the close in time.
+    const QDeadlineTimer tryUntil = deadline - kQuitCloseMargin.count();
+    while (idle && m_writeError && !tryUntil.hasExpired()) {
+        const QDeadlineTimer nextTry(kQuitRetryInterval);
+        retryKept(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(tryUntil.remainingTimeAsDuration()),
+                           kQuitRetryInterval));
         idle = settled();
+        // A try that failed at once (the disk) is not repeated before the interval.
+        if (idle && m_writeError)
+            std::this_thread::sleep_for(
+                std::min(nextTry.remainingTimeAsDuration(), tryUntil.remainingTimeAsDuration()));
     }
     if (!idle) {
         *unwritten = WatchedStoreError{WatchedStoreError::Kind::Save,

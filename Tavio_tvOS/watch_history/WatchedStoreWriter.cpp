@@ -51,8 +51,8 @@ struct WatchedStoreWriter::Connection {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
         // Only this connection writes; the readers of the GUI thread never hold it up for long.
-        db.setConnectOptions(readOnly ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000;QSQLITE_OPEN_READONLY")
-                                      : QStringLiteral("QSQLITE_BUSY_TIMEOUT=1000"));
+        const QString busy = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeout.count());
+        db.setConnectOptions(readOnly ? busy + QStringLiteral(";QSQLITE_OPEN_READONLY") : busy);
         std::optional<WatchedStoreError> error;
         if (!db.open())
             error = WatchedStoreError{WatchedStoreError::Kind::NotOpen, db.lastError().text()};
@@ -71,6 +71,11 @@ struct WatchedStoreWriter::Connection {
             db = QSqlDatabase();
             QSqlDatabase::removeDatabase(name);
         }
+    }
+
+    void setBusyTimeout(std::chrono::milliseconds timeout) {
+        // Our own number, not outside input.
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(timeout.count()));
     }
 
     QSqlQuery &statement(const QString &sql, bool *prepared) {
@@ -233,19 +238,24 @@ std::optional<WatchedStoreError> WatchedStoreWriter::open(const QString &path, b
     });
 }
 
-void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statements) {
+void WatchedStoreWriter::submit(qint64 number, QList<WatchedStatement> statements,
+                                std::chrono::milliseconds busyTimeout) {
     if (!isRunning()) {
         report(number, WatchedStoreError{WatchedStoreError::Kind::NotOpen, {}});
         return;
     }
-    post([this, number, statements = std::move(statements)] {
+    post([this, number, statements = std::move(statements), busyTimeout] {
         Connection &c = *m_connection;
         if (c.kept.isEmpty() && statements.isEmpty()) {
             report(number, std::nullopt);
             return;
         }
+        if (busyTimeout != kBusyTimeout)
+            c.setBusyTimeout(busyTimeout);
         bool givenUp = false;
         auto error = c.write(statements, &givenUp);
+        if (busyTimeout != kBusyTimeout)
+            c.setBusyTimeout(kBusyTimeout);
         report(number, std::move(error), givenUp);
     });
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -39,6 +40,9 @@ public:
         bool givenUp = false; // the save failed for good and will not be written
     };
 
+    // How long a write waits for another connection's lock on the file before it fails.
+    static constexpr std::chrono::milliseconds kBusyTimeout{1000};
+
     explicit WatchedStoreWriter(std::function<void()> reportsReady);
     ~WatchedStoreWriter();
 
@@ -46,8 +50,10 @@ public:
     // journal and migrates the schema. Waits for the answer.
     std::optional<WatchedStoreError> open(const QString &path, bool readOnly);
     // Queues save `number`. With no statements it only writes the kept saves again (reported as
-    // `number`, the last one handed over), or reports success when none is kept.
-    void submit(qint64 number, QList<WatchedStatement> statements);
+    // `number`, the last one handed over), or reports success when none is kept. `busyTimeout`: how
+    // long this write waits for another connection's lock.
+    void submit(qint64 number, QList<WatchedStatement> statements,
+                std::chrono::milliseconds busyTimeout = kBusyTimeout);
     // Runs the statements in one transaction after everything queued, and waits for the answer.
     // Kept saves go in front of them, or are given up once the statements commit (`dropKept`).
     std::optional<WatchedStoreError> runNow(QList<WatchedStatement> statements, bool dropKept,

@@ -342,8 +342,8 @@ private slots:
         QCOMPARE(storedShows(copy), QStringList{u"movie 0.5 60000"_s});
     }
 
-    // Another program holds the history's write lock through the whole quit: the quit ends once the
-    // busy timeouts have passed, long before its own bound, and says that a save was not written.
+    // Another program holds the history's write lock through the whole quit: the save is tried again
+    // until the quit's bound, and the quit still ends by it and says that a save was not written.
     void aQuitEndsWithASaveTheLockKeptOut() {
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Watched.sqlite"_s);
@@ -362,9 +362,7 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] Save failed: .*locked"_s));
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(u"^\\[CORE-DATA\\] Quitting with a save not written: .*locked"_s));
-        const QDeadlineTimer bound(std::chrono::minutes(5)); // far past the busy timeouts
-        QVERIFY(delegate.applicationWillTerminate(bound));
-        QVERIFY(!bound.hasExpired());
+        QVERIFY(delegate.applicationWillTerminate(QDeadlineTimer(3000)));
         QVERIFY(QSqlQuery(QSqlDatabase::database(blocker)).exec(u"ROLLBACK"_s));
         QSqlDatabase::database(blocker).close();
         QSqlDatabase::removeDatabase(blocker);

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <future>
 #include <iostream>
 #include <limits>
+#include <thread>
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
@@ -589,27 +591,74 @@ private slots:
         QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"kept"_s});
     }
 
-    // A lock held through the whole quit: the quit still ends, as soon as the busy timeouts have
-    // passed, with the save reported as not written; the file keeps what it had.
-    void aLockHeldThroughTheQuitEndsItWithTheSaveReported() {
+    // Another program's lock at the quit: a kept save is tried again until the quit's deadline, so it
+    // is written when the lock passes in time (2 s into the quit, well past one busy timeout); a lock
+    // held through the whole quit ends it by its deadline, the save reported as not written and the
+    // file as it was.
+    void aKeptSaveIsTriedUntilTheQuitsDeadline_data() {
+        QTest::addColumn<int>("letGoMs"); // after the close begins; -1: once it has ended
+        QTest::addColumn<int>("deadlineMs");
+        QTest::newRow("a lock that passes during the quit") << 2000 << 60000;
+        QTest::newRow("a lock held through the quit") << -1 << 3000;
+    }
+    void aKeptSaveIsTriedUntilTheQuitsDeadline() {
+        QFETCH(int, letGoMs);
+        QFETCH(int, deadlineMs);
         StoreFixture f;
         QVERIFY(!f.open());
         f.seasonWith(u"before"_s, 1, {1});
         QVERIFY(!f.store->waitForWrites());
-        RawFile blocker(f.path);
-        QVERIFY(blocker.exec(QStringLiteral("BEGIN EXCLUSIVE")));
-        f.store->insertShow(u"locked out"_s, u"movie"_s, 0.4f, 40, QDateTime::currentDateTimeUtc());
-        QVERIFY(!f.store->save());
-        const QDeadlineTimer deadline(std::chrono::minutes(5)); // far past the busy timeouts
+        // The other program: a connection on a thread of its own, as the close holds this one.
+        std::promise<bool> locked;
+        std::promise<void> closeBegins;
+        std::promise<void> closeEnded;
+        std::promise<bool> letGo;
+        std::thread other([&, closeBegun = closeBegins.get_future(), closeOver = closeEnded.get_future()] {
+            RawFile blocker(f.path);
+            locked.set_value(blocker.exec(u"BEGIN EXCLUSIVE"_s));
+            closeBegun.wait();
+            if (letGoMs < 0)
+                closeOver.wait();
+            else
+                closeOver.wait_for(std::chrono::milliseconds(letGoMs));
+            letGo.set_value(blocker.exec(u"ROLLBACK"_s));
+        });
+        bool begun = false;
+        bool ended = false;
+        const auto tell = [](std::promise<void> &promise, bool &told) {
+            if (!std::exchange(told, true))
+                promise.set_value();
+        };
+        const auto end = qScopeGuard([&] {
+            tell(closeBegins, begun);
+            tell(closeEnded, ended);
+            other.join();
+        });
+        QVERIFY(locked.get_future().get());
+        f.store->insertShow(u"kept"_s, u"movie"_s, 0.4f, 40, QDateTime::currentDateTimeUtc());
+        QList<std::optional<WatchedStoreError>> reports;
+        QVERIFY(!f.store->save([&reports](const auto &error) { reports.append(error); }));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 30000);
+        QVERIFY(reports.first());
+
         std::optional<WatchedStoreError> unwritten;
+        const QDeadlineTimer deadline(deadlineMs);
+        tell(closeBegins, begun);
         QVERIFY(f.store->closeWithin(deadline, &unwritten));
-        QVERIFY(!deadline.hasExpired());
-        QVERIFY(unwritten);
-        QCOMPARE(unwritten->kind, WatchedStoreError::Kind::Save);
-        QVERIFY2(unwritten->detail.contains(u"locked"_s), qPrintable(unwritten->detail));
+        tell(closeEnded, ended);
+        QVERIFY(letGo.get_future().get());
         QVERIFY(!f.store->isOpen());
-        QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
-        QCOMPARE(blocker.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"before"_s});
+        RawFile raw(f.path);
+        if (letGoMs < 0) {
+            QVERIFY(unwritten);
+            QCOMPARE(unwritten->kind, WatchedStoreError::Kind::Save);
+            QVERIFY2(unwritten->detail.contains(u"locked"_s), qPrintable(unwritten->detail));
+            QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData ORDER BY pk"_s), QStringList{u"before"_s});
+        } else {
+            QCOMPARE(unwritten, std::nullopt);
+            QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData ORDER BY pk"_s),
+                     (QStringList{u"before"_s, u"kept"_s}));
+        }
     }
 
     // After the quit's close the file alone, copied without its journal, holds every save, and no
