@@ -60,7 +60,8 @@ public:
     void applicationDidBecomeActive();
     // The app is about to end (a quit signal, the window closed, after the main loop): delivers what
     // the loop's last turn posted, then waits, until `deadline`, for every save handed to the watch
-    // history to be in the file or to have failed (a kept one is tried once more), and closes it, so
+    // history to be in the file or to have failed (a kept one is tried again until shortly before the
+    // deadline), and closes it, so
     // that the one file holds the whole history. False when the deadline came first: the history's
     // writer is still in the disk, and the process can only end without waiting for it.
     // `saveLost`, when given: whether a save handed to the history is not in its file (a save that
