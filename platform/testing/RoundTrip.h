@@ -1,11 +1,18 @@
 #pragma once
 
 // Test helpers for a test that must show something did NOT happen (no request goes out late, a stale
-// answer is dropped, no second answer comes): it waits for a later event that comes only after the
-// one it rules out would have, instead of for a guessed time.
-//   roundTrip(): what the shared network thread was handed before has been sent, and the answers it
-//     read before have been delivered. A request sent now, through the same client, leaves after
-//     every request handed to the thread earlier, and its answer comes back after theirs.
+// answer is dropped, no second answer comes): it waits for a later event instead of for a guessed
+// time.
+//   roundTrip(): a GET, sent now through the shared network thread, has come back. That orders it
+//     after little: only after requests already written on the connection it travels on, and after
+//     answers read there before it. The thread's QNetworkAccessManager runs up to six requests to one
+//     host at once, each on a connection of its own, and answers on different connections arrive in
+//     no set order; an answer a client decodes or delivers on the thread pool may reach the test
+//     after a later one delivered on the main thread. So the marker may come back before a request
+//     sent earlier, on another connection, has reached the server: a count of requests taken then
+//     can miss a stray one, though it never counts one too many. And it may come back before an
+//     earlier answer has been delivered: a test that checks what one answer did waits for that
+//     answer (its value, its completion, a later event that needs it), not for the marker.
 //   postedCallsRun(): every call posted to the calling thread's event loop before has run.
 
 #include "platform/HttpProvider.h"

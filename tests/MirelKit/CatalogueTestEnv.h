@@ -49,7 +49,9 @@ public:
         service.clearRequests();
     }
     // The requests the fake has seen once a later one, sent through the same client, has come back
-    // (that one not counted); -1 when it does not come back. What a test sent before has arrived.
+    // (that one not counted); -1 when it does not come back. A request sent before on another
+    // connection may still be on its way (see RoundTrip.h): this shows that nothing went out, never
+    // that an expected request has arrived.
     int requestsWhenSettled() {
         const QByteArray marker = "/settled";
         if (!platform::testing::roundTrip(service.url(QString::fromLatin1(marker))))

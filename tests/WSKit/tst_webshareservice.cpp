@@ -196,7 +196,8 @@ private slots:
         QVERIFY(reconnect.wait());
         QCOMPARE(reconnect.values(), QList<bool>{true});
 
-        // Nothing goes out late either: a later request through the same network thread has come back.
+        // Nothing goes out late either, as far as a later request through the same network thread shows
+        // (one sent before it on another connection could still be on its way).
         QVERIFY(platform::testing::roundTrip(m_service.url(QStringLiteral("/settled"))));
         QCOMPARE(m_service.requestCount() - m_service.hits("/settled"), 0);
         QVERIFY(Stored::now() == before);

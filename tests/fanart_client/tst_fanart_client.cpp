@@ -8,10 +8,11 @@
 
 #include "platform/Config.h"
 #include "platform/HttpEncoding.h"
-#include "platform/testing/RoundTrip.h"
 
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSemaphore>
+#include <QSet>
 #include <QTest>
 #include <QThread>
 
@@ -48,6 +49,23 @@ struct Report {
     int count() {
         QMutexLocker lock(&mutex);
         return calls;
+    }
+};
+
+// The threads completions ran on, by name: a thread pool names its threads after itself.
+struct ThreadNames {
+    static inline const QString kMain = QStringLiteral("the main thread");
+    QMutex mutex;
+    QSet<QString> seen;
+
+    void note() {
+        QThread *thread = QThread::currentThread();
+        QMutexLocker lock(&mutex);
+        seen.insert(thread == QCoreApplication::instance()->thread() ? kMain : thread->objectName());
+    }
+    QSet<QString> names() {
+        QMutexLocker lock(&mutex);
+        return seen;
     }
 };
 
@@ -128,8 +146,9 @@ class TestFanartClient : public QObject {
         return report;
     }
 
-    // A later download through the same client has completed on the client's queue: every answer
-    // it read before has been handed on there as well.
+    // A later download through the same client has completed on the client's queue. Answers read on
+    // its connection before it were handed to the queue before it; one on another connection may
+    // still come (see RoundTrip.h), so this only backs a check that nothing more came.
     bool settled() {
         auto done = std::make_shared<std::atomic<bool>>(false);
         FanartClient::shared().downloadImage(m_service.url(QStringLiteral("/settled")),
@@ -430,35 +449,75 @@ private Q_SLOTS:
         QCOMPARE(m_service.requestCount(), 0);
     }
 
-    // Completions run off the main thread, at most ten at the same time.
+    // Completions run on the client's own queue, never on the main thread, at most ten at the same
+    // time. Twelve completions that hold their threads until released take the ten; the queue starts
+    // waiting work in the order it came, so a thirteenth, queued behind the twelve, starts only once
+    // three of them have returned: two for the two still waiting, one for itself. A wider queue
+    // starts it after fewer.
     void completionsRunOnTheClientsOwnQueue() {
+        constexpr int holding = 12;
+        constexpr int threads = 10;
+        struct Queue {
+            QSemaphore release;
+            std::atomic<int> started = 0;
+            std::atomic<int> returned = 0;
+            std::atomic<bool> lastStarted = false;
+            ThreadNames threads;
+        };
+        const auto queue = std::make_shared<Queue>();
+        // Whatever happens below, nothing is left holding a thread of the client's queue.
+        const auto releaseAll = qScopeGuard([queue] { queue->release.release(holding); });
+        // A time that is no number sends nothing: its completion is queued at once, in call order.
+        const auto enqueue = [queue](bool last) {
+            FanartClient::shared().latestMovies(std::nan(""), [queue, last](auto) {
+                queue->threads.note();
+                if (last) {
+                    queue->lastStarted = true;
+                    return;
+                }
+                ++queue->started;
+                queue->release.acquire();
+                ++queue->returned;
+            });
+        };
+        for (int i = 0; i < holding; ++i)
+            enqueue(false);
+        enqueue(true);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->started.load(), threads, 20000);
+
+        // One release frees one thread, which starts the next waiting completion.
+        int releases = 0;
+        while (!queue->lastStarted && releases < holding) {
+            const int before = queue->started;
+            queue->release.release();
+            ++releases;
+            QTRY_VERIFY_WITH_TIMEOUT(queue->started > before || queue->lastStarted, 20000);
+        }
+        QCOMPARE(releases, holding + 1 - threads);
+        queue->release.release(holding);
+        QTRY_COMPARE_WITH_TIMEOUT(queue->returned.load(), holding, 20000);
+        const QSet<QString> queueThreads = queue->threads.names();
+        QCOMPARE(queueThreads.size(), 1);
+        QVERIFY(!queueThreads.contains(ThreadNames::kMain));
+
+        // Answers read from the network are completed on the same queue.
         constexpr int requests = 12;
-        QSemaphore release;
-        std::atomic<int> running = 0;
-        std::atomic<int> finished = 0;
-        std::atomic<int> onMain = 0;
-        QThread *main = QThread::currentThread();
+        struct Answers {
+            std::atomic<int> done = 0;
+            std::atomic<int> successes = 0;
+            ThreadNames threads;
+        };
+        const auto answers = std::make_shared<Answers>();
         for (int i = 0; i < requests; ++i) {
-            FanartClient::shared().movie(qint64(4242), [&](FanartResult<FanArtMovie> result) {
-                if (QThread::currentThread() == main || !result.isSuccess())
-                    ++onMain;
-                ++running;
-                release.acquire();
-                --running;
-                ++finished;
+            FanartClient::shared().movie(qint64(4242), [answers](FanartResult<FanArtMovie> result) {
+                answers->threads.note();
+                answers->successes += result.isSuccess() ? 1 : 0;
+                ++answers->done;
             });
         }
-        QTRY_COMPARE_WITH_TIMEOUT(running.load(), 10, 20000);
-        // Every request is answered; the last two completions must wait for a free thread.
-        QVERIFY(m_service.waitForAnswers(requests, 10000));
-        // The answers have been read and their completions handed to the queue ...
-        QVERIFY(platform::testing::roundTrip(m_service.url(QStringLiteral("/settled"))));
-        // ... where a thread started for an eleventh would give no sign but running it: a pause.
-        QTest::qWait(200);
-        QCOMPARE(running.load(), 10);
-        release.release(requests);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.load(), requests, 10000);
-        QCOMPARE(onMain.load(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(answers->done.load(), requests, 20000);
+        QCOMPARE(answers->successes.load(), requests);
+        QCOMPARE(answers->threads.names(), queueThreads);
     }
 
     void downloadImage_data() {

@@ -585,8 +585,9 @@ private slots:
             outcome = delivered.values.constFirst() ? QStringLiteral("ok") : QStringLiteral("failed");
         }
         const auto cleanup = qScopeGuard([origin] { origin->injectFault(Fault::None); });
-        // Nothing goes out late either: a later request to the other host, through the same network
-        // thread, has come back.
+        // Nothing goes out late either, as far as a later request to the other host, through the same
+        // network thread, shows: a hop to it would have been sent before, if not always on the same
+        // connection. A hop that was followed has arrived, as the outcome came from its answer.
         QVERIFY(platform::testing::roundTrip(other.url(QStringLiteral("/settled"))));
         QCOMPARE(other.requestCount() - other.hits("/settled"), elsewhere);
         QCOMPARE(origin->requestCount(), 1);
