@@ -6,9 +6,11 @@
 #include "RecordedPlayer.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tavio;
@@ -27,11 +29,11 @@ QStringList names(const QList<PlayerState> &states) {
     return out;
 }
 
-void wait(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QTest::qWait(10);
+// Every report libVLC has made so far has been applied, and what those reports scheduled has run:
+// a report is posted to the main loop and applied there, and a report to the caller is posted once
+// more. After a stop, libVLC has nothing more to report: the stop waits for its threads.
+bool reportsApplied() {
+    return platform::testing::postedCallsRun() && platform::testing::postedCallsRun();
 }
 
 } // namespace
@@ -59,8 +61,17 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 10000);
         QCOMPARE(playing.lastValue(), std::optional(false));
         const float pausedAt = s.player()->position();
-        wait(300);
+        // Paused, the clock stands. A second player plays the clip's last half second meanwhile: it
+        // ends only once that much time has run, and by then the paused one has not moved.
+        QSignalSpy moved(s.player(), &VLCMediaPlayer::positionChanged);
+        QSignalSpy timed(s.player(), &VLCMediaPlayer::timeChanged);
+        Screen witness(m_media.url("/clip-5s.mp4"), 0.9f);
+        witness.control()->handleInput(PlayerInput::play());
+        QTRY_COMPARE_WITH_TIMEOUT(witness.finishes.size(), 1, 20000);
+        QCOMPARE(witness.finishes.first().position, 1.f);
+        QCOMPARE(moved.size() + timed.size(), 0);
         QCOMPARE(s.player()->position(), pausedAt);
+        QCOMPARE(s.states->lastValue(), std::optional(PlayerState::paused));
 
         s.control()->handleInput(PlayerInput::play());
         QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 10000);
@@ -81,7 +92,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::paused), 10000);
         s.control()->handleInput(PlayerInput::play());
         QTRY_COMPARE_WITH_TIMEOUT(s.states->lastValue(), std::optional(PlayerState::playing), 10000);
-        wait(300);
+        QVERIFY(reportsApplied()); // a second load would have been posted on the second Playing
         QCOMPARE(log.countStartingWith("Load position"), 1);
     }
 
@@ -132,7 +143,9 @@ private Q_SLOTS:
         // A play reports its position only once it has shown a picture, which a loaded machine may draw
         // well after the position has moved on.
         QTRY_VERIFY_WITH_TIMEOUT(s.player()->hasShownPicture() && s.player()->position() >= 0.3f, 30000);
-        wait(300);
+        // Playing on from there: libVLC reports a time after the picture.
+        QSignalSpy timed(s.player(), &VLCMediaPlayer::timeChanged);
+        QVERIFY(timed.wait(10000));
         const float before = s.player()->position();
         s.control()->handleInput(PlayerInput::stop());
         QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
@@ -143,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(s.player()->position(), finish.position); // libVLC itself has none after a stop
 
         s.control()->handleInput(PlayerInput::stop());
-        wait(300);
+        QVERIFY(reportsApplied());
         QCOMPARE(s.finishes.size(), 1);
         QCOMPARE(names(s.states->values()).count("stopped"), 2);
     }
@@ -162,8 +175,11 @@ private Q_SLOTS:
         QCOMPARE(seen.mid(seen.size() - 2), (QStringList{"ended", "stopped"}));
         QCOMPARE(s.finishes.first().position, 1.f);
         QVERIFY2(qAbs(s.finishes.first().time - 5000) < 100, qPrintable(QString::number(s.finishes.first().time)));
-        wait(300);
+        // The screen closing stops the player: libVLC's last reports are in, and bring nothing more.
+        s.control()->handleInput(PlayerInput::stop());
+        QVERIFY(reportsApplied());
         QCOMPARE(s.finishes.size(), 1);
+        QCOMPARE(names(s.states->values()), seen);
     }
 
     // A link that never shows a picture reports why, once, and no position: an expired link, a
@@ -184,7 +200,9 @@ private Q_SLOTS:
         s.control()->handleInput(PlayerInput::play());
         QTRY_COMPARE_WITH_TIMEOUT(s.failures.size(), 1, 15000);
         QCOMPARE(s.failures.first(), failure);
-        wait(500);
+        // The screen closing stops the player: libVLC's last reports are in, and bring nothing more.
+        s.control()->handleInput(PlayerInput::stop());
+        QVERIFY(reportsApplied());
         QCOMPARE(s.failures.size(), 1);
         QVERIFY(s.finishes.isEmpty());
         QVERIFY(!s.player()->hasShownPicture());
@@ -224,6 +242,7 @@ private Q_SLOTS:
 
     // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
     void stopBeforeThePictureReportsNothing() {
+        playertest::LogCapture log;
         fakes::FakeService &service = m_media.service();
         QFile clip(m_media.path("clip-5s.mp4"));
         QVERIFY(clip.open(QIODevice::ReadOnly));
@@ -234,7 +253,9 @@ private Q_SLOTS:
         QVERIFY(service.waitForRequests(1) || service.hits("/slow.mp4") > 0);
         s.control()->handleInput(PlayerInput::stop());
         QTRY_COMPARE_WITH_TIMEOUT(names(s.states->values()).count("stopped"), 2, 10000);
-        wait(500);
+        // Told in place of a report, on the turn a report would have come.
+        QTRY_COMPARE_WITH_TIMEOUT(log.count("[Player] Stopped before its first picture: nothing to save"), 1, 10000);
+        QVERIFY(reportsApplied());
         QVERIFY(s.finishes.isEmpty());
         QVERIFY(s.failures.isEmpty());
     }
@@ -267,7 +288,8 @@ private Q_SLOTS:
         }
         viewModel->control()->handleInput(PlayerInput::play());
         QTRY_VERIFY_WITH_TIMEOUT(!viewModel && failures.size() == 1, 15000);
-        wait(200);
+        // The player is gone with its libVLC threads; what it had posted has run.
+        QVERIFY(reportsApplied());
         QCOMPARE(failures, QList{PlaybackFailure::of(PlaybackFailure::Kind::unreachable)});
     }
 };
