@@ -73,7 +73,10 @@ int refuseSecondInstance(const tavio::WatchedStoreLock &lock, const QStringList 
     }
     // The window is gone from the screen before the ask, so the focus it leaves is taken after it.
     QGuiApplication::sync();
-    tavio::InstanceBeacon(lock.path()).askToComeForward();
+    if (!tavio::InstanceBeacon(lock.path()).askToComeForward()) {
+        std::fputs("The running Tavio did not answer the request to come forward: switch to it yourself.\n", stderr);
+        std::fflush(stderr);
+    }
     return 1;
 }
 

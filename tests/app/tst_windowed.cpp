@@ -119,7 +119,6 @@ private slots:
         QProcess second;
         second.setProcessEnvironment(m_app.processEnvironment());
         second.setStandardOutputFile(QProcess::nullDevice());
-        second.setStandardErrorFile(QProcess::nullDevice());
         second.start(m_app.program(), {});
         QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
@@ -138,6 +137,9 @@ private slots:
         }
         QCOMPARE(second.state(), QProcess::NotRunning);
         QCOMPARE(second.exitCode(), 1);
+        // The running app answered its ask to come forward.
+        const QByteArray said = second.readAllStandardError();
+        QVERIFY2(!said.contains("did not answer"), said.constData());
 
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, 60000),
                  "the running app did not take the keyboard focus back");
