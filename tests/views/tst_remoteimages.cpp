@@ -86,9 +86,11 @@ class TestRemoteImages : public QObject {
         return m_service->url(QString::fromLatin1(path));
     }
 
-    // The requests the host has seen once a later picture, asked through the same loader, has failed
-    // on its answer (that one not counted); -1 when it does not. Requests the loader sent before
-    // have arrived, and answers it read before have been delivered.
+    // The requests the host has seen (this one's own not counted) once a later picture, asked through
+    // the same loader, has failed on its answer and the host has seen at least every request the
+    // loader started; -1 when either does not come. The loader starts its requests on this thread, so
+    // the count takes in every one started before, whatever connection it went on. The failed marker
+    // says nothing of other answers: it is read on a connection of its own and never decoded.
     int requestsWhenSettled() {
         const QByteArray marker = "/settled/" + QByteArray::number(++m_roundTrips) + ".jpg";
         m_service->route(marker, fakes::Reply::withStatus(404));
@@ -96,6 +98,8 @@ class TestRemoteImages : public QObject {
         const auto ticket =
             load({m_service->url(QString::fromLatin1(marker)), QSize(16, 16), ImageFit::Fit, false}, outcome);
         if (!QTest::qWaitFor([&] { return outcome.failures > 0; }, 20000))
+            return -1;
+        if (!QTest::qWaitFor([&] { return m_service->requestCount() >= m_loader->requestsStarted(); }, 20000))
             return -1;
         return m_service->requestCount() - m_roundTrips;
     }
@@ -409,17 +413,25 @@ private Q_SLOTS:
         QCOMPARE(m_loader->downloadsRunning(), 0);
         QVERIFY(m_service->waitForAnswers(1, 10000)); // the host's answer has gone out all the same
         QCOMPARE(requestsWhenSettled(), 1);
+        // The same picture asked for again: a download or decode still under way for the cancelled
+        // ticket would hand it out with this one (or before it), so once this one has its picture any
+        // late delivery has come.
+        m_images->setLatency(0);
+        Outcome again;
+        const auto third = load({m_fanart, QSize(409, 230)}, again);
+        QTRY_COMPARE(again.images, 1);
         QCOMPARE(outcome.images + outcome.failures, 0);
+        m_clock->advance(RemoteImageLoader::kKeepDecoded); // its keeping ends: a retry is all that waits below
+        QVERIFY(!m_clock->hasPendingWork());
 
         // Cancelled while waiting for a retry: the retry never goes out.
-        m_images->setLatency(0);
         m_service->route("/fanart/down.jpg", fakes::Reply::withStatus(503));
         Outcome failing;
         auto second = load({m_service->url(QStringLiteral("/fanart/down.jpg")), QSize(409, 230)}, failing);
         QTRY_VERIFY(m_clock->hasPendingWork());
         second->cancel();
         m_clock->advance(10s);
-        QCOMPARE(requestsWhenSettled(), 2);
+        QCOMPARE(requestsWhenSettled(), 3);
         QCOMPARE(m_service->hits("/fanart/down.jpg"), 1);
         QCOMPARE(failing.images + failing.failures, 0);
     }
