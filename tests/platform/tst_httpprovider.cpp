@@ -6,6 +6,7 @@
 #include "platform/HttpRedirect.h"
 #include "platform/ResponseDecoding.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/RoundTrip.h"
 #include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/FakeService.h"
 #include "tests/fakes/TlsHost.h"
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 
@@ -131,12 +133,23 @@ private:
     TestTarget target(const QByteArray &path) const {
         return TestTarget(m_service->baseUrl(), QString::fromLatin1(path));
     }
-    // Whatever was sent before has reached the service: a request sent after it, from the same
-    // network thread, has come back.
+    // A request sent now, from the same network thread, has come back (see RoundTrip.h). It orders
+    // this test after posted work, not after other connections: a request sent before on another
+    // connection may still be on its way, so a count taken now never counts one too many but may
+    // miss a stray one, and an answer read there may not have been delivered yet.
     bool settled() {
         m_service->route("/settled", Reply::withBody("-"));
         Recorder<Response> marker(HttpProvider<TestTarget>().requestPublisher(target("/settled")));
         return marker.wait() && marker.finished();
+    }
+    // Work posted to the network thread now has run there, and then what it had handed to this
+    // thread by then has been delivered: the client's ending of an exchange comes here in one posted
+    // call and is delivered in one more.
+    static bool networkThreadCaughtUp() {
+        const auto ran = std::make_shared<std::atomic<bool>>(false);
+        return HttpClient::runOnNetworkThreadForTesting([ran] { ran->store(true); }) &&
+               platform::testing::spinUntil(20000, [ran] { return ran->load(); }) &&
+               platform::testing::postedCallsRun() && platform::testing::postedCallsRun();
     }
 
     std::unique_ptr<fakes::FakeService> m_service;
@@ -436,7 +449,12 @@ void TestHttpProvider::cancelStopsDelivery() {
     auto recorder = std::make_unique<Recorder<Response>>(HttpProvider<TestTarget>().requestPublisher(target("/slow")));
     QVERIFY(m_service->waitForRequests(1));
     recorder->cancel();
-    // The answer goes out all the same, and a later one comes back before this test looks.
+    // The cancel ends the exchange on the network thread, before the work posted there after it.
+    QVERIFY(networkThreadCaughtUp());
+    QVERIFY(!recorder->completed());
+    // The answer goes out all the same. Had the exchange gone on, it would be read on its own
+    // connection, in no set order with the later answer: this look after it catches a delivery that
+    // came by then, not every one.
     QTRY_COMPARE_WITH_TIMEOUT(m_service->answerCount(), 1, 10000);
     QVERIFY(settled());
     QVERIFY(!recorder->completed());
