@@ -73,8 +73,10 @@ class TestTVSections : public QObject {
         return n;
     }
     int catalogueRequests() const { return m_catalogue.hits("/api/media/filter/parent"); }
-    // Every request the model handed on before has reached the fake, and every answer read before
-    // has been delivered here: a later request through the same client has come back.
+    // A later request through the same client has come back (see RoundTrip.h). It orders this test
+    // after posted work, not after other connections: a request the model sent before on another
+    // connection may still be on its way (a count taken now never counts one too many but may miss a
+    // stray one), and an answer read there may not have been delivered yet.
     bool settled() { return platform::testing::roundTrip(m_catalogue.url(u"/settled"_s)); }
 
     // The show's record with the given seasons, each later one newer, saved.
@@ -263,7 +265,9 @@ private slots:
         QVERIFY(s->model->episodes().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(s->model->episodes().size(), 2, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(requestsFor(seasonId(1)), 1, 10000);
-        // Season 1's answer has gone out, and has been delivered here before a later one.
+        // Season 1's answer has gone out, and a later one has come back. A dropped answer leaves no
+        // trace to wait for, and season 1's is read on a connection of its own, in no set order with
+        // the later one: this look catches a late answer delivered by then, not every one.
         QVERIFY(m_catalogue.waitForAnswers(m_catalogue.requestCount(), 10000));
         QVERIFY(settled());
         QCOMPARE(s->model->episodes().size(), 2);
