@@ -1,7 +1,8 @@
 #pragma once
 
 // libVLC alone playing a link to its first picture: the floor of every play -> first picture figure.
-// The picture goes to a small memory video output, so nothing of Qt's is in the timing.
+// The picture goes to libVLC's memory output in our frame path's format and size, so nothing of Qt's
+// is in the timing.
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -11,41 +12,66 @@
 #include <vlc/vlc.h>
 
 #include <atomic>
+#include <cstring>
+#include <vector>
 
 namespace bench {
 
-// Milliseconds from play to the first picture libVLC hands to its memory output; -1 when none comes
-// within 10 s. `instance` is made beforehand, as the app's is.
+// One I420 picture buffer at the video's own size that libVLC's memory output writes every picture
+// into, as our frame path asks for I420 at that size too. `firstAt`: nanoseconds on `timer` when the
+// first picture was displayed, -1 before.
+struct OneBuffer {
+    std::vector<unsigned char> bytes;
+    std::size_t offsets[3] = {};
+    std::atomic<qint64> firstAt{-1};
+    QElapsedTimer timer;
+
+    static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
+                          unsigned *lines) {
+        auto *self = static_cast<OneBuffer *>(*opaque);
+        std::memcpy(chroma, "I420", 4);
+        std::size_t total = 0;
+        for (int i = 0; i < 3; ++i) {
+            pitches[i] = i == 0 ? *width : (*width + 1) / 2;
+            lines[i] = i == 0 ? *height : (*height + 1) / 2;
+            self->offsets[i] = total;
+            total += std::size_t(pitches[i]) * lines[i];
+        }
+        self->bytes.assign(total, 0);
+        return 1;
+    }
+    static void *lock(void *opaque, void **planes) {
+        auto *self = static_cast<OneBuffer *>(opaque);
+        for (int i = 0; i < 3; ++i)
+            planes[i] = self->bytes.data() + self->offsets[i];
+        return nullptr;
+    }
+    static void display(void *opaque, void *) {
+        auto *self = static_cast<OneBuffer *>(opaque);
+        if (self->timer.isValid()) {
+            qint64 none = -1;
+            self->firstAt.compare_exchange_strong(none, self->timer.nsecsElapsed());
+        }
+    }
+};
+
+// Milliseconds from play to the first picture libVLC displays through its memory output, in the same
+// format and at the same size as ours; -1 when none comes within 10 s. `instance` is made
+// beforehand, as the app's is.
 inline double libvlcFirstPicture(libvlc_instance_t *instance, const QUrl &url) {
-    struct State {
-        std::atomic<qint64> at{-1};
-        QElapsedTimer timer;
-        QByteArray pixels = QByteArray(320 * 240 * 4, '\0');
-    } state;
+    OneBuffer picture;
     libvlc_media_t *media = libvlc_media_new_location(instance, url.toEncoded().constData());
     libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
     libvlc_media_release(media);
-    libvlc_video_set_callbacks(
-        player,
-        [](void *opaque, void **planes) -> void * {
-            *planes = static_cast<State *>(opaque)->pixels.data();
-            return nullptr;
-        },
-        nullptr,
-        [](void *opaque, void *) {
-            auto *s = static_cast<State *>(opaque);
-            qint64 none = -1;
-            s->at.compare_exchange_strong(none, s->timer.nsecsElapsed());
-        },
-        &state);
-    libvlc_video_set_format(player, "RV32", 320, 240, 320 * 4);
-    state.timer.start();
+    libvlc_video_set_format_callbacks(player, &OneBuffer::setup, nullptr);
+    libvlc_video_set_callbacks(player, &OneBuffer::lock, nullptr, &OneBuffer::display, &picture);
+    picture.timer.start();
     libvlc_media_player_play(player);
-    while (state.at.load() < 0 && state.timer.elapsed() < 10000)
+    while (picture.firstAt.load() < 0 && picture.timer.elapsed() < 10000)
         QTest::qWait(1);
     libvlc_media_player_stop(player);
     libvlc_media_player_release(player);
-    return state.at.load() < 0 ? -1 : double(state.at.load()) / 1e6;
+    return picture.firstAt.load() < 0 ? -1 : double(picture.firstAt.load()) / 1e6;
 }
 
 // A libVLC instance of its own without sound or windows, released with it.

@@ -133,34 +133,6 @@ double cvlcStartup() {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// One I420 picture buffer that libVLC's memory output writes every picture into, as our frame path
-// asks for I420 too.
-struct OneBuffer {
-    std::vector<unsigned char> bytes;
-    std::size_t offsets[3] = {};
-
-    static unsigned setup(void **opaque, char *chroma, unsigned *width, unsigned *height, unsigned *pitches,
-                          unsigned *lines) {
-        auto *self = static_cast<OneBuffer *>(*opaque);
-        std::memcpy(chroma, "I420", 4);
-        std::size_t total = 0;
-        for (int i = 0; i < 3; ++i) {
-            pitches[i] = i == 0 ? *width : (*width + 1) / 2;
-            lines[i] = i == 0 ? *height : (*height + 1) / 2;
-            self->offsets[i] = total;
-            total += std::size_t(pitches[i]) * lines[i];
-        }
-        self->bytes.assign(total, 0);
-        return 1;
-    }
-    static void *lock(void *opaque, void **planes) {
-        auto *self = static_cast<OneBuffer *>(opaque);
-        for (int i = 0; i < 3; ++i)
-            planes[i] = self->bytes.data() + self->offsets[i];
-        return nullptr;
-    }
-};
-
 // CPU seconds libVLC alone spends playing `link` for up to `seconds`: into its dummy video output,
 // or into its memory output with every picture copied into one I420 buffer.
 double libvlcCpuSeconds(const QUrl &link, int seconds, bool memoryOutput) {
@@ -171,10 +143,10 @@ double libvlcCpuSeconds(const QUrl &link, int seconds, bool memoryOutput) {
     libvlc_media_t *media = libvlc_media_new_location(instance, link.toEncoded().constData());
     libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
     libvlc_media_release(media);
-    OneBuffer picture;
+    bench::OneBuffer picture;
     if (memoryOutput) {
-        libvlc_video_set_format_callbacks(player, &OneBuffer::setup, nullptr);
-        libvlc_video_set_callbacks(player, &OneBuffer::lock, nullptr, nullptr, &picture);
+        libvlc_video_set_format_callbacks(player, &bench::OneBuffer::setup, nullptr);
+        libvlc_video_set_callbacks(player, &bench::OneBuffer::lock, nullptr, nullptr, &picture);
     }
     const double start = cpuSeconds();
     libvlc_media_player_play(player);
