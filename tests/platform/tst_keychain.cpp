@@ -164,11 +164,17 @@ private slots:
         QCOMPARE(Keychain::readData(kService, account).value(), std::optional<QByteArray>("\"kept\""));
     }
 
+    // A keyring slower than the limit: the blocking read gives up at the limit. The keyring is
+    // stopped rather than given a limit of nothing, which a fast answer could still beat when this
+    // thread is descheduled between asking and waiting.
     void slowKeychainGivesTimeoutNotHang() {
         const auto normal = Keychain::timeout();
-        Keychain::setTimeoutForTesting(std::chrono::milliseconds(0));
+        Keychain::setTimeoutForTesting(std::chrono::milliseconds(100));
+        StuckKeyring keyring;
+        QVERIFY(keyring.isStuck());
         const auto read = Keychain::readData(kService, QStringLiteral("slow"));
         Keychain::setTimeoutForTesting(normal);
+        keyring.resume();
         QVERIFY(!read.ok());
         QVERIFY(read.error().is<KeychainError>());
         QCOMPARE(read.error().as<KeychainError>()->kind, KeychainError::Kind::TimedOut);

@@ -298,6 +298,9 @@ private Q_SLOTS:
         QMediaPlayer *player = viewModel->control()->player();
         QCOMPARE(player->source(), m_media.url("/clip-5s.mp4"));
         QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
+        // A loaded machine can drop most of a 5 s clip's frames as late and reach its end before five
+        // have come: played in a loop, the frames keep coming however late the first pass was.
+        player->setLoops(QMediaPlayer::Infinite);
         playertest::PlayerScene scene("RouteView", {{QStringLiteral("screen"), QVariant::fromValue(route.get())}},
                                       QSize(1280, 720));
         QQuickItem *output = scene.item("trailerVideoOutput");
@@ -307,7 +310,10 @@ private Q_SLOTS:
                 [&] { ++frames; });
         QVERIFY(appearInADrawnWindow(scene));
         QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(frames >= 5, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            frames >= 5,
+            qPrintable(QStringLiteral("%1 frames, media status %2").arg(frames).arg(int(player->mediaStatus()))),
+            20000);
 
         // 4:3 in 16:9: 960x720 in the middle, black on both sides.
         const QRect picture(160, 0, 960, 720);
