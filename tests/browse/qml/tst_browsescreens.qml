@@ -355,8 +355,9 @@ Item {
             keyClick(Qt.Key_Return)
             compare(findChild(screen, "searchField").text, "bc")
             const results = findChild(screen, "results")
-            // The answer for "bc" (one for "b" may come first).
-            tryVerify(() => results.grid.count === 12 && findChild(results, "card_found-bc-1-0") !== null, 5000)
+            // The answer for "bc" (one for "b" may come first). Its second page may follow at once,
+            // as the first page's threshold card is on screen: at least the first page.
+            tryVerify(() => results.grid.count >= 12 && findChild(results, "card_found-bc-1-0") !== null, 5000)
             compare(press(Qt.Key_Down), "keys") // the second row
             compare(press(Qt.Key_Down), "keys") // the third row
             compare(press(Qt.Key_Down).startsWith("card_found-bc-1-"), true)
@@ -395,8 +396,9 @@ Item {
             compare(field.text, "Star wars 2b")
             const results = findChild(screen, "results")
             // The cards on screen, not only in the model: until the grid lays them out, Down
-            // lands on the grid itself, and the first card takes the focus a frame later.
-            tryVerify(() => results.grid.count === 12 && results.grid.currentItem !== null, 5000)
+            // lands on the grid itself, and the first card takes the focus a frame later. The
+            // second page may follow at once, as the first page's threshold card is on screen.
+            tryVerify(() => results.grid.count >= 12 && results.grid.currentItem !== null, 5000)
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down).startsWith("card_found-"), true)
