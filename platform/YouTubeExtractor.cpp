@@ -1,5 +1,6 @@
 #include "platform/YouTubeExtractor.h"
 
+#include "platform/ChildProcess.h"
 #include "platform/Config.h"
 #include "platform/TextIsolation.h"
 #include "platform/WebUrl.h"
@@ -42,6 +43,7 @@ public:
         m_process->setProgram(program);
         m_process->setArguments(arguments);
         m_process->setStandardInputFile(QProcess::nullDevice());
+        isolateChild(*m_process);
         connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
@@ -72,7 +74,10 @@ public:
                                               QStringLiteral("%1 s").arg(double(timeLimit.count()) / 1000)});
         });
         m_timer.start(timeLimit);
+        // The app's quit ends the lookup with the event loop, before any teardown that could wait.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &YtDlpRun::end);
         m_process->start();
+        adoptChildGroup(*m_process);
     }
 
     void cancel() { end(); }
@@ -120,9 +125,10 @@ private:
         m_ended = true;
         m_completion = nullptr;
         m_timer.stop();
-        // A child still running is killed and reaped when it has gone, without waiting for it here:
-        // its process object outlives this run until then (or until the application goes).
-        // (This may run inside one of the process's own signals: it is deleted later, never here.)
+        // A child still running is killed, with whatever it started, and reaped when it has gone,
+        // without waiting for it here: its process object outlives this run until then (or until the
+        // application goes). (This may run inside one of the process's own signals: it is deleted
+        // later, never here.)
         m_process->disconnect(this);
         if (m_process->state() == QProcess::NotRunning) {
             m_process->deleteLater();
@@ -133,7 +139,7 @@ private:
                 if (e == QProcess::FailedToStart)
                     process->deleteLater();
             });
-            m_process->kill();
+            endChildGroup(*m_process);
         }
         m_process = nullptr;
         deleteLater();

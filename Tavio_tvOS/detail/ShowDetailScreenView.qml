@@ -9,7 +9,9 @@ import Tavio
 // page's content the focused part is shown whole again. Play or an episode opens the stream sheet; a
 // chosen stream opens the player full screen; when playback stops the progress is saved and the
 // focus comes back to where it was. Menu while the trailer is looked up calls the lookup off and
-// leaves the focus on the trailer button; otherwise it is the navigation stack's (back).
+// leaves the focus on the trailer button; otherwise it is the navigation stack's (back). Leaving the
+// page while the trailer is looked up (for the tab bar, a sheet, the player, another page) calls the
+// lookup off as well.
 FocusScope {
     id: root
 
@@ -206,7 +208,10 @@ FocusScope {
                 root.focusMovedByViewer = true
         }
     }
-    // Keeps the part that takes the focus in view.
+    // Keeps the part that takes the focus in view. The trailer lookup belongs to this page: once the
+    // focus has gone elsewhere in the window (the tab bar, another page, a sheet, cover or alert over
+    // this one), it is called off, so that its answer never opens a trailer over what the viewer went
+    // to. A window that only lost the system's focus to another program's keeps it.
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
@@ -214,6 +219,8 @@ FocusScope {
                 if (stop !== header && stop.activeFocus)
                     root.reveal(stop)
             }
+            if (!root.activeFocus && root.Window.active && root.Window.activeFocusItem)
+                root.viewModel.infoPanel.trailer.cancel()
         }
     }
 

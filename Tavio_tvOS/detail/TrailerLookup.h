@@ -20,8 +20,9 @@ namespace tavio {
 // URL through the extractor and holds it in `playingTrailer`, which presents the trailer player.
 // While a lookup runs the app-wide activity overlay shows "Getting trailer video..."; every way a
 // lookup ends hides it again (also a link without an id, an answer without a stream, and this object
-// going away mid-lookup). The viewer may call a lookup off (Menu while it runs): the extractor is
-// stopped and an answer that comes anyway is dropped. A failed lookup (offline, no extractor) leaves
+// going away mid-lookup). A lookup belongs to the title page it was asked on: Menu while it runs,
+// and the viewer leaving the page meanwhile, call it off; the extractor is stopped with whatever it
+// started, and an answer that comes anyway is dropped. A failed lookup (offline, no extractor) leaves
 // a plain text for the viewer in `errorMessage` for the error alert, and the extractor's own text in
 // the log. Nothing is cached: every press asks again. Main thread.
 class TrailerLookup : public QObject {

@@ -73,9 +73,10 @@ public:
         m_engine.reset();
     }
 
-    // A new navigation stack below a tab bar's room, as the tab shells place their pages, with
-    // `screen` as its root page and the focus; the last one goes.
-    bool open(std::unique_ptr<tavio::RoutedScreen> screen) {
+    // A new navigation stack below a tab bar's room, as the tab shells place their pages (or, with a
+    // `top` of 0, over the whole window, for a screen with the tab bar itself), with `screen` as its
+    // root page and the focus; the last one goes.
+    bool open(std::unique_ptr<tavio::RoutedScreen> screen, int top = kTabBarHeight) {
         m_stack.reset();
         if (!screen)
             return false;
@@ -91,8 +92,8 @@ public:
         if (!m_stack)
             return false;
         m_stack->setParentItem(m_window->contentItem());
-        m_stack->setY(kTabBarHeight);
-        m_stack->setSize(QSizeF(m_window->width(), m_window->height() - kTabBarHeight));
+        m_stack->setY(top);
+        m_stack->setSize(QSizeF(m_window->width(), m_window->height() - top));
         m_stack->forceActiveFocus();
         return true;
     }

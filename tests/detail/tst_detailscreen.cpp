@@ -2,13 +2,15 @@
 // Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
 // libVLC: the focus walk through the page's rows (always shown, whole, inside the screen's safe area),
 // the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
-// Menu while the trailer is looked up, the title in place of a logo that fails, a related title's page
-// opened from its card, and the play road card → Play → stream sheet → stream → player → saved
-// progress → resume. Screenshots of a movie and a TV show page go to the build folder's
-// test-output/detail/.
+// Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place of a logo that
+// fails, a related title's page opened from its card, and the play road card → Play → stream sheet → stream → player →
+// saved progress → resume. Screenshots of a movie and a TV show page go to the build folder's test-output/detail/.
 #include "DetailFixture.h"
+#include "HeldExtractor.h"
+#include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/Route.h"
+#include "Tavio_tvOS/core/TabBarItem.h"
 #include "Tavio_tvOS/core/Texts.h"
 #include "Tavio_tvOS/detail/FanartInfoPanelModel.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
@@ -167,6 +169,16 @@ class TestDetailScreen : public QObject {
         QVERIFY(window()->grabWindow().save(dir + QLatin1Char('/') + name));
     }
     VLCMediaPlayer *player() const { return m_ui.player(); }
+    // The first navigation stack at or under `item`.
+    static QQuickItem *navigationStackIn(QQuickItem *item) {
+        if (!item || item->property("isNavigationStack").toBool())
+            return item;
+        for (QQuickItem *child : item->childItems()) {
+            if (QQuickItem *stack = navigationStackIn(child))
+                return stack;
+        }
+        return nullptr;
+    }
     // The processes this test started that have not been reaped yet: the extractor's children.
     static int childProcesses() {
         int children = 0;
@@ -554,15 +566,7 @@ private slots:
     void menuDuringTrailerLookupStaysOnThePage() {
         QFETCH(bool, childWaits);
         QFETCH(bool, toCasts);
-        QTemporaryDir fake;
-        const QString reports = fake.filePath(u"reports.txt"_s);
-        const QString release = fake.filePath(u"release"_s);
-        qputenv("TAVIO_FAKE_YTDLP_PIDS", reports.toUtf8());
-        qputenv("TAVIO_FAKE_YTDLP_RELEASE", release.toUtf8());
-        const auto reported = [&reports] {
-            QFile file(reports);
-            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        };
+        const detailtest::HeldExtractor held;
         openPage(detailtest::fixtureTitle(FakeCatalogue::kPelisky,
                                           [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold1"_s); }),
                  true);
@@ -577,7 +581,7 @@ private slots:
         QVERIFY(trailer->lookingUp());
         QVERIFY(m_env.appState->activityOverlayLoading());
         if (childWaits) {
-            QTRY_VERIFY_WITH_TIMEOUT(!reported().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
             QTRY_VERIFY(item("activityOverlay")->isVisible());
         }
         if (childWaits && !toCasts)
@@ -597,17 +601,104 @@ private slots:
             shot(QStringLiteral("detail-trailer-called-off.png"));
 
         // The answer is let go; it would come once the child has ended, and the child has been ended.
-        QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+        QVERIFY(held.release());
         QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), 0, 10000);
         QVERIFY(platform::testing::postedCallsRun());
-        QVERIFY2(!reported().contains("answered"), reported().constData());
+        QVERIFY2(!held.answered(), held.reported().constData());
         QVERIFY(trailer->playingTrailer().isEmpty());
         QVERIFY(!object("trailerCover")->property("visible").toBool());
         QVERIFY(!m_env.appState->activityOverlayLoading());
         QCOMPARE(depth(), 2);
         QCOMPARE(window()->activeFocusItem(), button);
-        qunsetenv("TAVIO_FAKE_YTDLP_PIDS");
-        qunsetenv("TAVIO_FAKE_YTDLP_RELEASE");
+    }
+
+    // The lookup belongs to its page: moving along the page keeps it, but Play and a stream chosen
+    // while it runs call it off. The extractor and the child it started end, no trailer opens over
+    // the playing title, and the title's saved position is where it was paused and left.
+    void choosingAStreamCallsTheTrailerLookupOff() {
+        const detailtest::HeldExtractor held;
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja,
+                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold2"_s); }));
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        const TrailerLookup *trailer = m_page->infoPanel()->trailer();
+        press(Qt::Key_Return);
+        QVERIFY(trailer->lookingUp());
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
+        const auto [run, child] = *held.processes();
+        QVERIFY(moved(Qt::Key_Left, "Play during the lookup"));
+        QVERIFY(trailer->lookingUp());
+
+        playFromHeader();
+        QVERIFY(!trailer->lookingUp());
+        QVERIFY(!m_env.appState->activityOverlayLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
+        QVERIFY(held.release());
+        QTRY_VERIFY_WITH_TIMEOUT(player()->time().numericValue() > 2000, 20000);
+        QVERIFY(platform::testing::postedCallsRun());
+        QVERIFY(!held.answered());
+        QVERIFY(!object("trailerCover")->property("visible").toBool());
+        QVERIFY(trailer->playingTrailer().isEmpty());
+
+        press(Qt::Key_Space); // pause, so that what was played is one position
+        QTRY_VERIFY_WITH_TIMEOUT(!player()->isPlaying(), 10000);
+        const double played = player()->time().numericValue();
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
+        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
+        QVERIFY(record);
+        QVERIFY2(qAbs(record->time() - played) < 500,
+                 qPrintable(u"saved %1 ms, played %2 ms"_s.arg(record->time()).arg(played)));
+        QVERIFY(!object("trailerCover")->property("visible").toBool());
+    }
+
+    // The page on a tab's stack under the real tab bar: Up to the bar and along it to another tab
+    // while the trailer is looked up calls the lookup off; its answer opens nothing over the other
+    // tab, and no overlay stays there.
+    void anotherTabCallsTheTrailerLookupOff() {
+        const detailtest::HeldExtractor held;
+        QVERIFY(m_ui.open(RouteFactory::view(Route::tabBar()), 0));
+        QQuickItem *shell = nullptr;
+        QTRY_VERIFY((shell = item("nativeShell")));
+        auto *tabs = qobject_cast<TabBarScreenViewModel *>(shell->property("screenModel").value<QObject *>());
+        QVERIFY(tabs);
+        QCOMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::movies));
+        // The movies tab's own stack, where its cards open their titles.
+        QQuickItem *stack = nullptr;
+        QTRY_VERIFY((stack = navigationStackIn(shell->property("currentPage").value<QQuickItem *>())));
+        std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(
+            detailtest::fixtureTitle(FakeCatalogue::kPelisky,
+                                     [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold3"_s); }),
+            m_env.appData));
+        m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
+        QVERIFY(m_page);
+        QQmlEngine::setObjectOwnership(screen.get(), QQmlEngine::JavaScriptOwnership);
+        QVERIFY(QMetaObject::invokeMethod(stack, "open",
+                                          Q_ARG(QVariant, QVariant::fromValue<QObject *>(screen.release()))));
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton") && playFocused(), 10000);
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        const TrailerLookup *trailer = m_page->infoPanel()->trailer();
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
+        const auto [run, child] = *held.processes();
+
+        press(Qt::Key_Up);
+        QVERIFY(focusIn("nativeTabBar"));
+        QVERIFY(!trailer->lookingUp());
+        QVERIFY(!m_env.appState->activityOverlayLoading());
+        press(Qt::Key_Right);
+        QTRY_COMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::tvShows));
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
+        QVERIFY(held.release());
+        QVERIFY(platform::testing::postedCallsRun());
+        QVERIFY(!held.answered());
+        QVERIFY(!object("trailerCover")->property("visible").toBool());
+        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        QVERIFY(focusIn("nativeTabBar"));
+        shot(QStringLiteral("detail-trailer-other-tab.png"));
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the

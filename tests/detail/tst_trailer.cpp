@@ -2,6 +2,7 @@
 // script (data/fake-yt-dlp) that answers like yt-dlp with streams on a local address: the video id
 // rule, the stream preference, the process's arguments, and every way a lookup ends. Then the real
 // yt-dlp against the sample run's video site, offline.
+#include "HeldExtractor.h"
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
@@ -14,9 +15,15 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
@@ -339,6 +346,65 @@ private slots:
         lookup.reset();
         QVERIFY(!overlayLoading());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 10000);
+    }
+
+    // However a lookup ends before its answer (called off, its page gone, the app quitting), the
+    // extractor ends and so does the child it started; no answer comes.
+    void everyEndOfALookupEndsWhatTheExtractorStarted_data() {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("called off") << u"cancel"_s;
+        QTest::newRow("page gone") << u"page"_s;
+        QTest::newRow("app quits") << u"quit"_s;
+    }
+    void everyEndOfALookupEndsWhatTheExtractorStarted() {
+        QFETCH(QString, end);
+        detailtest::HeldExtractor held;
+        YtDlpClient client(kScript);
+        auto lookup = std::make_unique<TrailerLookup>(u"watch?v=hold"_s, client);
+        lookup->playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 20000);
+        const auto [run, child] = *held.processes();
+        QVERIFY(!detailtest::HeldExtractor::ended(run));
+        QVERIFY(!detailtest::HeldExtractor::ended(child));
+        if (end == u"cancel"_s) {
+            QVERIFY(lookup->cancel());
+        } else if (end == u"page"_s) {
+            lookup.reset();
+        } else {
+            // The loop of a quitting app ends: QCoreApplication says it is about to quit.
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+            QCoreApplication::exec();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
+        QVERIFY(held.release());
+        QVERIFY(platform::testing::postedCallsRun());
+        QVERIFY(!held.answered());
+        if (lookup)
+            QVERIFY(lookup->playingTrailer().isEmpty());
+    }
+
+    // What the extractor starts inherits only the standard three descriptors: not the app's
+    // sockets or files, even those a library opened without close-on-exec.
+    void theExtractorInheritsOnlyTheStandardDescriptors() {
+        const int file = ::open("/dev/null", O_RDONLY);
+        int pair[2] = {-1, -1};
+        QVERIFY(file >= 0);
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0);
+        const auto closeThem = qScopeGuard([&] {
+            ::close(file);
+            ::close(pair[0]);
+            ::close(pair[1]);
+        });
+        detailtest::HeldExtractor held;
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(u"watch?v=hold"_s, client);
+        lookup.playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 20000);
+        const qint64 child = held.processes()->second;
+        QCOMPARE(detailtest::HeldExtractor::descriptors(child), (QList<int>{0, 1, 2}));
+        QVERIFY(lookup.cancel());
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
     }
 
     // Calling a lookup off stops its extractor and hides the overlay at once; an answer that comes

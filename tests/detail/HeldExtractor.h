@@ -1,0 +1,78 @@
+#pragma once
+
+// The fake extractor's "hold" runs (data/fake-yt-dlp): where they report their process ids and wait
+// for the release of their answer, with that environment set for the fake while this object lives
+// and unset however the test ends. A run reports its own id, then "child <id>" for the child it
+// started, and "answered" once let go.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <optional>
+
+namespace detailtest {
+
+class HeldExtractor {
+public:
+    HeldExtractor() {
+        qputenv("TAVIO_FAKE_YTDLP_PIDS", reportsPath().toUtf8());
+        qputenv("TAVIO_FAKE_YTDLP_RELEASE", releasePath().toUtf8());
+    }
+    ~HeldExtractor() {
+        qunsetenv("TAVIO_FAKE_YTDLP_PIDS");
+        qunsetenv("TAVIO_FAKE_YTDLP_RELEASE");
+    }
+    HeldExtractor(const HeldExtractor &) = delete;
+    HeldExtractor &operator=(const HeldExtractor &) = delete;
+
+    QByteArray reported() const {
+        QFile file(reportsPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The run's own process id and its child's, once both are reported.
+    std::optional<QPair<qint64, qint64>> processes() const {
+        const QList<QByteArray> lines = reported().split('\n');
+        if (lines.size() < 2 || !lines.at(1).startsWith("child "))
+            return std::nullopt;
+        return qMakePair(lines.at(0).toLongLong(), lines.at(1).mid(6).toLongLong());
+    }
+    bool answered() const { return reported().contains("answered"); }
+    // Lets a run that still waits answer.
+    bool release() const {
+        QFile file(releasePath());
+        return file.open(QIODevice::WriteOnly);
+    }
+
+    // A process has ended: gone, or a zombie that nobody reaps (an orphan under an init that does not).
+    static bool ended(qint64 pid) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+    }
+    // The descriptors a process holds, by number.
+    static QList<int> descriptors(qint64 pid) {
+        QList<int> fds;
+        const QStringList entries =
+            QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString &entry : entries)
+            fds.append(entry.toInt());
+        std::sort(fds.begin(), fds.end());
+        return fds;
+    }
+
+private:
+    QString reportsPath() const { return m_dir.filePath(QStringLiteral("reports.txt")); }
+    QString releasePath() const { return m_dir.filePath(QStringLiteral("release")); }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace detailtest
