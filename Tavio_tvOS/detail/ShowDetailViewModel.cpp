@@ -137,8 +137,10 @@ std::optional<float> ShowDetailViewModel::savedProgress() const {
         record = show->watchedData;
     else if (const auto *episode = m_playingItem->asEpisode())
         record = episode->episode.watchedData;
-    // Passed on as stored: a finished record resumes at its own value.
-    return record ? std::optional<float>(record->progress()) : std::nullopt;
+    // A finished record is what Play offers to start again: from the beginning, not at its end.
+    if (!record || record->isWatched())
+        return std::nullopt;
+    return record->progress();
 }
 
 void ShowDetailViewModel::openPlayer(const QUrl &url) {

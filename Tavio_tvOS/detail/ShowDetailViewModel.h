@@ -102,7 +102,8 @@ public:
     const QList<MirelKit::VxShow> &relatedShows() const { return m_relatedShows; }
     const std::optional<platform::Error> &error() const { return m_error; }
 
-    // The stream sheet yielded a link: the player, with the saved fraction of the playing item.
+    // The stream sheet yielded a link: the player, with the saved fraction of the playing item (from
+    // the beginning when it has none or has been watched to its end).
     void openPlayer(const QUrl &url);
     // The player stopped at `progress` (fraction) and `time`: writes the history, refreshes the Play
     // item and ends the play request. Nothing without a playing item.

@@ -181,8 +181,12 @@ private slots:
         QTest::newRow("no playing item") << 0 << 0.4f << u"none"_s;
         QTest::newRow("movie without record") << 1 << -1.0f << u"player(%1, nil)"_s.arg(kLink.toString());
         QTest::newRow("movie at 0.4") << 1 << 0.4f << u"player(%1, 0.4)"_s.arg(kLink.toString());
-        QTest::newRow("finished movie as stored") << 1 << 1.0f << u"player(%1, 1)"_s.arg(kLink.toString());
+        // "Start again" and "Play again": a finished record starts from the beginning.
+        QTest::newRow("finished movie") << 1 << 1.0f << u"player(%1, nil)"_s.arg(kLink.toString());
+        QTest::newRow("movie just finished") << 1 << 0.95f << u"player(%1, nil)"_s.arg(kLink.toString());
+        QTest::newRow("movie just short of it") << 1 << 0.9499f << u"player(%1, 0.9499)"_s.arg(kLink.toString());
         QTest::newRow("episode at 0.25") << 2 << 0.25f << u"player(%1, 0.25)"_s.arg(kLink.toString());
+        QTest::newRow("finished episode") << 2 << 0.97f << u"player(%1, nil)"_s.arg(kLink.toString());
     }
     void openPlayerResumesAtTheSavedFraction() {
         QFETCH(int, item);
