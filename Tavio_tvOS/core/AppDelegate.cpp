@@ -142,12 +142,15 @@ bool AppDelegate::applicationWillTerminate(QDeadlineTimer deadline, bool *saveLo
         return true;
     std::optional<WatchedStoreError> unwritten;
     const bool closed = history.closeWithin(deadline, &unwritten);
+    // A close that ran out of time after every save was committed loses nothing: the saves are in the
+    // journal, which SQLite takes into the file at the next open.
     if (saveLost)
-        *saveLost = unwritten.has_value() || !closed;
+        *saveLost = unwritten.has_value();
     if (unwritten)
         qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting with a save not written: " + unwritten->description();
     else if (!closed)
-        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting before the watch history's file is closed";
+        qCWarning(lcCore).noquote() << "[CORE-DATA] Quitting before the watch history's file is closed; every save "
+                                       "is in its journal, which the next start takes in";
     return closed;
 }
 

@@ -64,8 +64,9 @@ public:
     // deadline), and closes it, so
     // that the one file holds the whole history. False when the deadline came first: the history's
     // writer is still in the disk, and the process can only end without waiting for it.
-    // `saveLost`, when given: whether a save handed to the history is not in its file (a save that
-    // failed, or the deadline came first).
+    // `saveLost`, when given: whether a save handed to the history is not in its file: one given up
+    // for good, one still held up at the deadline, or one the disk did not finish in time. A close
+    // cut short after every save was committed loses none.
     bool applicationWillTerminate(QDeadlineTimer deadline = QDeadlineTimer(kQuitWait), bool *saveLost = nullptr);
     // A request to open a URL (as a launcher's shortcut would): logged without its query, refused.
     bool openUrl(const QUrl &url);

@@ -592,6 +592,8 @@ void WatchedStore::deliverReports() {
                 }
             } else {
                 // Written, or given up for good: either way nothing of it waits any more.
+                if (report.error)
+                    m_givenUp = report.error;
                 done = settle(report.number);
             }
             if (done)
@@ -758,6 +760,7 @@ void WatchedStore::detachAll() {
         pks.clear();
     m_unwritten.clear();
     m_writeError.reset();
+    m_givenUp.reset();
     for (const auto &record : std::as_const(detached)) {
         record->m_store = nullptr;
         Q_EMIT record->changed();

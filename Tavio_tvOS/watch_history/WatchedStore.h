@@ -76,10 +76,12 @@ public:
     void close();
     // close() for the app's quit, within `deadline`: a save kept after a passing failure is tried
     // again until shortly before the deadline, and once the file is closed it alone holds the whole
-    // history (its journal is taken into it). `unwritten`: the error of a save that is not in the file.
-    // False when the deadline came first (a disk that does not answer): the writer is left working and
-    // the process can only end without it; a later close() waits for it again. What was committed
-    // stays in the journal then.
+    // history (its journal is taken into it). `unwritten`: the error of a save that is not in the file:
+    // one still kept, one given up for good since the file was opened, or one the disk did not finish
+    // in time. False when the deadline came first (a disk that does not answer): the writer is left
+    // working and the process can only end without it; a later close() waits for it again. With no
+    // `unwritten`, every save was committed and only the journal was not yet taken into the file:
+    // SQLite does that at the next open, so nothing is lost.
     bool closeWithin(QDeadlineTimer deadline, std::optional<WatchedStoreError> *unwritten);
 
     template <class R> platform::Result<QList<std::shared_ptr<R>>> fetch(const WatchedFetchRequest<R> &request) {
@@ -224,6 +226,7 @@ private:
     QList<Unwritten> m_unwritten; // in the order handed over
     qint64 m_lastSave = 0;
     std::optional<WatchedStoreError> m_writeError; // of a failed save that waits for the next
+    std::optional<WatchedStoreError> m_givenUp;    // of the last save given up for good since the open
     QTimer m_retry;                                // runs while a kept save waits
     bool m_delivering = false;
 };

@@ -9,9 +9,12 @@ namespace tavio {
 // the same way, whatever has happened meanwhile to the lock file beside the store (removed, or a link
 // or a folder in its place), so a second start is always refused while the first runs. The system
 // lets go of the lock when the holder ends, however it ends, so nothing a file left behind holds
-// keeps a start out. The lock file ("Watched.sqlite.lock") names the holder's process for the
-// refusal's message: written where it can be, never through a link. It is locked too, as an earlier
-// version of the app locks only that file.
+// keeps a start out. The lock file ("Watched.sqlite.lock", opened for writing) is locked too: an
+// earlier version of the app locks only that file, and it carries the lock alone where the folder
+// cannot be opened or locked (a folder without read permission; NFS, which locks only what is open for
+// writing). A start is refused while either lock is held elsewhere. The file names the holder's
+// process for the refusal's message: written only while it is a regular file with no other link, so
+// never through a symbolic or a hard link.
 class WatchedStoreLock {
 public:
     explicit WatchedStoreLock(const QString &storePath);
@@ -20,7 +23,7 @@ public:
     enum class Outcome {
         Locked,        // this instance owns the history
         HeldElsewhere, // another running instance does
-        Unavailable,   // nothing there can be locked (the store will report its own trouble)
+        Unavailable,   // neither the folder nor the file can be locked (the store will report its own trouble)
     };
     Outcome tryLock();
     // The process that holds the lock, after tryLock() found it held elsewhere; 0 when unknown.
@@ -28,13 +31,19 @@ public:
     // The lock file's path.
     QString path() const { return m_path; }
 
+    // The folder's lock fails with `error` (an errno value) as a file system that cannot lock it
+    // answers; 0: the system's own answer.
+    static void setFolderLockErrorForTesting(int error);
+
     WatchedStoreLock(const WatchedStoreLock &) = delete;
     WatchedStoreLock &operator=(const WatchedStoreLock &) = delete;
 
 private:
-    // Opens, locks and writes the lock file beside the folder's lock; false when another process
-    // holds it.
-    bool takeFile();
+    enum class Take { Taken, Held, Failed };
+    Take takeFolder(const QString &folder);
+    // Opens, locks and, where it may, writes the lock file. `alone`: the folder is not locked, so this
+    // lock is the only one.
+    Take takeFile(bool alone);
 
     QString m_path;
     int m_folderFd = -1;

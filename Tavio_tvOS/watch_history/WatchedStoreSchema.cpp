@@ -287,7 +287,7 @@ bool WatchedStore::closeWithin(QDeadlineTimer deadline, std::optional<WatchedSto
                                        QStringLiteral("the disk did not finish the write in time")};
         return false;
     }
-    *unwritten = m_writeError;
+    *unwritten = m_writeError ? m_writeError : m_givenUp;
     closeConnections();
     // What is committed is safe in the journal even if taking it into the file does not end in time.
     if (m_writer && !m_writer->close(deadline))

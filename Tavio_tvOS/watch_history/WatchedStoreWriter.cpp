@@ -37,6 +37,9 @@ bool isTransient(const QSqlError &error) {
     }
 }
 
+std::mutex g_beforeCloseMutex;
+std::function<void()> g_beforeClose;
+
 } // namespace
 
 struct WatchedStoreWriter::Connection {
@@ -288,12 +291,26 @@ QList<WatchedStoreWriter::Report> WatchedStoreWriter::takeReports() {
     return std::exchange(m_reports, {});
 }
 
+void WatchedStoreWriter::setBeforeCloseForTesting(std::function<void()> hook) {
+    std::lock_guard lock(g_beforeCloseMutex);
+    g_beforeClose = std::move(hook);
+}
+
 bool WatchedStoreWriter::close(QDeadlineTimer deadline) {
     if (!m_thread)
         return true;
     if (!m_closing) {
         m_closing = true;
-        post([this] { m_connection->close(); });
+        post([this] {
+            std::function<void()> beforeClose;
+            {
+                std::lock_guard lock(g_beforeCloseMutex);
+                beforeClose = g_beforeClose;
+            }
+            if (beforeClose)
+                beforeClose();
+            m_connection->close();
+        });
         post({});
     }
     if (!waitUntilIdle(deadline))

@@ -67,6 +67,10 @@ public:
     // call waits for it again.
     bool close(QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
+    // Runs `hook` on the writer thread as a connection is about to close and take its journal into the
+    // file, as a disk that stalls there would; none: nothing.
+    static void setBeforeCloseForTesting(std::function<void()> hook);
+
     WatchedStoreWriter(const WatchedStoreWriter &) = delete;
     WatchedStoreWriter &operator=(const WatchedStoreWriter &) = delete;
 

@@ -6,23 +6,30 @@
 #include "Tavio_tvOS/core/AppDelegate.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
+#include "Tavio_tvOS/core/QuitSignals.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
 #include "fanart_client/FanartClient.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "tests/player/FakeMediaPlayer.h"
+#include "tests/watch_history/WatchedTestSupport.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <future>
+#include <optional>
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
@@ -342,31 +349,77 @@ private slots:
         QCOMPARE(storedShows(copy), QStringList{u"movie 0.5 60000"_s});
     }
 
-    // Another program holds the history's write lock through the whole quit: the save is tried again
-    // until the quit's bound, and the quit still ends by it and says that a save was not written.
-    void aQuitEndsWithASaveTheLockKeptOut() {
+    // The quit says a save was lost, and ends with that, exactly when one is not in the file: another
+    // program's write lock held through the whole quit (the save is tried again until the quit's
+    // bound, and the quit still ends by it), or a kept save that a try at the quit gives up for good
+    // (the same title recorded by another program while the save waited). A quit whose saves are all
+    // committed loses none, even when the file's close (the journal taken into it) runs out of time.
+    void aQuitSaysASaveWasLostExactlyWhenOneIs_data() {
+        QTest::addColumn<QString>("trouble");
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<QString>("stored"); // what the file holds afterwards, as "id progress time"
+        QTest::newRow("every save written") << QString() << false << true << u"movie 0.5 60"_s;
+        QTest::newRow("a lock held through the quit") << u"locked"_s << true << true << QString();
+        QTest::newRow("given up at the quit") << u"same title"_s << true << true << u"movie 0.25 7"_s;
+        QTest::newRow("the close out of time") << u"close stalls"_s << false << false << u"movie 0.5 60"_s;
+    }
+    void aQuitSaysASaveWasLostExactlyWhenOneIs() {
+        QFETCH(QString, trouble);
+        QFETCH(bool, lost);
+        QFETCH(bool, closed);
+        QFETCH(QString, stored);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"Watched.sqlite"_s);
-        const auto appData = std::make_shared<AppData>(m_trakt, path);
-        AppDelegate delegate(appData, {});
-        const QString blocker = u"blocker"_s;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, blocker);
-            db.setDatabaseName(path);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(u"BEGIN EXCLUSIVE"_s));
+        auto appData = std::make_shared<AppData>(m_trakt, path);
+        auto delegate = std::make_unique<AppDelegate>(appData, AppDelegate::Services{});
+        WatchedStore &history = appData->coreDataService->container();
+        std::optional<testing_history::RawFile> other;
+        if (trouble == u"locked"_s || trouble == u"same title"_s) {
+            other.emplace(path);
+            QVERIFY(other->exec(u"BEGIN EXCLUSIVE"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] Save failed: .*locked"_s));
         }
-        appData->coreDataService->container().insertShow(u"movie"_s, u"movie"_s, 0.5f, 60,
-                                                         QDateTime::currentDateTimeUtc());
+        history.insertShow(u"movie"_s, u"movie"_s, 0.5f, 60, QDateTime::currentDateTimeUtc());
         appData->coreDataService->save();
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] Save failed: .*locked"_s));
-        QTest::ignoreMessage(QtWarningMsg,
-                             QRegularExpression(u"^\\[CORE-DATA\\] Quitting with a save not written: .*locked"_s));
-        QVERIFY(delegate.applicationWillTerminate(QDeadlineTimer(3000)));
-        QVERIFY(QSqlQuery(QSqlDatabase::database(blocker)).exec(u"ROLLBACK"_s));
-        QSqlDatabase::database(blocker).close();
-        QSqlDatabase::removeDatabase(blocker);
-        QCOMPARE(storedShows(path), QStringList());
+        if (trouble == u"same title"_s) {
+            // The save is kept behind the lock; the other program records the title and lets go.
+            QTRY_VERIFY_WITH_TIMEOUT(history.hasChanges(), 30000);
+            QVERIFY(other->exec(u"INSERT INTO WatchedShowData (pk, id, lastUpdated, time, progress, type) "
+                                "VALUES (1000, 'movie', 0, 7, 0.25, 'movie')"_s));
+            QVERIFY(other->exec(u"COMMIT"_s));
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] A save that can never be "
+                                                                  "written is given up: .*UNIQUE"_s));
+        }
+        if (trouble == u"close stalls"_s)
+            QCOMPARE(history.waitForWrites(), std::nullopt);
+        // A disk that stalls as the file closes, until the test is done with the quit.
+        std::promise<void> diskAnswers;
+        const auto answer = qScopeGuard([&] {
+            if (trouble == u"close stalls"_s)
+                diskAnswers.set_value();
+            WatchedStoreWriter::setBeforeCloseForTesting({});
+        });
+        if (trouble == u"close stalls"_s)
+            WatchedStoreWriter::setBeforeCloseForTesting([stall = diskAnswers.get_future().share()] { stall.wait(); });
+
+        if (lost)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^\\[CORE-DATA\\] Quitting with a save not written: "_s));
+        else if (!closed)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(u"^\\[CORE-DATA\\] Quitting before the watch history's file is "
+                                                    "closed; every save is in its journal"_s));
+        bool saveLost = !lost;
+        QCOMPARE(
+            delegate->applicationWillTerminate(QDeadlineTimer(trouble == u"close stalls"_s ? 1000 : 3000), &saveLost),
+            closed);
+        QCOMPARE(saveLost, lost);
+        QCOMPARE(QuitSignals::exitStatus(0, saveLost), lost ? 1 : 0);
+        if (trouble == u"locked"_s)
+            QVERIFY(other->exec(u"ROLLBACK"_s));
+        // What the next start reads, the journal included.
+        QCOMPARE(storedShows(path), stored.isEmpty() ? QStringList() : QStringList{stored});
     }
 
     void openUrlIsLoggedWithoutItsQueryAndRefused() {

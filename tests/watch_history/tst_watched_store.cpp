@@ -594,16 +594,20 @@ private slots:
     // Another program's lock at the quit: a kept save is tried again until the quit's deadline, so it
     // is written when the lock passes in time (2 s into the quit, well past one busy timeout); a lock
     // held through the whole quit ends it by its deadline, the save reported as not written and the
-    // file as it was.
+    // file as it was. A try that the file then refuses for good (the other program recorded the same
+    // title meanwhile) gives the save up, and it is reported as not written too.
     void aKeptSaveIsTriedUntilTheQuitsDeadline_data() {
         QTest::addColumn<int>("letGoMs"); // after the close begins; -1: once it has ended
         QTest::addColumn<int>("deadlineMs");
-        QTest::newRow("a lock that passes during the quit") << 2000 << 60000;
-        QTest::newRow("a lock held through the quit") << -1 << 3000;
+        QTest::addColumn<bool>("sameTitle"); // the other program records "kept" before it lets go
+        QTest::newRow("a lock that passes during the quit") << 2000 << 60000 << false;
+        QTest::newRow("a lock held through the quit") << -1 << 3000 << false;
+        QTest::newRow("the same title recorded during the quit") << 2000 << 60000 << true;
     }
     void aKeptSaveIsTriedUntilTheQuitsDeadline() {
         QFETCH(int, letGoMs);
         QFETCH(int, deadlineMs);
+        QFETCH(bool, sameTitle);
         StoreFixture f;
         QVERIFY(!f.open());
         f.seasonWith(u"before"_s, 1, {1});
@@ -621,7 +625,10 @@ private slots:
                 closeOver.wait();
             else
                 closeOver.wait_for(std::chrono::milliseconds(letGoMs));
-            letGo.set_value(blocker.exec(u"ROLLBACK"_s));
+            letGo.set_value(sameTitle ? blocker.exec(u"INSERT INTO WatchedShowData (pk, id, lastUpdated, time, "
+                                                     "progress, type) VALUES (1000, 'kept', 0, 7, 0.25, 'movie')"_s) &&
+                                            blocker.exec(u"COMMIT"_s)
+                                      : blocker.exec(u"ROLLBACK"_s));
         });
         bool begun = false;
         bool ended = false;
@@ -643,17 +650,23 @@ private slots:
 
         std::optional<WatchedStoreError> unwritten;
         const QDeadlineTimer deadline(deadlineMs);
+        if (sameTitle)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^\\[CORE-DATA\\] A save that can never be "
+                                                                  "written is given up: .*UNIQUE"_s));
         tell(closeBegins, begun);
         QVERIFY(f.store->closeWithin(deadline, &unwritten));
         tell(closeEnded, ended);
         QVERIFY(letGo.get_future().get());
         QVERIFY(!f.store->isOpen());
         RawFile raw(f.path);
-        if (letGoMs < 0) {
+        if (letGoMs < 0 || sameTitle) {
             QVERIFY(unwritten);
             QCOMPARE(unwritten->kind, WatchedStoreError::Kind::Save);
-            QVERIFY2(unwritten->detail.contains(u"locked"_s), qPrintable(unwritten->detail));
-            QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData ORDER BY pk"_s), QStringList{u"before"_s});
+            QVERIFY2(unwritten->detail.contains(sameTitle ? u"UNIQUE"_s : u"locked"_s), qPrintable(unwritten->detail));
+            QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData ORDER BY pk"_s),
+                     sameTitle ? (QStringList{u"before"_s, u"kept"_s}) : QStringList{u"before"_s});
+            if (sameTitle) // the other program's record, not the save
+                QCOMPARE(raw.value(u"SELECT time FROM WatchedShowData WHERE id = 'kept'"_s).toDouble(), 7.0);
         } else {
             QCOMPARE(unwritten, std::nullopt);
             QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData ORDER BY pk"_s),
