@@ -3,8 +3,8 @@ import QtQuick.Controls
 import Tavio
 
 // The Webshare login: user name, password and the login button over the onboarding picture. Focus
-// starts in the user-name field; Return in it moves on to the password (when a name is typed),
-// Return in the password moves to the button, and the button logs in. Up and Down move through the
+// starts in the user-name field; Select (Return, Enter or the remote's Select) in it moves on to the
+// password (when a name is typed), Select in the password moves to the button, and the button logs in. Up and Down move through the
 // three. A failed login shows the error alert; closing it brings the focus back to the form with
 // both texts kept.
 FocusScope {
@@ -16,11 +16,14 @@ FocusScope {
     height: 1080
     focus: true
 
-    // Up and Down move through the form. A text field keeps the other keys for editing; the button
-    // swallows them, so the focus never leaves the form.
-    function handleMove(event, up, down, isField) {
+    // Up and Down move through the form; Select in a text field calls its `select`. A text field
+    // keeps the other keys for editing; the button swallows them, so the focus never leaves the form.
+    function handleMove(event, up, down, isField, select) {
         const intent = Remote.intent(event.key)
-        if (intent === Remote.Up) {
+        if (intent === Remote.Select && select) {
+            select()
+            event.accepted = true
+        } else if (intent === Remote.Up) {
             if (up) up.forceActiveFocus()
             event.accepted = true
         } else if (intent === Remote.Down) {
@@ -89,9 +92,10 @@ FocusScope {
             placeholderText: Texts.localized("username")
             inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
             focus: true
-            Keys.onReturnPressed: if (text.length > 0) passwordField.forceActiveFocus()
-            Keys.onEnterPressed: if (text.length > 0) passwordField.forceActiveFocus()
-            Keys.onPressed: (event) => screen.handleMove(event, null, passwordField, true)
+            Keys.onPressed: (event) => screen.handleMove(event, null, passwordField, true, () => {
+                if (text.length > 0)
+                    passwordField.forceActiveFocus()
+            })
         }
         LoginTextField {
             id: passwordField
@@ -101,9 +105,8 @@ FocusScope {
             placeholderText: Texts.localized("password")
             echoMode: TextInput.Password
             inputMethodHints: Qt.ImhSensitiveData | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText | Qt.ImhHiddenText
-            Keys.onReturnPressed: loginButton.forceActiveFocus()
-            Keys.onEnterPressed: loginButton.forceActiveFocus()
-            Keys.onPressed: (event) => screen.handleMove(event, usernameField, loginButton, true)
+            Keys.onPressed: (event) => screen.handleMove(event, usernameField, loginButton, true,
+                                                         () => loginButton.forceActiveFocus())
         }
         Item {
             width: parent.width

@@ -8,7 +8,9 @@ import Tavio
 // title shows as text while its logo is not there (none, still loading, or failed). The trailer
 // plays full screen over everything; Menu closes it; a failed lookup shows the error alert. Menu
 // while the trailer is looked up calls the lookup off (cancelTrailerLookup(), from the page).
-// The focus goes to Play when it can be played, else to the trailer button.
+// The focus goes to Play when it can be played, else to the trailer button, else to a description
+// cut short; Down from the buttons goes to such a description, Up from it back to the button it came
+// from.
 FocusScope {
     id: root
 
@@ -17,21 +19,52 @@ FocusScope {
     signal playTapped()
 
     readonly property TrailerLookup trailer: model.trailer
-    readonly property bool canTakeFocus: playButton.canTakeFocus || trailerButton.visible
+    readonly property bool canTakeFocus: playButton.canTakeFocus || trailerButton.visible || description.canTakeFocus
 
-    // The first focus: Play when there is something to play, else the trailer button.
+    // The first focus: Play when there is something to play, else the trailer button, else the
+    // description when it is cut short.
     function focusFirst() {
-        if (playButton.canTakeFocus)
-            playButton.forceActiveFocus()
-        else if (trailerButton.visible)
-            trailerButton.forceActiveFocus()
+        if (!focusButton(null) && description.canTakeFocus)
+            description.forceActiveFocus()
     }
-    // The focus coming back: the button it left, while that can take it.
+    // The focus coming back: the button or description it left, while that can take it.
     function takeFocus() {
-        if (trailerButton.focus && trailerButton.visible)
+        if (description.focus && description.canTakeFocus)
+            description.forceActiveFocus()
+        else if (trailerButton.focus && trailerButton.visible)
             trailerButton.forceActiveFocus()
         else
             focusFirst()
+    }
+    // A button takes the focus: `preferred` while it can, else Play, else the trailer button. False
+    // when none can.
+    function focusButton(preferred) {
+        const canTake = (button) => button === playButton ? playButton.canTakeFocus
+                                                          : button === trailerButton && trailerButton.visible
+        const button = [preferred, playButton, trailerButton].find(canTake)
+        if (button)
+            button.forceActiveFocus()
+        return button !== undefined
+    }
+    // The button Up from the description goes back to.
+    property Item lastButton: null
+    // A description that no longer needs the focus (laid out anew whole) hands it to a button; with
+    // none, the page moves it on.
+    Connections {
+        target: description
+        function onCanTakeFocusChanged() {
+            if (!description.canTakeFocus && description.activeFocus)
+                root.focusButton(root.lastButton)
+        }
+    }
+    Keys.onPressed: (event) => {
+        const intent = Remote.intent(event.key)
+        if (intent === Remote.Down && !description.activeFocus && description.canTakeFocus) {
+            description.forceActiveFocus()
+            event.accepted = true
+        } else if (intent === Remote.Up && description.activeFocus) {
+            event.accepted = root.focusButton(root.lastButton)
+        }
     }
 
     // Menu while the trailer is looked up: the lookup is called off and the focus goes back to the
@@ -82,6 +115,7 @@ FocusScope {
                     focus: true
                     item: root.playItem
                     onTapped: root.playTapped()
+                    onActiveFocusChanged: if (activeFocus) root.lastButton = playButton
                     KeyNavigation.right: trailerButton.visible ? trailerButton : null
                 }
                 Rectangle {
@@ -95,6 +129,7 @@ FocusScope {
                     scale: activeFocus ? 1.1 : 1.0
                     Behavior on scale { NumberAnimation { duration: 150 } }
                     KeyNavigation.left: playButton.canTakeFocus ? playButton : null
+                    onActiveFocusChanged: if (activeFocus) root.lastButton = trailerButton
 
                     DetailIcon {
                         anchors.centerIn: parent
@@ -171,18 +206,17 @@ FocusScope {
 
             Column {
                 id: facts
-                width: parent.width - ratings.width - 60
+                // Lined up with the buttons: a focused description's platter fills the inset.
+                x: 16
+                width: parent.width - ratings.width - 60 - x
                 spacing: 10
 
-                OutsideText {
-                    objectName: "description"
+                DescriptionView {
+                    id: description
+                    objectName: "descriptionView"
                     width: parent.width
+                    title: root.model.title
                     text: root.model.desc
-                    color: "white"
-                    font.pixelSize: 29
-                    wrapMode: Text.Wrap
-                    maximumLineCount: 4
-                    elide: Text.ElideRight
                 }
                 Row {
                     spacing: 12

@@ -5,10 +5,10 @@ import Tavio
 // The page of one catalogue title: the fanart header with the info panel and the Play button, for a
 // TV show the episodes and seasons, the cast and the related titles, in one column that scrolls with
 // the focus (Up/Down move between the parts, each part remembers its card). The first focus is on
-// Play, else the trailer button, else the first row that can take it; after any change of the
-// page's content the focused part is shown whole again. Play or an episode opens the stream sheet; a
-// chosen stream opens the player full screen; when playback stops the progress is saved and the
-// focus comes back to where it was. Menu while the trailer is looked up calls the lookup off and
+// Play, else the trailer button, else a description cut short, else the first row that can take it;
+// after any change of the page's content the focused part is shown whole again. Play or an episode
+// opens the stream sheet; a chosen stream opens the player full screen; when playback stops the
+// progress is saved and the focus comes back to where it was. Menu while the trailer is looked up calls the lookup off and
 // leaves the focus on the trailer button; otherwise it is the navigation stack's (back). Leaving the
 // page while the trailer is looked up (for the tab bar, a sheet, the player, another page) calls the
 // lookup off as well.
@@ -69,9 +69,9 @@ FocusScope {
         page.contentY = Math.max(0, Math.min(target, page.contentHeight - page.height))
     }
 
-    // The first focus, until the viewer presses a key on the page: Play, else the trailer button, else
-    // the first row that can take it. It follows as parts become focusable, so a TV show's Play takes
-    // it once the show's episode is chosen.
+    // The first focus, until the viewer presses a key on the page: Play, else the trailer button,
+    // else a description cut short, else the first row that can take it. It follows as parts become
+    // focusable, so a TV show's Play takes it once the show's episode is chosen.
     property bool focusMovedByViewer: false
     function placeFirstFocus() {
         if (focusMovedByViewer || !root.activeFocus)

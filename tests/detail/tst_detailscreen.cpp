@@ -2,9 +2,11 @@
 // Webshare (on a server thread of their own), a real watch-history file, the real keychain and real
 // libVLC: the focus walk through the page's rows (always shown, whole, inside the screen's safe area),
 // the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
-// Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place of a logo that
-// fails, a related title's page opened from its card, and the play road card → Play → stream sheet → stream → player →
-// saved progress → resume. Screenshots of a movie and a TV show page go to the build folder's test-output/detail/.
+// Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place
+// of a logo that fails, a related title's page opened from its card, and the play road card → Play →
+// stream sheet → stream → player → saved progress → resume. Screenshots of a movie and a TV show page
+// go to the build folder's test-output/detail/. A description cut short is read whole, to its last
+// line, in its sheet.
 #include "DetailFixture.h"
 #include "HeldExtractor.h"
 #include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
@@ -513,6 +515,119 @@ private slots:
             QVERIFY(!title->property("text").toString().isEmpty());
             QVERIFY(safeArea().contains(drawn(title)));
         }
+    }
+
+    // A description cut short at four lines takes the focus (below the buttons, or first when nothing
+    // above it can) and shows it, while the panel keeps its place on the screen. Select opens the
+    // whole text in a sheet inside the safe area: Down pages to its last line, never past a line
+    // unseen, and Up back to its first; Menu closes it, the focus is back on the description, and
+    // Down and Up go on through the page from there.
+    void descriptionCutShortReadsInFull_data() {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<bool>("playable");
+        QTest::newRow("below Play and trailer") << QByteArray(FakeCatalogue::kPelisky) << true;
+        QTest::newRow("nothing to play") << QByteArray(FakeCatalogue::kChalupari) << false;
+    }
+    void descriptionCutShortReadsInFull() {
+        QFETCH(QByteArray, title);
+        QFETCH(bool, playable);
+        QString plot;
+        for (int i = 1; i <= 90; ++i)
+            plot += u"Sentence %1 of a plot that runs far past four lines. "_s.arg(i);
+        plot += u"The plot's last line."_s;
+        openPage(detailtest::fixtureTitle(title.constData(), [&plot](QJsonObject &source) {
+            QJsonArray sets = source[u"i18n_info_labels"].toArray();
+            for (qsizetype i = 0; i < sets.size(); ++i) {
+                QJsonObject labels = sets.at(i).toObject();
+                labels[u"plot"] = plot;
+                sets.replace(i, labels);
+            }
+            source[u"i18n_info_labels"] = sets;
+        }));
+        QQuickItem *description = item("descriptionView");
+        QVERIFY(description);
+        if (playable) {
+            QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+            QVERIFY(moved(Qt::Key_Right, "trailer"));
+            QVERIFY(moved(Qt::Key_Down, "the description below the buttons"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(description->hasActiveFocus(), 10000);
+            QVERIFY(focusShown("the description as the first focus"));
+        }
+        QCOMPARE(window()->activeFocusItem(), description);
+        const QQuickItem *cut = item("description");
+        QVERIFY(cut->property("truncated").toBool());
+        QCOMPARE(cut->property("lineCount").toInt(), 4);
+        QVERIFY(safeArea().contains(drawn(item("playButton"))));
+        QVERIFY(drawn(item("genres")).bottom() <= window()->height());
+        shot(u"detail-description-focused-"_s + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') +
+             u".png"_s);
+
+        press(Qt::Key_Return);
+        QTRY_VERIFY(opened("descriptionSheet"));
+        const QObject *sheet = object("descriptionSheet");
+        const QRectF sheetBox(sheet->property("x").toReal(), sheet->property("y").toReal(),
+                              sheet->property("width").toReal(), sheet->property("height").toReal());
+        QVERIFY2(QRectF(80, 60, 1920 - 160, 1080 - 120).contains(sheetBox), "the sheet leaves the safe area");
+        QQuickItem *viewport = item("descriptionViewport");
+        const QQuickItem *full = item("descriptionFullText");
+        QCOMPARE(full->property("text").toString(), plot);
+        QVERIFY(!full->property("truncated").toBool());
+        const qreal line = full->height() / full->property("lineCount").toInt();
+        // A line of the whole text lies inside the sheet's window onto it.
+        const auto shown = [&](bool last) {
+            const QRectF box = full->mapRectToScene(QRectF(0, last ? full->height() - line : 0, full->width(), line));
+            return drawn(viewport).adjusted(-0.5, -0.5, 0.5, 0.5).contains(box);
+        };
+        QVERIFY(shown(false));
+        QVERIFY(!shown(true)); // longer than the sheet
+        shot(u"detail-description-sheet.png"_s);
+        // Pages one way until the text stops: each step keeps a line of the last page in sight.
+        const auto page = [&](Qt::Key key) {
+            int steps = 0;
+            for (; steps < 200; ++steps) {
+                const qreal before = viewport->property("contentY").toReal();
+                press(key);
+                if (!QTest::qWaitFor([&] { return !viewport->property("scrolling").toBool(); }, 10000))
+                    return -1;
+                const qreal moved = std::abs(viewport->property("contentY").toReal() - before);
+                if (moved == 0)
+                    break;
+                if (moved > viewport->height() - line + 0.5)
+                    return -1;
+            }
+            return steps;
+        };
+        QVERIFY(page(Qt::Key_Down) > 1);
+        QVERIFY(shown(true));
+        QVERIFY(!shown(false));
+        shot(u"detail-description-sheet-end.png"_s);
+        QVERIFY(page(Qt::Key_Up) > 1);
+        QVERIFY(shown(false));
+
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!opened("descriptionSheet"));
+        QCOMPARE(depth(), 1);
+        QTRY_COMPARE(window()->activeFocusItem(), description);
+        QVERIFY(focusShown("the description after its sheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
+        QVERIFY(moved(Qt::Key_Down, "the cast row below the description"));
+        QVERIFY(focusIn("casts"));
+        QVERIFY(moved(Qt::Key_Up, "the description again"));
+        QCOMPARE(window()->activeFocusItem(), description);
+        press(Qt::Key_Up); // back to the button it came from, where there is one
+        QCOMPARE(window()->activeFocusItem(), playable ? item("trailerButton") : description);
+        QVERIFY(focusShown("Up from the description"));
+    }
+
+    // A description that shows whole takes no focus: Down from Play goes on to the cast row.
+    void descriptionShownWholeTakesNoFocus() {
+        openTitle(FakeCatalogue::kPelisky);
+        QVERIFY(!item("description")->property("truncated").toBool());
+        QVERIFY(!item("descriptionView")->property("canTakeFocus").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
+        QVERIFY(moved(Qt::Key_Down, "the cast row below a whole description"));
+        QVERIFY(focusIn("casts"));
     }
 
     // A trailer lookup that fails (no extractor, or the video unavailable) shows the error alert in

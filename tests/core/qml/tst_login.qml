@@ -52,15 +52,25 @@ Item {
             compare(username.mapToItem(root, 0, 0).x, password.mapToItem(root, 0, 0).x)
         }
 
-        function test_returnMovesOnlyPastATypedName() {
-            keyClick(Qt.Key_Return)
+        // Every key that means Select moves on in the form, as Return does.
+        function test_selectMovesOnlyPastATypedName_data() {
+            return [
+                { tag: "Return", key: Qt.Key_Return },
+                { tag: "Enter", key: Qt.Key_Enter },
+                { tag: "the remote's Select", key: Qt.Key_Select },
+            ]
+        }
+        function test_selectMovesOnlyPastATypedName(data) {
+            keyClick(data.key)
             verify(username.activeFocus)
             keyClick("j"); keyClick("a")
             compare(username.text, "ja")
-            keyClick(Qt.Key_Return)
+            keyClick(data.key)
             verify(password.activeFocus)
-            keyClick(Qt.Key_Return) // even an empty password moves on
+            compare(username.text, "ja")
+            keyClick(data.key) // even an empty password moves on
             verify(button.activeFocus)
+            compare(password.text, "")
         }
 
         function test_arrowsMoveThroughTheForm_data() {
