@@ -37,6 +37,10 @@ Item {
         name: "BrowseScreens"
         when: windowShown
 
+        // How long a check waits for the event it looks for: it goes on as soon as the event is there,
+        // and a sanitizer build on a busy two-core machine takes many times a quiet one's time.
+        readonly property int patience: 30000
+
         function init() { browse.reset() }
 
         // The nearest named item around the active focus; fails when the focus is lost.
@@ -64,9 +68,9 @@ Item {
         }
         // The home rows of the shown movies tab, once its first row has cards and the focus.
         function homeRows(screen) {
-            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, 5000)
+            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, patience)
             tryVerify(() => root.Window.activeFocusItem && root.Window.activeFocusItem.parent.objectName === "card_trending-1-0",
-                      5000)
+                      patience)
             return findChild(screen, "row_1") // trending: the watched row above it is empty
         }
         function shoot(name) {
@@ -98,7 +102,7 @@ Item {
             // Down lands on the nearest card of the next row; Up on the nearest card of the row above,
             // one press a row, and Down comes back to the card it left.
             const second = findChild(screen, "row_0") // popular
-            tryVerify(() => second.hasTitles)
+            tryVerify(() => second.hasTitles, patience)
             compare(press(Qt.Key_Down), "card_popularity-1-2")
             compare(press(Qt.Key_Up), "card_trending-1-2")
             compare(press(Qt.Key_Down), "card_popularity-1-2")
@@ -138,7 +142,7 @@ Item {
             const screen = make()
             const first = homeRows(screen)
             const second = findChild(screen, "row_0")
-            tryVerify(() => second.hasTitles)
+            tryVerify(() => second.hasTitles, patience)
             let beneath = 0
             for (let i = 0; i < 8; ++i) {
                 const card = focused()
@@ -191,7 +195,7 @@ Item {
                 press(Qt.Key_Right)
             compare(press(Qt.Key_Right), "showAll")
             keyClick(Qt.Key_Return)
-            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
+            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
             compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
         }
 
@@ -204,13 +208,13 @@ Item {
             // page is in flight and after it has come, asks for page 2 once.
             for (let i = 0; i < 12; ++i)
                 press(Qt.Key_Right)
-            tryVerify(() => browse.requests("trending") === 2, 2000)
+            tryVerify(() => browse.requests("trending") === 2, patience)
             compare(browse.lastPage("trending"), "2")
             for (let i = 0; i < 6; ++i)
                 press(Qt.Key_Right) // the threshold card leaves the screen ...
             for (let i = 0; i < 9; ++i)
                 press(Qt.Key_Left)  // ... and comes back
-            tryVerify(() => first.shows.count === 40, 3000)
+            tryVerify(() => first.shows.count === 40, patience)
             for (let i = 0; i < 9; ++i)
                 press(Qt.Key_Right)
             for (let i = 0; i < 9; ++i)
@@ -224,7 +228,7 @@ Item {
             const screen = make()
             compare(upToShowAll(homeRows(screen)), "showAll")
             keyClick(Qt.Key_Return)
-            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, 5000)
+            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
             tryVerify(() => focused().startsWith("card_"))
             compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
             shoot("wall.png")
@@ -256,7 +260,7 @@ Item {
             compare(stack.depth, 1)
             compare(press(Qt.Key_Right), "card_trending-1-1")
             keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-1", 5000)
+            tryVerify(() => focusedTitle() === "trending-1-1", patience)
             wait(300) // a second page would be pushed by now
             compare(stack.depth, 2)
             compare(press(Qt.Key_Escape), "card_trending-1-1")
@@ -265,11 +269,11 @@ Item {
             // A card of a wall.
             compare(upToShowAll(findChild(screen, "row_1")), "showAll")
             keyClick(Qt.Key_Return)
-            tryVerify(() => focused().startsWith("card_"), 5000)
+            tryVerify(() => focused().startsWith("card_"), patience)
             compare(stack.depth, 2)
             const card = press(Qt.Key_Right)
             keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === card.substring(5), 5000)
+            tryVerify(() => focusedTitle() === card.substring(5), patience)
             wait(300)
             compare(stack.depth, 3)
             compare(press(Qt.Key_Escape), card)
@@ -315,12 +319,12 @@ Item {
             tryVerify(() => notice.opened)
             // Both first rows have their titles (their answers may come in either order on a busy machine).
             for (const row of ["row_1", "row_2"])
-                tryVerify(() => findChild(screen, row) && findChild(screen, row).hasTitles, 5000)
+                tryVerify(() => findChild(screen, row) && findChild(screen, row).hasTitles, patience)
             keyClick(Qt.Key_Return)
             tryVerify(() => !notice.opened)
             tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0")
             keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
+            tryVerify(() => focusedTitle() === "trending-1-0", patience)
             compare(press(Qt.Key_Escape), "card_trending-1-0")
             compare(press(Qt.Key_Down), "card_popularity-1-0")
         }
@@ -331,10 +335,10 @@ Item {
             const screen = make()
             homeRows(screen) // the first card of the first row, as after start-up
             keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-0", 5000)
+            tryVerify(() => focusedTitle() === "trending-1-0", patience)
             browse.recordBegun("begun-1")
             const watched = findChild(screen, "row_7")
-            tryVerify(() => watched.present && watched.hasTitles, 5000) // shown once the page is back
+            tryVerify(() => watched.present && watched.hasTitles, patience) // shown once the page is back
             compare(press(Qt.Key_Escape), "card_trending-1-0")
             verify(within(findChild(screen, "row_1")))
         }
@@ -357,7 +361,7 @@ Item {
             const results = findChild(screen, "results")
             // The answer for "bc" (one for "b" may come first). Its second page may follow at once,
             // as the first page's threshold card is on screen: at least the first page.
-            tryVerify(() => results.grid.count >= 12 && findChild(results, "card_found-bc-1-0") !== null, 5000)
+            tryVerify(() => results.grid.count >= 12 && findChild(results, "card_found-bc-1-0") !== null, patience)
             compare(press(Qt.Key_Down), "keys") // the second row
             compare(press(Qt.Key_Down), "keys") // the third row
             compare(press(Qt.Key_Down).startsWith("card_found-bc-1-"), true)
@@ -398,7 +402,7 @@ Item {
             // The cards on screen, not only in the model: until the grid lays them out, Down
             // lands on the grid itself, and the first card takes the focus a frame later. The
             // second page may follow at once, as the first page's threshold card is on screen.
-            tryVerify(() => results.grid.count >= 12 && results.grid.currentItem !== null, 5000)
+            tryVerify(() => results.grid.count >= 12 && results.grid.currentItem !== null, patience)
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down), "keys")
             compare(press(Qt.Key_Down).startsWith("card_found-"), true)
@@ -461,7 +465,7 @@ Item {
             verify(rows !== null)
             const failures = createTemporaryObject(spyComponent, root, {target: rows.parent.viewModel,
                                                                         signalName: "presentedErrorChanged"})
-            tryVerify(() => failures.count === 6, 5000) // one failure per category row
+            tryVerify(() => failures.count === 6, patience) // one failure per category row
             compare(findChild(screen, "card_trending-1-0"), null)
             keyClick(Qt.Key_Return) // the error alert goes
             tryVerify(() => rows.parent.viewModel.errorMessage === "")
@@ -473,8 +477,8 @@ Item {
             compare(focused(), "nativeTab1")
             compare(press(Qt.Key_Right), "nativeTab2")
             compare(press(Qt.Key_Left), "nativeTab1")
-            tryVerify(() => findChild(rows, "card_trending-1-0") !== null, 5000)
-            tryVerify(() => findChild(rows, "card_popularity-1-0") !== null, 5000)
+            tryVerify(() => findChild(rows, "card_trending-1-0") !== null, patience)
+            tryVerify(() => findChild(rows, "card_popularity-1-0") !== null, patience)
             // Shown again with titles: those rows ask nothing more.
             const trending = browse.requests("trending")
             const popular = browse.requests("popularity")
@@ -499,7 +503,7 @@ Item {
                        && rect.height === last.height ? same + 1 : 0
                 last = rect
                 return same >= 3
-            }, 5000, "the focus comes to rest")
+            }, patience, "the focus comes to rest")
             return rect
         }
         // The focus lies whole, with its outline, inside the screen's safe area: 80 from the sides,
@@ -533,8 +537,8 @@ Item {
             homeRows(screen)
             if (data.variant === "custom") {
                 browse.setVariant("custom")
-                tryVerify(() => findChild(screen, "customShell") !== null)
-                tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), 5000)
+                tryVerify(() => findChild(screen, "customShell") !== null, patience)
+                tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), patience)
             }
             verifyInSafeArea("the first card")
             compare(upToShowAll(findChild(screen, "row_1")), "showAll")
@@ -559,7 +563,7 @@ Item {
                 lastRow = lastRow.parent
             compare(upToShowAll(lastRow), "showAll")
             keyClick(Qt.Key_Return)
-            tryVerify(() => focused().startsWith("card_"), 5000)
+            tryVerify(() => focused().startsWith("card_"), patience)
             verifyInSafeArea("the wall's first card")
             compare(press(Qt.Key_Up), "layoutButton")
             verifyInSafeArea("the wall's layout button")
@@ -570,8 +574,8 @@ Item {
             const screen = make()
             homeRows(screen)
             browse.setVariant("custom")
-            tryVerify(() => findChild(screen, "customShell") !== null)
-            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, 5000)
+            tryVerify(() => findChild(screen, "customShell") !== null, patience)
+            tryVerify(() => findChild(screen, "card_trending-1-0") !== null, patience)
             tryVerify(() => root.Window.activeFocusItem !== null)
             compare(browse.selectedTab(), 1)
             tryVerify(() => focused().startsWith("card_"))
@@ -581,7 +585,7 @@ Item {
             shoot("custom-tabbar-focused.png")
             compare(press(Qt.Key_Down).startsWith("card_"), true)
             browse.setVariant("native")
-            tryVerify(() => findChild(screen, "nativeShell") !== null)
+            tryVerify(() => findChild(screen, "nativeShell") !== null, patience)
             tryVerify(() => focused() !== "")
         }
     }

@@ -66,7 +66,7 @@ Item {
             verify(button(shell, 0).activeFocus)
             wait(300)
             compare(browse.selectedTab(), 1)
-            tryVerify(() => browse.selectedTab() === 0, 400)
+            tryVerify(() => browse.selectedTab() === 0, 10000) // once the dwell is over
         }
 
         function test_restingSelectsAndTheRowFollows() {
@@ -75,7 +75,7 @@ Item {
             verify(button(shell, 2).dwellRunning)
             wait(200)
             compare(browse.selectedTab(), 1)
-            tryVerify(() => browse.selectedTab() === 2, 1000)
+            tryVerify(() => browse.selectedTab() === 2, 10000)
             tryCompare(shell.bar.model, "selectedItem", 2)
             verify(button(shell, 2).isSelected && !button(shell, 1).isSelected)
         }

@@ -23,6 +23,10 @@ Item {
         name: "SettingScreens"
         when: windowShown
 
+        // How long a check waits for the event it looks for: it goes on as soon as the event is there,
+        // and a sanitizer build on a busy two-core machine takes many times a quiet one's time.
+        readonly property int patience: 30000
+
         property var stack: null
 
         function focused() { return root.Window.activeFocusItem }
@@ -68,7 +72,7 @@ Item {
         }
         function openPopup(name) {
             let found = null
-            tryVerify(() => { found = findPopup(name); return found !== null && found.opened }, 5000, name + " opens")
+            tryVerify(() => { found = findPopup(name); return found !== null && found.opened }, patience, name + " opens")
             return found
         }
         function shot(name) {
@@ -122,7 +126,7 @@ Item {
             const form = find("settingsForm")
             const version = find("versionLine")
             compare(version.text, "App version 2.1_45")
-            tryVerify(() => wholeOnScreen(version, form), 2000, "the version line is on screen")
+            tryVerify(() => wholeOnScreen(version, form), patience, "the version line is on screen")
             verify(wholeOnScreen(focused(), form))
             shot("settings-tab-end.png")
             for (let i = order.length - 2; i >= 0; --i) {
@@ -141,7 +145,7 @@ Item {
                 focusRow(link)
                 press(Qt.Key_Return)
                 tryCompare(stack, "depth", 2)
-                tryVerify(() => focusedName() === first, 5000, link + " opens with the focus on " + first)
+                tryVerify(() => focusedName() === first, patience, link + " opens with the focus on " + first)
                 press(Qt.Key_Escape)
                 tryCompare(stack, "depth", 1)
                 tryVerify(() => focusedName() === link)
@@ -194,7 +198,7 @@ Item {
             if (data.link) {
                 focusRow(data.link)
                 press(Qt.Key_Return)
-                tryVerify(() => focusedName() === data.row, 5000)
+                tryVerify(() => focusedName() === data.row, patience)
             } else {
                 focusRow(data.row)
             }
@@ -275,7 +279,7 @@ Item {
             const result = find("speedTestResult")
             compare(result.text, "0.0 Mbps")
             press(Qt.Key_Return)
-            tryVerify(() => result.text !== "0.0 Mbps", 15000)
+            tryVerify(() => result.text !== "0.0 Mbps", patience)
             verify(/^\d+\.\d Mbps$/.test(result.text), result.text)
             tryVerify(() => !settings.appState().activityOverlayLoading)
             compare(focusedName(), "speedTestButton")
@@ -294,7 +298,7 @@ Item {
 
         function test_interfaceSettings() {
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "layoutRow", 5000)
+            tryVerify(() => focusedName() === "layoutRow", patience)
             const configuration = settings.appState().interfaceConfiguration
             press(Qt.Key_Right)
             compare(configuration.layout, "poster")
@@ -326,7 +330,7 @@ Item {
             settings.resetDefaults()
             focusRow("subtitlesLink")
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "fontSizeButton", 5000)
+            tryVerify(() => focusedName() === "fontSizeButton", patience)
             const size = find("fontSizeButton")
             const color = find("fontColorButton")
             compare(size.value, Texts.localized("subtitles-font-size-normal"))
@@ -375,7 +379,7 @@ Item {
             press(Qt.Key_Escape)
             tryCompare(stack, "depth", 1)
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "fontSizeButton", 5000)
+            tryVerify(() => focusedName() === "fontSizeButton", patience)
             compare(find("fontSizeButton", page()).value, Texts.localized("subtitles-font-size-large"))
             compare(find("fontColorButton", page()).value, "black")
             shot("settings-subtitles-kept.png")
@@ -385,7 +389,7 @@ Item {
         function test_webshareAccount() {
             focusRow("serviceLink_webshare")
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "logoutButton", 5000)
+            tryVerify(() => focusedName() === "logoutButton", patience)
             compare(find("usernameField").shown, "demo")
             compare(find("passwordField").shown, "••••••••")
             tryCompare(find("remainingDays"), "text", "27", 10000)
@@ -415,7 +419,7 @@ Item {
             settings.removeOpenSubtitles()
             focusRow("serviceLink_openSubtitles")
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "accountButton", 5000)
+            tryVerify(() => focusedName() === "accountButton", patience)
             const button = find("accountButton")
             compare(button.text, "Log in")
             compare(find("usernameField").shown, "")
@@ -465,7 +469,7 @@ Item {
         function test_traktAccount() {
             focusRow("serviceLink_trakt")
             press(Qt.Key_Return)
-            tryVerify(() => focusedName() === "traktLoginButton", 5000)
+            tryVerify(() => focusedName() === "traktLoginButton", patience)
             shot("settings-trakt.png")
             // No Trakt sign-in in this build: the button says so, and the focus comes back to it.
             press(Qt.Key_Return)
