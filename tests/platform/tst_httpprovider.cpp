@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void locationsAreReadTolerantly();
     void aRedirectsBodyIsBoundWhateverTheTargetReads_data();
     void aRedirectsBodyIsBoundWhateverTheTargetReads();
+    void everyRequestEndsWithTheApplication_data();
+    void everyRequestEndsWithTheApplication();
 
 private:
     TestTarget target(const QByteArray &path) const {
@@ -795,6 +798,29 @@ void TestHttpProvider::aRedirectsBodyIsBoundWhateverTheTargetReads() {
     // target's own limit.
     QVERIFY2(endless.bytesSent() < 16 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
     QCOMPARE(m_service->hits("/elsewhere"), 0);
+}
+
+// The network thread ends as the application object goes, with its manager, their replies and the
+// network stack's own objects, whatever its requests stand at then: the leak checker of a sanitizer
+// build finds nothing left in the child at its end.
+void TestHttpProvider::everyRequestEndsWithTheApplication_data() {
+    QTest::addColumn<QString>("requests");
+    for (const char *requests : {"answered", "waiting", "reading", "cancelled"})
+        QTest::newRow(requests) << QString::fromLatin1(requests);
+}
+
+void TestHttpProvider::everyRequestEndsWithTheApplication() {
+#ifndef __SANITIZE_ADDRESS__
+    QSKIP("only a sanitizer build checks what is left at the end");
+#else
+    QFETCH(QString, requests);
+    QProcess child;
+    child.start(QStringLiteral(TAVIO_NETWORK_TEARDOWN_CHILD), {requests});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)
