@@ -32,7 +32,8 @@ constexpr int kMaxOpen = 4;
 // reconnects without pause costs this thread a few connections a second, while the system's listen
 // queue holds the rest back or refuses them. A real ask waits there for its turn.
 constexpr int kRestMs = 250;
-// Connections the system queues for this socket beyond the ones Qt has accepted.
+// The listen queue the system keeps for this socket, beyond the connections Qt has accepted (Linux
+// holds one more than this).
 constexpr int kListenQueue = kMaxOpen;
 // How long an ask may take to arrive before its connection is dropped. A refused start writes it as
 // soon as it is connected, and an ask waiting behind silent connections is taken well within its
@@ -120,8 +121,9 @@ bool InstanceBeacon::listen(QWindow *window) {
     m_window = window;
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // Qt accepts no more while one it accepted waits to be taken, so that the system's queue holds
-    // the rest back while this one rests.
+    // Qt stops accepting once a few connections it accepted wait to be taken (with this limit, Qt 6.4
+    // holds up to three), and the system's listen queue holds the next few back while this one
+    // rests.
     m_server->setMaxPendingConnections(1);
     m_server->setListenBacklogSize(kListenQueue);
     if (!m_server->listen(m_socketPath)) {

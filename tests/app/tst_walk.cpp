@@ -33,6 +33,11 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
+// The trailer's first picture: the app's first media player starts GStreamer in the walk's new home,
+// which builds its plugin registry there first, and then the clip's first frames are decoded and
+// drawn in the 1920 x 1080 scene, where a loaded machine drops most of them as late; each
+// screenshot of the wait takes a second or more there too.
+constexpr int kFirstTrailerPictureTimeoutMs = 120000;
 
 // The second row of the home rows, one row (361 px) lower.
 const QRect kSecondRow = walk::shows::kFirstRow.translated(0, 361);
@@ -351,10 +356,12 @@ void TestWalk::theTrailerPlaysFromTheSampleVideoSite() {
     QVERIFY(m_remote.press(QStringList{QStringLiteral("Right"), QStringLiteral("Return")}));
     QVERIFY(waitForRequest(QStringLiteral("youtube"), "/watch"));
     QVERIFY(waitForOutput(QRegularExpression(QStringLiteral("VideoURL: "))).hasMatch());
-    // The clip over the whole screen, where the tab bar was too.
-    QVERIFY(waitForScreen([](const QImage &image) {
-        return walk::shows::picture(image) && walk::look::hues(image, kTopBand) >= 4;
-    }));
+    // The trailer's player asks the sample media service for the clip...
+    QVERIFY(waitForRequest(QStringLiteral("media"), "/range/"));
+    // ... and shows it over the whole screen, where the tab bar was too.
+    QVERIFY(waitForScreen(
+        [](const QImage &image) { return walk::shows::picture(image) && walk::look::hues(image, kTopBand) >= 4; },
+        kFirstTrailerPictureTimeoutMs));
     keep("trailer");
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
     // The moving clip gone, the page is still again, the focus on the trailer button beside Play.

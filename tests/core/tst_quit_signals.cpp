@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -178,12 +179,28 @@ private slots:
 
     // The child is the foreground job of an interactive shell on a terminal, which is closed: the
     // shell hangs up its jobs as it ends, and the kernel hangs up the terminal's foreground group once
-    // the shell is gone. The child quits in order all the same and ends by exit.
+    // the shell is gone. The child quits in order all the same and ends by exit. Two hang-ups sent
+    // before the child takes the first are one (on a busy machine they often are), so each waits for
+    // its turn: the shell's exit waits in its exit trap until the child has taken the shell's
+    // hang-up, and the child, held as in the table above, runs its loop once the kernel's has come.
     void aClosedTerminalQuitsItsForegroundJobInOrder() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString pidFile = dir.filePath(QStringLiteral("pid"));
         const QString outputFile = dir.filePath(QStringLiteral("output"));
+        const QString shellGoes = dir.filePath(QStringLiteral("shell-goes"));
+        const QString loopRuns = dir.filePath(QStringLiteral("loop-runs"));
+        for (const QString &fifo : {shellGoes, loopRuns})
+            QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        // Open for reading too, so that neither the shell nor the child waits for a writer to open.
+        const int shellGoesFd = ::open(QFile::encodeName(shellGoes).constData(), O_RDWR | O_CLOEXEC);
+        const int loopRunsFd = ::open(QFile::encodeName(loopRuns).constData(), O_RDWR | O_CLOEXEC);
+        const auto closeFifos = qScopeGuard([&] {
+            for (const int fd : {shellGoesFd, loopRunsFd})
+                if (fd >= 0)
+                    ::close(fd);
+        });
+        QVERIFY(shellGoesFd >= 0 && loopRunsFd >= 0);
         // The child outlives the shell that started it; it is then this process's to wait for.
         QCOMPARE(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
 
@@ -201,7 +218,7 @@ private slots:
         const char *argv[] = {"bash", "--norc", "--noprofile", "--noediting", "+o", "history", "-i", nullptr};
 
         int terminal = -1;
-        const pid_t shell = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        pid_t shell = ::forkpty(&terminal, nullptr, nullptr, nullptr);
         QVERIFY(shell >= 0);
         if (shell == 0) {
             for (const int signal : {SIGINT, SIGTERM, SIGHUP})
@@ -215,8 +232,10 @@ private slots:
                 ::close(terminal);
             if (job > 0 && ::kill(job, SIGKILL) == 0)
                 ::waitpid(job, nullptr, 0);
-            ::kill(shell, SIGKILL);
-            ::waitpid(shell, nullptr, 0);
+            if (shell > 0) {
+                ::kill(shell, SIGKILL);
+                ::waitpid(shell, nullptr, 0);
+            }
             ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         });
         QCOMPARE(::fcntl(terminal, F_SETFL, O_NONBLOCK), 0);
@@ -234,10 +253,12 @@ private slots:
                      },
                      kWaitMs),
                  screen.constData());
-        // The child under its own id (exec), its output into a file: the terminal is about to go.
-        const QByteArray command = "sh -c 'echo $$ >\"$0\"; exec \"$1\" 100' " + shellQuoted(pidFile) + ' ' +
-                                   shellQuoted(QStringLiteral(TAVIO_QUIT_SIGNALS_CHILD)) + " >" +
-                                   shellQuoted(outputFile) + " 2>&1\n";
+        // The child under its own id (exec), held until a line comes on its input, its output into a
+        // file: the terminal is about to go.
+        const QByteArray command = "goes=" + shellQuoted(shellGoes) + "; trap 'read -r _ <\"$goes\"' EXIT\n" +
+                                   "sh -c 'echo $$ >\"$0\"; exec \"$1\" 100 hold' " + shellQuoted(pidFile) + ' ' +
+                                   shellQuoted(QStringLiteral(TAVIO_QUIT_SIGNALS_CHILD)) + " <" +
+                                   shellQuoted(loopRuns) + " >" + shellQuoted(outputFile) + " 2>&1\n";
         QCOMPARE(::write(terminal, command.constData(), size_t(command.size())), ssize_t(command.size()));
         QVERIFY2(QTest::qWaitFor(
                      [&] {
@@ -251,6 +272,13 @@ private slots:
         QCOMPARE(::tcgetpgrp(terminal), job); // the terminal's foreground job
 
         QCOMPARE(::close(std::exchange(terminal, -1)), 0);
+        // The shell's hang-up taken: Ctrl+C has its default action again.
+        QVERIFY(QTest::qWaitFor([&] { return !catches(job, SIGINT); }, kWaitMs));
+        QCOMPARE(::write(shellGoesFd, "\n", 1), ssize_t(1));
+        // Gone, the shell has had the kernel hang up the child's group.
+        QVERIFY(QTest::qWaitFor([&] { return ::waitpid(shell, nullptr, WNOHANG) == shell; }, kWaitMs));
+        shell = 0;
+        QCOMPARE(::write(loopRunsFd, "go\n", 3), ssize_t(3));
         int status = 0;
         QVERIFY(QTest::qWaitFor([&] { return ::waitpid(job, &status, WNOHANG) == job; }, kWaitMs));
         job = 0;
@@ -258,6 +286,7 @@ private slots:
         QVERIFY2(WIFEXITED(status), (output + "ended by signal " + QByteArray::number(WTERMSIG(status))).constData());
         QCOMPARE(WEXITSTATUS(status), 1); // the save was not written
         QVERIFY2(output.contains("waiting\nnot written\n"), output.constData());
+        QCOMPARE(output.count("Quitting on signal"), 1);
         QVERIFY2(output.contains(quitLine(SIGHUP)), output.constData());
     }
 };

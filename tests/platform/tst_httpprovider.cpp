@@ -15,6 +15,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +129,8 @@ private Q_SLOTS:
     void locationsAreReadTolerantly();
     void aRedirectsBodyIsBoundWhateverTheTargetReads_data();
     void aRedirectsBodyIsBoundWhateverTheTargetReads();
+    void everyRequestEndsWithTheApplication_data();
+    void everyRequestEndsWithTheApplication();
 
 private:
     TestTarget target(const QByteArray &path) const {
@@ -663,7 +666,7 @@ void TestHttpProvider::anEndlessAnswerStopsNearItsLimit() {
     QVERIFY(recorder.wait(30000));
     const HttpError error = httpError(recorder);
     QVERIFY2(error.error && error.error->is<ResponseTooLargeError>(), qPrintable(error.description()));
-    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000); // the transfer stopped
+    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 60000); // the transfer stopped
     // Beyond the limit: the read buffer and what the system's socket buffers hold.
     QVERIFY2(endless.bytesSent() < page.maxBytes + 8 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
     QCOMPARE(endless.requests(), 1);
@@ -785,16 +788,44 @@ void TestHttpProvider::aRedirectsBodyIsBoundWhateverTheTargetReads() {
     TestTarget page(endless.url({}), "/page");
     page.maxBytes = 64 * 1024 * 1024;
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(page));
-    QVERIFY(recorder.wait(30000));
+    // A byte at a time, the bound's 64 KB cross from the network stack's thread one event per byte,
+    // and each byte taken frees its room there with one more: 12 s on two cores that each run four
+    // other busy processes, 40 s when each runs twenty.
+    QVERIFY(recorder.wait(180000));
     const HttpError error = httpError(recorder);
     QVERIFY2(error.error && error.error->is<ResponseTooLargeError>(), qPrintable(error.description()));
     QCOMPARE(error.description(),
              QStringLiteral("The answer of 127.0.0.1 is larger than the 64 KB this request reads."));
-    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 10000); // the transfer stopped
+    // The network stack's thread closes the connection once it comes to the abort, behind the
+    // events the body's bytes left it: seconds under load.
+    QTRY_COMPARE_WITH_TIMEOUT(endless.openConnections(), 0, 60000); // the transfer stopped
     // Beyond the bound: the read buffer and what the system's socket buffers hold; far below the
     // target's own limit.
     QVERIFY2(endless.bytesSent() < 16 * 1024 * 1024, QByteArray::number(endless.bytesSent()));
     QCOMPARE(m_service->hits("/elsewhere"), 0);
+}
+
+// The network thread ends as the application object goes, with its manager, their replies and the
+// network stack's own objects, whatever its requests stand at then: the leak checker of a sanitizer
+// build finds nothing left in the child at its end.
+void TestHttpProvider::everyRequestEndsWithTheApplication_data() {
+    QTest::addColumn<QString>("requests");
+    for (const char *requests : {"answered", "waiting", "reading", "cancelled"})
+        QTest::newRow(requests) << QString::fromLatin1(requests);
+}
+
+void TestHttpProvider::everyRequestEndsWithTheApplication() {
+#ifndef __SANITIZE_ADDRESS__
+    QSKIP("only a sanitizer build checks what is left at the end");
+#else
+    QFETCH(QString, requests);
+    QProcess child;
+    child.start(QStringLiteral(TAVIO_NETWORK_TEARDOWN_CHILD), {requests});
+    QVERIFY(child.waitForFinished(120000));
+    const QByteArray errors = child.readAllStandardError();
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, errors.constData());
+    QVERIFY2(!errors.contains("Sanitizer"), errors.constData());
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestHttpProvider)
