@@ -285,7 +285,8 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("chunkBytes");   // the endless body's pieces; 0: no body
         QTest::newRow("endless body in 64 KB pieces") << QByteArray("CLIP") << qint64(64 * 1024);
         QTest::newRow("endless body a byte at a time") << QByteArray("CLIP") << qint64(1);
-        QTest::newRow("a 4 MB Location") << "/" + QByteArray(4 * 1024 * 1024, 'a') << qint64(0);
+        // Past the network stack's bounds of a head (256 KB) and of one of its lines (100 KB).
+        QTest::newRow("a 512 KB Location") << "/" + QByteArray(512 * 1024, 'a') << qint64(0);
         QTest::newRow("no Location") << QByteArray() << qint64(0);
     }
     void redirectsThatCannotBeFollowedFailAsSuch() {
