@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in Release and runs each one. Extra arguments go to every benchmark
-# (for example -iterations 50).
+# (for example -iterations 50). TAVIO_BENCH_ONLY="bench_player bench_focus_latency" runs only those.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_BENCH_BUILD_DIR:-$root/build-bench}
@@ -24,6 +24,7 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 while read -r name; do
   [ -n "$name" ] || continue
+  [ -z "${TAVIO_BENCH_ONLY:-}" ] || [[ " $TAVIO_BENCH_ONLY " == *" $name "* ]] || continue
   exe=$(find "$build/bench" -type f -name "$name" -perm -u+x | head -n 1)
   echo "=== $name"
   "$root/tests/tools/run-with-keyring.sh" "$exe" "$@" 2>&1 | tee -a "$log" || rc=1

@@ -15,12 +15,12 @@
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 #include "bench/BenchFigures.h"
+#include "bench/ThreadStamps.h"
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "tests/browse/BrowseFixture.h"
 #include "tests/fakes/ServerThread.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QProcess>
@@ -169,17 +169,17 @@ int main(int argc, char **argv) {
         return 5;
     QTest::qWait(500);
 
+    // Stamped on the render thread; the GUI thread waits in its event loop, as the app's does.
     std::atomic<bool> synced{false};
-    std::atomic<qint64> swappedAt{-1};
-    QElapsedTimer clock;
-    clock.start();
+    bench::Moment swapped;
+    bench::EventWait wait;
     QObject::connect(
         &window, &QQuickWindow::afterSynchronizing, &window, [&] { synced = true; }, Qt::DirectConnection);
     QObject::connect(
         &window, &QQuickWindow::frameSwapped, &window,
         [&] {
-            if (synced && swappedAt.load() < 0)
-                swappedAt = clock.nsecsElapsed();
+            if (synced && swapped.stamp())
+                wait.wake();
         },
         Qt::DirectConnection);
 
@@ -193,19 +193,20 @@ int main(int argc, char **argv) {
     for (int i = 0; i < presses; ++i) {
         const int key = keys[i % std::size(keys)];
         synced = false;
-        swappedAt = -1;
-        const qint64 start = clock.nsecsElapsed();
+        swapped.clear();
+        bench::Moment pressed;
+        pressed.stamp();
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QGuiApplication::sendEvent(&window, &press);
         QGuiApplication::sendEvent(&window, &release);
         window.update(); // a press that moves nothing still gets its frame
-        if (!QTest::qWaitFor([&] { return swappedAt.load() >= 0; }, 1000)) {
+        if (!wait.until([&] { return swapped.isSet(); }, 1000)) {
             ++missed;
             continue;
         }
-        latencies.append(double(swappedAt.load() - start) / 1e6);
-        const qint64 left = kStepMs - (clock.nsecsElapsed() - start) / 1000000;
+        latencies.append(swapped.msSince(pressed));
+        const qint64 left = kStepMs - (bench::nowNs() - pressed.at()) / 1000000;
         if (left > 0)
             QTest::qWait(int(left));
     }

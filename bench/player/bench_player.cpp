@@ -1,37 +1,41 @@
 // Playback costs against libVLC's own: the first play of the run (the player screen made and shown
 // to its first frame drawn, after the preparation the app makes at idle once home shows) beside cvlc
-// started to its first frame shown; time from play to the first frame drawn in the QML scene beside
-// libVLC alone playing the same loopback URL to its first picture (the floor), with cvlc showing its
-// first frame of it as a peer; CPU time of 60 s of 1080p through our frame path (which reads the
-// link itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
+// started to its first frame shown; time from play to the first frame drawn in the QML scene, for the
+// later plays in the one window every title plays in, beside libVLC alone playing the same loopback
+// URL to its first picture plus one frame of the display (the floor), with cvlc showing its first
+// frame of it as a peer; CPU time of 60 s of 1080p through our frame path (which reads the link
+// itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
 // output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
-// transport overlay kept up beside the picture alone.
-// TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the first-frame rounds.
+// transport overlay kept up beside the picture alone. The moments of a play are stamped on the
+// threads where they happen and waited for in an event loop.
+// TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the later plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"
 #include "bench/LibVLCFirstPicture.h"
+#include "bench/ThreadStamps.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVideoSink>
 
 #include <vlc/vlc.h>
 
-#include <cstring>
-#include <vector>
+#include <atomic>
+#include <memory>
 
 #include <fcntl.h>
-#include <functional>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -98,16 +102,89 @@ double cvlcFirstFrame(const QString &fifo, const QUrl &url) {
     return first;
 }
 
-// Calls `seen` at every picture the player's sink gets. The sink comes with the picture's
-// VideoOutput, which the screen makes as it shows or once playback has been asked for: it may be
-// there already.
-void onPictures(VLCMediaPlayer *player, QObject *context, const std::function<void()> &seen) {
-    if (QVideoSink *sink = player->drawable())
-        QObject::connect(sink, &QVideoSink::videoFrameChanged, context, seen);
-    QObject::connect(player, &VLCMediaPlayer::drawableChanged, context, [player, context, seen] {
-        if (QVideoSink *sink = player->drawable())
-            QObject::connect(sink, &QVideoSink::videoFrameChanged, context, seen);
-    });
+// The moments of one play, each stamped on the thread where it happens: the picture's sink set and
+// the first picture in it (the GUI thread, as the frame path hands it over), the first scene
+// synchronised with that picture in it and the first frame swapped after that (the render thread).
+// The scene holds the picture once its VideoOutput has taken the picture's size, which it does as
+// it asks for the frame that draws it; the GUI thread is held while the scene is synchronised, so
+// the output is read there safely. Made before the window it watches, so it outlives the window's
+// render thread.
+class PlayMoments {
+public:
+    void watch(QQuickWindow &window) {
+        QObject::connect(
+            &window, &QQuickWindow::afterSynchronizing, &m_context,
+            [this] {
+                if (picture.isSet() && m_output && m_output->implicitWidth() > 0)
+                    synced.stamp();
+            },
+            Qt::DirectConnection);
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &m_context,
+            [this] {
+                ++m_swaps;
+                if (synced.isSet())
+                    drawn.stamp();
+                wait.wake();
+            },
+            Qt::DirectConnection);
+    }
+
+    // Follows the pictures of `player`: the sink it has, and the one it is given.
+    void follow(VLCMediaPlayer *player) {
+        const auto take = [this, player] {
+            QVideoSink *sink = player->drawable();
+            if (!sink)
+                return;
+            sinkSet.stamp();
+            m_output = qobject_cast<QQuickItem *>(sink->parent()); // the VideoOutput owns its sink
+            QObject::connect(
+                sink, &QVideoSink::videoFrameChanged, &m_context, [this] { picture.stamp(); }, Qt::DirectConnection);
+            wait.wake();
+        };
+        take();
+        QObject::connect(player, &VLCMediaPlayer::drawableChanged, &m_context, take);
+    }
+
+    // GUI thread, between plays.
+    void clear() {
+        for (bench::Moment *moment : {&origin, &sinkSet, &picture, &synced, &drawn})
+            moment->clear();
+        m_output = nullptr;
+    }
+    bool hasOutput() const { return m_output != nullptr; }
+    int swaps() const { return m_swaps.load(); }
+    bool waitUntilDrawn(int timeoutMs) {
+        return wait.until([this] { return drawn.isSet(); }, timeoutMs);
+    }
+
+    bench::Moment origin; // play, or the screen made
+    bench::Moment sinkSet;
+    bench::Moment picture;
+    bench::Moment synced;
+    bench::Moment drawn;
+    bench::EventWait wait;
+
+private:
+    QObject m_context; // the connections end with it
+    QPointer<QQuickItem> m_output;
+    std::atomic<int> m_swaps{0};
+};
+
+// A screen of the app's module made in `engine` with its required properties and shown over all of
+// `window`, as a page of the app's one window; null when it cannot be made.
+std::unique_ptr<QQuickItem> screenIn(QQmlEngine &engine, QQuickWindow &window, const QByteArray &type,
+                                     const QVariantMap &properties) {
+    QQmlComponent component(&engine);
+    component.setData("import Tavio\n" + type + " {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
+    std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(component.createWithInitialProperties(properties)));
+    if (!item) {
+        qWarning().noquote() << component.errorString();
+        return nullptr;
+    }
+    item->setParentItem(window.contentItem());
+    item->setSize(window.size());
+    return item;
 }
 
 // A FIFO cvlc (running as nobody when we are root) may write its pictures into.
@@ -176,44 +253,28 @@ private Q_SLOTS:
     // First, as it must be the first play of the process.
     void firstPlayOfTheRun() {
         const QUrl url = m_media.url("/clip-5s.mp4");
+        PlayMoments moments;
         // The app's one engine and shown window, prepared as home shows, then a viewer's while to
         // choose a title.
         playertest::PreparedWindow app(QSize(1280, 720));
         QVERIFY(app.open());
-        QQmlEngine &engine = app.engine;
-        QQuickWindow &window = app.window;
+        moments.watch(app.window);
         QTest::qWait(3000);
 
         // Timed: the player's view model and screen made in that window, which plays as it appears.
-        QElapsedTimer created;
-        created.start();
-        double builtAt = -1;
-        double sinkAt = -1;
-        double setAt = -1;
-        double drawnAt = -1;
-        VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
-        connect(viewModel.control()->player(), &VLCMediaPlayer::drawableChanged, this, [&] {
-            if (sinkAt < 0)
-                sinkAt = double(created.nsecsElapsed()) / 1e6;
-        });
-        onPictures(viewModel.control()->player(), this, [&] {
-            if (setAt < 0)
-                setAt = double(created.nsecsElapsed()) / 1e6;
-        });
-        connect(&window, &QQuickWindow::frameSwapped, this, [&] {
-            if (setAt >= 0 && drawnAt < 0)
-                drawnAt = double(created.nsecsElapsed()) / 1e6;
-        });
-        QQmlComponent screen(&engine);
-        screen.setData("import Tavio\nVLCPlayerScreenView {}\n", QUrl(QStringLiteral("qrc:/bench-player/Screen.qml")));
-        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem *>(
-            screen.createWithInitialProperties({{QStringLiteral("viewModel"), QVariant::fromValue(&viewModel)}})));
+        moments.origin.stamp();
+        auto viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [](float, double) {});
+        moments.follow(viewModel->control()->player());
+        std::unique_ptr<QQuickItem> item =
+            screenIn(app.engine, app.window, "VLCPlayerScreenView",
+                     {{QStringLiteral("viewModel"), QVariant::fromValue(viewModel.get())}});
         QVERIFY(item);
-        item->setParentItem(window.contentItem());
-        item->setSize(window.size());
-        builtAt = double(created.nsecsElapsed()) / 1e6;
-        QTRY_VERIFY_WITH_TIMEOUT(drawnAt >= 0, 10000);
+        bench::Moment built;
+        built.stamp();
+        QVERIFY2(moments.waitUntilDrawn(10000), "no frame drawn with the picture");
+        // Left, so that nothing of ours plays while cvlc is timed.
         item.reset();
+        viewModel.reset();
 
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -221,19 +282,21 @@ private Q_SLOTS:
         QVERIFY(!fifo.isEmpty());
         const double cvlc = cvlcFirstFrame(fifo, url);
         QVERIFY2(cvlc > 0, "cvlc showed no picture");
+        const double drawn = moments.drawn.msSince(moments.origin);
         qInfo().noquote() << QStringLiteral("first play of the run, after the preparation at idle: ours player "
                                             "screen made -> first frame drawn %1 ms (screen built %2, picture's "
                                             "sink %3, first frame in it %4); cvlc started -> first frame shown "
                                             "%5 ms; ratio %6 (aim: within 1.0): %7; %8")
-                                 .arg(drawnAt, 0, 'f', 1)
-                                 .arg(builtAt, 0, 'f', 1)
-                                 .arg(sinkAt, 0, 'f', 1)
-                                 .arg(setAt, 0, 'f', 1)
+                                 .arg(drawn, 0, 'f', 1)
+                                 .arg(built.msSince(moments.origin), 0, 'f', 1)
+                                 .arg(moments.sinkSet.msSince(moments.origin), 0, 'f', 1)
+                                 .arg(moments.picture.msSince(moments.origin), 0, 'f', 1)
                                  .arg(cvlc, 0, 'f', 1)
-                                 .arg(drawnAt / cvlc, 0, 'f', 2)
-                                 .arg(QLatin1String(bench::verdict(drawnAt / cvlc <= 1.0)), bench::loadNote());
+                                 .arg(drawn / cvlc, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(drawn / cvlc <= 1.0)), bench::loadNote());
     }
 
+    // The later plays, in the one window every title plays in, which has shown a picture before.
     void playToFirstFrameInTheScene() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_ROUNDS", 7);
         QTemporaryDir dir;
@@ -246,38 +309,48 @@ private Q_SLOTS:
         QVERIFY(vlc.isValid());
         vlc.firstPicture(url); // warm-up: plugins and caches
 
-        QList<double> fromPlay, toSink, fromCreation, alone, cvlc, startup;
-        for (int round = 0; round < rounds; ++round) {
-            QElapsedTimer created;
-            created.start();
-            VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
-            // The picture alone: the full screen would start playing as soon as it is shown.
-            playertest::PlayerScene scene("VLCPlayerView",
-                                          {{QStringLiteral("control"), QVariant::fromValue(viewModel.control())}},
-                                          QSize(1280, 720));
-            QVERIFY(scene.isLoaded());
-            scene.window().show();
-            QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
-            const double setup = double(created.nsecsElapsed()) / 1e6;
+        PlayMoments moments;
+        playertest::PreparedWindow app(QSize(1280, 720));
+        QVERIFY(app.open());
+        moments.watch(app.window);
+        // One frame of the display: a picture handed over just after a frame waits up to that long
+        // for the next.
+        const double refreshHz = app.window.screen()->refreshRate();
+        const double frameMs = 1000.0 / refreshHz;
 
-            double setAt = -1;
-            double drawnAt = -1;
-            QElapsedTimer played;
-            onPictures(viewModel.control()->player(), this, [&] {
-                if (setAt < 0)
-                    setAt = double(played.nsecsElapsed()) / 1e6;
-            });
-            connect(&scene.window(), &QQuickWindow::frameSwapped, this, [&] {
-                if (setAt >= 0 && drawnAt < 0)
-                    drawnAt = double(played.nsecsElapsed()) / 1e6;
-            });
-            played.start();
+        QList<double> fromPlay, toSink, toSynced, alone, cvlc, startup;
+        // One play to its first frame drawn; the player and its screen end with it, as leaving the
+        // player page does, so nothing of ours plays while the others are timed.
+        const auto play = [&] {
+            moments.clear();
+            VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
+            moments.follow(viewModel.control()->player());
+            // The picture alone: the full screen would start playing as soon as it is shown. Its
+            // VideoOutput is made once it shows; then the window draws a frame with it.
+            std::unique_ptr<QQuickItem> view =
+                screenIn(app.engine, app.window, "VLCPlayerView",
+                         {{QStringLiteral("control"), QVariant::fromValue(viewModel.control())}});
+            QVERIFY(view);
+            QVERIFY(moments.wait.until([&] { return moments.hasOutput(); }, 10000));
+            const int swaps = moments.swaps();
+            app.window.update();
+            QVERIFY(moments.wait.until([&] { return moments.swaps() > swaps; }, 10000));
+
+            moments.origin.stamp();
             viewModel.control()->handleInput(PlayerInput::play());
-            QTRY_VERIFY_WITH_TIMEOUT(drawnAt >= 0, 10000);
-            fromPlay.append(drawnAt);
-            toSink.append(setAt);
-            fromCreation.append(setup + drawnAt);
-            scene.window().hide();
+            QVERIFY2(moments.waitUntilDrawn(10000), "no frame drawn with the picture");
+        };
+        // The window's first play, untimed: the first play of the run is timed on its own.
+        play();
+        if (QTest::currentTestFailed())
+            return;
+        for (int round = 0; round < rounds; ++round) {
+            play();
+            if (QTest::currentTestFailed())
+                return;
+            fromPlay.append(moments.drawn.msSince(moments.origin));
+            toSink.append(moments.picture.msSince(moments.origin));
+            toSynced.append(moments.synced.msSince(moments.origin));
 
             alone.append(vlc.firstPicture(url));
             QVERIFY2(alone.last() > 0, "libVLC alone showed no picture");
@@ -286,26 +359,35 @@ private Q_SLOTS:
             startup.append(cvlcStartup());
         }
         const double ours = median(fromPlay);
-        const double floor = median(alone);
+        const double libvlc = median(alone);
+        const double floor = libvlc + frameMs;
         const double theirs = median(cvlc);
         const double theirsFromPlay = theirs - median(startup);
-        qInfo().noquote() << QStringLiteral("first frame, median of %1 (ms): ours play->drawn %2 (play->sink %7), "
-                                            "ours create->drawn %3; libVLC alone play->first picture %8; cvlc "
-                                            "start->shown %4, cvlc start+quit alone %5, cvlc without its start %6")
+        qInfo().noquote() << QStringLiteral("first frame of a later play in the window, median of %1 (ms): ours "
+                                            "play->drawn %2 (play->picture in the sink %3, ->scene synchronised with "
+                                            "it %4); libVLC alone play->first picture %5; one frame of the display "
+                                            "%6 (%7 Hz); cvlc start->shown %8, cvlc start+quit alone %9, cvlc "
+                                            "without its start %10")
                                  .arg(rounds)
                                  .arg(ours, 0, 'f', 1)
-                                 .arg(median(fromCreation), 0, 'f', 1)
+                                 .arg(median(toSink), 0, 'f', 1)
+                                 .arg(median(toSynced), 0, 'f', 1)
+                                 .arg(libvlc, 0, 'f', 1)
+                                 .arg(frameMs, 0, 'f', 1)
+                                 .arg(refreshHz, 0, 'f', 1)
                                  .arg(theirs, 0, 'f', 1)
                                  .arg(median(startup), 0, 'f', 1)
-                                 .arg(theirsFromPlay, 0, 'f', 1)
-                                 .arg(median(toSink), 0, 'f', 1)
-                                 .arg(floor, 0, 'f', 1);
-        // Judged against libVLC alone doing the same play. cvlc is a peer, not the floor: its figure
-        // less its bare start still holds its own play's setup, which ours has made before the timing.
-        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %1 ms / libVLC alone play->first "
-                                            "picture %2 ms (the floor) = %3 (aim: within 1.1): %4; peer: cvlc "
-                                            "start->shown without its bare start %5 ms, ours / cvlc %6; %7")
+                                 .arg(theirsFromPlay, 0, 'f', 1);
+        // Judged against libVLC alone doing the same play, with the frame the picture waits for to be
+        // drawn. cvlc is a peer, not the floor: its figure less its bare start still holds its own
+        // play's setup, which ours has made before the timing.
+        qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %1 ms / (libVLC alone play->first "
+                                            "picture %2 ms + one frame of the display %3 ms) %4 ms (the floor) = %5 "
+                                            "(aim: within 1.1): %6; peer: cvlc start->shown without its bare start "
+                                            "%7 ms, ours / cvlc %8; %9")
                                  .arg(ours, 0, 'f', 1)
+                                 .arg(libvlc, 0, 'f', 1)
+                                 .arg(frameMs, 0, 'f', 1)
                                  .arg(floor, 0, 'f', 1)
                                  .arg(ours / floor, 0, 'f', 2)
                                  .arg(QLatin1String(bench::verdict(ours / floor <= 1.1)))
