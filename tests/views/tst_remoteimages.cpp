@@ -353,15 +353,17 @@ private Q_SLOTS:
         QCOMPARE(endless.requests(), 1);
     }
 
-    // A picture that trickles in a byte at a time, or whose redirect (with a 4 MB Location) never
-    // ends, fails at the download's deadline (shortened here) instead of holding its connection for
-    // minutes, and the connection closes.
+    // A picture that trickles in a byte at a time, or whose redirect (with a Location past the
+    // network stack's bounds of a head and of a line) never ends, fails at the download's deadline
+    // (shortened here) instead of holding its connection for minutes, and the connection closes.
     void tricklingPictureFailsAtTheDeadline_data() {
         QTest::addColumn<QByteArray>("head"); // the answer's status line and headers; empty: a 200
         QTest::addColumn<qint64>("chunkBytes");
         QTest::newRow("a byte at a time") << QByteArray() << qint64(1);
-        QTest::newRow("a 4 MB Location, then nothing")
-            << "HTTP/1.1 302 Found\r\nLocation: /" + QByteArray(4 * 1024 * 1024, 'a') << qint64(0);
+        // 512 KB: past the head's 256 KB and a line's 100 KB. The stack reads a head a byte at a time,
+        // so four megabytes of it took over a minute on a busy machine.
+        QTest::newRow("a 512 KB Location, then nothing")
+            << "HTTP/1.1 302 Found\r\nLocation: /" + QByteArray(512 * 1024, 'a') << qint64(0);
     }
     void tricklingPictureFailsAtTheDeadline() {
         QFETCH(QByteArray, head);
