@@ -51,9 +51,13 @@ function(tavio_add_test name)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     # Only a hang should end a test: a loaded 2-core machine runs the suite several times slower.
+    # QtTest's own limit (5 minutes a test function, all its rows together) ends a hang 30 s before
+    # CTest would, with the stacks of every thread.
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 600)
     endif()
+    math(EXPR function_timeout_ms "(${T_TIMEOUT} - 30) * 1000")
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=${function_timeout_ms}")
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${env}"
         TIMEOUT ${T_TIMEOUT}

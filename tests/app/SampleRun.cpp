@@ -106,9 +106,28 @@ QImage Screen::grab() {
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+namespace {
+
+// A full-screen grab costs the X server and this process about what a frame costs the app; grabbed
+// back to back, on a loaded machine they take that time from the app being waited for.
+constexpr qint64 kGrabIntervalMs = 100;
+
+// Whether the next grab is due, and if so, starts the next interval.
+bool grabDue(QElapsedTimer &sinceGrab) {
+    if (sinceGrab.isValid() && sinceGrab.elapsed() < kGrabIntervalMs)
+        return false;
+    sinceGrab.start();
+    return true;
+}
+
+} // namespace
+
 bool Screen::waitFor(const std::function<bool(const QImage &)> &shows, int timeoutMs) {
+    QElapsedTimer sinceGrab;
     return QTest::qWaitFor(
         [&] {
+            if (!grabDue(sinceGrab))
+                return false;
             last = grab();
             return shows(last);
         },
@@ -120,8 +139,12 @@ bool Screen::waitForStill(int timeoutMs) {
     int same = 0;
     QElapsedTimer unchanged;
     unchanged.start();
+    QElapsedTimer sinceGrab;
+    sinceGrab.start();
     return QTest::qWaitFor(
         [&] {
+            if (!grabDue(sinceGrab))
+                return false;
             last = grab();
             if (last != previous)
                 unchanged.restart();

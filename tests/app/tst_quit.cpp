@@ -23,6 +23,10 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
+// The app's start to its first screen, and a quit to the process's end (the player's and the QML
+// scene's teardown, then the leak check): at a load of four per core each took over 30 s.
+constexpr int kStartTimeoutMs = 120000;
+constexpr int kQuitTimeoutMs = 180000;
 
 // The show records of a history file, as "id progress time", read as a later run of the app would.
 QStringList storedShows(const QString &path) {
@@ -108,9 +112,10 @@ private slots:
                 app.waitForFinished();
             }
         });
-        QVERIFY(waitForScreen(
-            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); }));
-        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
+        QVERIFY(m_screen.waitFor(
+            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); },
+            kStartTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, kStopTimeoutMs));
         if (walk::shows::login(m_screen.last)) {
             QVERIFY(m_remote.type(QStringLiteral("demo")));
             QVERIFY(m_remote.press(QStringLiteral("Return")));
@@ -151,12 +156,12 @@ private slots:
         }
         if (signal != 0) {
             QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
-            QVERIFY(app.waitForFinished(60000));
+            QVERIFY(app.waitForFinished(kQuitTimeoutMs));
         } else {
             // Without a window manager, Qt sometimes lets a first close request pass unanswered: the
             // request is made again, as a viewer would click again, while the window is still shown.
             QVERIFY(m_remote.closeWindowOf(app.processId()));
-            for (int i = 0; i < 12 && !app.waitForFinished(5000); ++i)
+            for (int i = 0; i < kQuitTimeoutMs / 5000 && !app.waitForFinished(5000); ++i)
                 m_remote.closeWindowOf(app.processId());
             QCOMPARE(app.state(), QProcess::NotRunning);
         }

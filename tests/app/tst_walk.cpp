@@ -33,6 +33,10 @@
 namespace {
 
 constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
+// The app's start to its first screen, and a quit to the process's end (the player's and the QML
+// scene's teardown, then the leak check): at a load of four per core each took over 30 s.
+constexpr int kStartTimeoutMs = 120000;
+constexpr int kQuitTimeoutMs = 180000;
 // The trailer's first picture: the app's first media player starts GStreamer in the walk's new home,
 // which builds its plugin registry there first, and then the clip's first frames are decoded and
 // drawn in the 1920 x 1080 scene, where a loaded machine drops most of them as late; each
@@ -286,11 +290,12 @@ void TestWalk::cleanupTestCase() {
 // The launch picture first, then the Webshare login with the user-name field focused.
 void TestWalk::startShowsTheLaunchPictureThenTheLogin() {
     // Anything drawn on the black screen: the launch picture is dark but not black.
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; }));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; },
+                          kStartTimeoutMs));
     keep("launch");
     QVERIFY2(!showsLogin(m_last), "the login came before the launch picture");
-    QVERIFY(waitForScreen(&TestWalk::showsLogin));
-    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, 10000));
+    QVERIFY(waitForScreen(&TestWalk::showsLogin, kStartTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, kStopTimeoutMs));
     keep("login");
 }
 
@@ -536,13 +541,14 @@ void TestWalk::anEpisodeOfTheSecondSeasonPlays() {
 // row, wearing its mark.
 void TestWalk::aRestartKeepsTheLoginAndTheProgress() {
     ::kill(pid_t(m_app.processId()), SIGINT);
-    QVERIFY(m_app.waitForFinished(30000));
+    QVERIFY(m_app.waitForFinished(kQuitTimeoutMs));
     QVERIFY(expireWebshareTokens());
     const int logins = requests(QStringLiteral("webshare"), "/api/login/").size();
     QVERIFY2(startApp(QIODevice::Append), qPrintable(m_app.errorString()));
-    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; }));
-    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, 10000));
-    QVERIFY(waitForScreen(&walk::shows::homeRows));
+    QVERIFY(waitForScreen([](const QImage &image) { return walk::look::lit(image, image.rect()) > 0.01; },
+                          kStartTimeoutMs));
+    QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(m_app.processId()); }, kStopTimeoutMs));
+    QVERIFY(waitForScreen(&walk::shows::homeRows, kStartTimeoutMs));
     QVERIFY(waitForStill());
     keep("restarted");
     QVERIFY(!showsLogin(m_last));

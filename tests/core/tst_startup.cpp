@@ -37,6 +37,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The bound of every wait for an event: at a load of four per core the first screen's frames, and
+// the fades and timers that run on them, take several times their time.
+constexpr int kPatienceMs = 60000;
+
 // The sample run's account.
 const QString kName = u"demo"_s;
 const QString kPassword = u"demo"_s;
@@ -114,11 +118,11 @@ class TestStartup : public QObject {
         if (!QTest::qWaitForWindowExposed(m_window, 60000))
             return failedToStart(u"the window was not exposed within 60 s"_s);
         m_window->requestActivate();
-        if (!QTest::qWaitForWindowActive(m_window, 30000))
-            return failedToStart(u"the window did not become active within 30 s"_s);
+        if (!QTest::qWaitForWindowActive(m_window, kPatienceMs))
+            return failedToStart(u"the window did not become active within 60 s"_s);
         if (launchImage == LaunchImage::hide) {
             launch->setProperty("isVisible", false);
-            if (!QTest::qWaitFor([launch] { return !launch->isVisible(); }, 20000))
+            if (!QTest::qWaitFor([launch] { return !launch->isVisible(); }, kPatienceMs))
                 return failedToStart(u"the launch picture did not go"_s);
         }
         return true;
@@ -273,7 +277,7 @@ private slots:
         QTRY_VERIFY(activityCardShows());
         shoot(u"login-activity-overlay"_s);
         m_webshare->clearScripts();
-        QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), kPatienceMs);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QTRY_COMPARE(routeName(), u"tabBar"_s);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
@@ -291,9 +295,9 @@ private slots:
         startSlowLogin(1500);
         presentNotice();
         QVERIFY(!noticeOpen());
-        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
         QTRY_VERIFY(!noticeOpen());
         QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
@@ -311,7 +315,7 @@ private slots:
         m_root->appState()->setIsLoggedIn(false);
         QCOMPARE(routeName(), u"login"_s);
         QTRY_VERIFY(item(u"usernameField"_s));
-        QTRY_COMPARE_WITH_TIMEOUT(item(u"routedContent"_s)->opacity(), 1.0, 10000); // the new screen's fade
+        QTRY_COMPARE_WITH_TIMEOUT(item(u"routedContent"_s)->opacity(), 1.0, kPatienceMs); // the new screen's fade
         QVERIFY(noticeHasTheFocus());
         type(m_window, u"typed"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());
@@ -337,7 +341,7 @@ private slots:
         QTest::qWait(350); // the viewer's short pause before Select, not a wait for anything
         QVERIFY(!noticeOpen());
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
         QTRY_VERIFY(item(u"tabBarTemplate"_s));
         QTRY_VERIFY(noticeHasTheFocus());
@@ -476,7 +480,7 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Down);
         QCOMPARE(focused(), u"loginButton"_s);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(item(u"alertButton0"_s) && item(u"alertButton0"_s)->hasActiveFocus(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"alertButton0"_s) && item(u"alertButton0"_s)->hasActiveFocus(), kPatienceMs);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QVERIFY(!m_root->appState()->isLoggedIn());
         QCOMPARE(item(u"alertTitle"_s)->property("text").toString(), u"Error Occured"_s);
@@ -516,7 +520,7 @@ private slots:
             last = clock.elapsed();
         });
         tick.start(20);
-        QTRY_VERIFY_WITH_TIMEOUT(alertShows(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(alertShows(), kPatienceMs);
         tick.stop();
         QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
         QCOMPARE(routeName(), u"login"_s);
@@ -533,7 +537,7 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Down);
         QCOMPARE(focused(), u"loginButton"_s);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
         QCOMPARE(m_service.requestCount(), 0);
     }
 
@@ -607,7 +611,7 @@ private slots:
         QQuickItem *launch = item(u"launchOverlay"_s);
         if (sinceStart.elapsed() < 3500) // the screen came up in time to see it
             QVERIFY(launch->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
         QVERIFY2(sinceStart.elapsed() >= 4000, qPrintable(QString::number(sinceStart.elapsed())));
         QTRY_COMPARE(focused(), u"usernameField"_s);
     }

@@ -56,6 +56,12 @@ public:
         const QByteArray line = stat.readAll();
         return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
     }
+    // The name of the program a process runs: a forked shell's until its child has started its own.
+    static QByteArray program(qint64 pid) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    }
+
     // The descriptors a process holds, by number.
     static QList<int> descriptors(qint64 pid) {
         QList<int> fds;

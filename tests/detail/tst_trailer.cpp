@@ -402,6 +402,9 @@ private slots:
         lookup.playTrailer();
         QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 20000);
         const qint64 child = held.processes()->second;
+        // Read once the child runs its program: until then it is the shell's fork, holding the
+        // shell's own descriptors, which its start closes.
+        QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::program(child), QByteArray("sleep"), 20000);
         QCOMPARE(detailtest::HeldExtractor::descriptors(child), (QList<int>{0, 1, 2}));
         QVERIFY(lookup.cancel());
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
