@@ -8,10 +8,10 @@ import Tavio
 // Play, else the trailer button, else a description cut short, else the first row that can take it;
 // after any change of the page's content the focused part is shown whole again. Play or an episode
 // opens the stream sheet; a chosen stream opens the player full screen; when playback stops the
-// progress is saved and the focus comes back to where it was. Menu while the trailer is looked up calls the lookup off and
-// leaves the focus on the trailer button; otherwise it is the navigation stack's (back). Leaving the
-// page while the trailer is looked up (for the tab bar, a sheet, the player, another page) calls the
-// lookup off as well.
+// progress is saved and the focus comes back to where it was. Menu while the trailer is looked up
+// calls the lookup off and leaves the focus on the trailer button; otherwise it is the navigation
+// stack's (back). Leaving the page while the trailer is looked up (for the tab bar, a sheet, the
+// player, another page) calls the lookup off as well.
 FocusScope {
     id: root
 

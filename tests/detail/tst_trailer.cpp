@@ -328,6 +328,7 @@ private slots:
     void pageGoneMidLookupHidesTheOverlay() {
         const QString pidFile = m_dir.filePath(u"pids.txt"_s);
         qputenv("TAVIO_FAKE_YTDLP_PIDS", pidFile.toUtf8());
+        const auto unset = qScopeGuard([] { qunsetenv("TAVIO_FAKE_YTDLP_PIDS"); });
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=slow"_s, client);
         lookup->playTrailer();
@@ -340,7 +341,6 @@ private slots:
                 return !pid.isEmpty();
             }(),
             10000);
-        qunsetenv("TAVIO_FAKE_YTDLP_PIDS");
         const QString proc = u"/proc/"_s + QString::fromLatin1(pid);
         QVERIFY(QFile::exists(proc));
         lookup.reset();
