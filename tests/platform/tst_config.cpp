@@ -39,10 +39,12 @@ private slots:
                                           "webshare=http://127.0.0.1:8080\n"
                                           "gitlab=ftp://gitlab.example\n"
                                           "csfd=not a url\n"
+                                          "opensubtitles=https://subtitles.example ; the subtitles\n"
                                           "[secrets]\n"
                                           "# quoted values keep inner characters\n"
                                           "fanartApiKey=\"k3y,with=odd\\chars\"\n"
-                                          "tmdbApiKey=plain-tmdb-key\n"));
+                                          "tmdbApiKey=plain-tmdb-key\n"
+                                          "trailerApiKey=k3y ; a note is part of the value\n"));
     }
     void cleanup() { Config::resetForTesting(); }
 
@@ -53,6 +55,8 @@ private slots:
         QTest::newRow("local fake") << "webshare" << QUrl(QStringLiteral("http://127.0.0.1:8080"));
         QTest::newRow("other scheme") << "gitlab" << QUrl();
         QTest::newRow("no host") << "csfd" << QUrl();
+        // A ";" after a value is part of it, so a host with a note behind it is no URL.
+        QTest::newRow("note after the value") << "opensubtitles" << QUrl();
         QTest::newRow("unset") << "fanart" << QUrl();
     }
     void serviceBases() {
@@ -64,6 +68,7 @@ private slots:
     void secretsAreTakenLiterally() {
         QCOMPARE(Config::secret(QStringLiteral("fanartApiKey")), QStringLiteral("k3y,with=odd\\chars"));
         QCOMPARE(Config::secret(QStringLiteral("tmdbApiKey")), QStringLiteral("plain-tmdb-key"));
+        QCOMPARE(Config::secret(QStringLiteral("trailerApiKey")), QStringLiteral("k3y ; a note is part of the value"));
         QCOMPARE(Config::secret(QStringLiteral("gitlabToken")), QString());
         QCOMPARE(Config::value(QStringLiteral("services/catalogue")), QStringLiteral("https://catalogue.example"));
     }
