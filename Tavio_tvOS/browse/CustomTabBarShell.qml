@@ -34,7 +34,16 @@ FocusScope {
         controller: shell.controller
     }
 
+    // Typing the bar leaves unused goes into the screen shown under it if that screen takes typing
+    // (the search: a keyboard types into it wherever the focus is).
+    function passTyping(event) {
+        const screen = bar.activeFocus && pages.currentPage ? pages.currentPage.shownScreen : null
+        return !!screen && typeof screen.takeTyping === "function" && screen.takeTyping(event)
+    }
+
     Keys.onPressed: (event) => {
+        if (shell.passTyping(event))
+            return
         switch (Remote.intent(event.key)) {
         case Remote.Up:
             if (!bar.activeFocus) {

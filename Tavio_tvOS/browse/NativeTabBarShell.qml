@@ -82,7 +82,9 @@ FocusScope {
                 property bool shown: isCurrent
                 onIsCurrentChanged: if (isCurrent) shown = true
                 focus: isCurrent
+                readonly property Item shownScreen: content.item ? content.item.shownScreen : null
                 Loader {
+                    id: content
                     anchors.fill: parent
                     active: page.shown
                     focus: true
@@ -159,7 +161,16 @@ FocusScope {
         }
     }
 
+    // Typing the bar leaves unused goes into the screen shown under it if that screen takes typing
+    // (the search: a keyboard types into it wherever the focus is).
+    function passTyping(event) {
+        const screen = bar.activeFocus && shell.currentPage ? shell.currentPage.shownScreen : null
+        return !!screen && typeof screen.takeTyping === "function" && screen.takeTyping(event)
+    }
+
     Keys.onPressed: (event) => {
+        if (shell.passTyping(event))
+            return
         switch (Remote.intent(event.key)) {
         case Remote.Up:
             if (!bar.activeFocus) {

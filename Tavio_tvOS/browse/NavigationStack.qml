@@ -12,6 +12,8 @@ FocusScope {
     property RoutedScreen root: null
     readonly property bool isNavigationStack: true
     readonly property int depth: stack.depth
+    // The screen of the page on top, the one shown.
+    readonly property Item shownScreen: stack.currentItem ? stack.currentItem.item : null
 
     // Pushes the page of a routed screen (which the page keeps alive).
     function open(screen) {

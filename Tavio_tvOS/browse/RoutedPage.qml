@@ -7,6 +7,8 @@ import Tavio
 //   RoutedPage { screen: someRoutedScreen; focus: true }
 Loader {
     property var screen: null
+    // The page's screen, as a navigation stack names the one it shows.
+    readonly property Item shownScreen: item
 
     focus: true
     Component.onCompleted: if (screen) setSource(screen.source, screen.properties)

@@ -4,9 +4,9 @@ import Tavio
 
 // The search tab: the search field with the remote's keyboard under it (letters with those of Czech
 // and Slovak, digits, space, delete), and the results as a wall below. A keyboard types into the
-// search wherever the focus is on the screen (letters, digits, space, Backspace); its arrows, Return
-// and Escape still move, select and go back. Focus starts on the field, where Down from the tab bar
-// lands; Up and Down move between field, keyboard and results.
+// search wherever the focus is on the screen or on the tab bar above it (letters, digits, space,
+// Backspace); its arrows, Return and Escape still move, select and go back. Focus starts on the field,
+// where Down from the tab bar lands; Up and Down move between field, keyboard and results.
 FocusScope {
     id: screen
 
@@ -22,10 +22,11 @@ FocusScope {
         screen.viewModel.searchText = text.substring(0, text.length - 1)
     }
 
-    // Typed keys the focused keys or results leave unused (the field takes its own).
-    Keys.onPressed: (event) => {
+    // Types a typed key (a character or Backspace) into the search and accepts it; the tab bar hands
+    // over the keys it leaves unused while this screen is shown. Whether the key was one.
+    function takeTyping(event) {
         if (event.modifiers & (Qt.ControlModifier | Qt.AltModifier | Qt.MetaModifier))
-            return
+            return false
         if (event.key === Qt.Key_Backspace) {
             event.accepted = true
             screen.deleteLast()
@@ -33,7 +34,11 @@ FocusScope {
             event.accepted = true
             screen.type(event.text)
         }
+        return event.accepted
     }
+
+    // Typed keys the focused keys or results leave unused (the field takes its own).
+    Keys.onPressed: (event) => screen.takeTyping(event)
 
     Column {
         id: top

@@ -35,6 +35,7 @@ FocusScope {
                 property bool shown: isCurrent
                 onIsCurrentChanged: if (isCurrent) shown = true
                 focus: isCurrent
+                readonly property Item shownScreen: content.item ? content.item.shownScreen : null
                 Loader {
                     id: content
                     anchors.fill: parent

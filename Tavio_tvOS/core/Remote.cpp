@@ -15,6 +15,9 @@ void watchKeys() {
     Remote::instance();
 }
 
+// The keysym of X's Select key (also xkb's, on Wayland), for which Qt has no key.
+constexpr quint32 kNativeSelect = 0xff60;
+
 } // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(watchKeys)
@@ -108,6 +111,12 @@ bool Remote::eventFilter(QObject *watched, QEvent *event) {
         // judged when it came.
         if (watched->isWindowType() && !m_delivering) {
             const auto *key = static_cast<QKeyEvent *>(event);
+            // Sent on as the key it is, to be judged and handled as that key from here on.
+            if (const std::unique_ptr<QKeyEvent> ours = withOurKey(*key)) {
+                QCoreApplication::sendEvent(watched, ours.get());
+                event->setAccepted(ours->isAccepted());
+                return true;
+            }
             if (m_heldRelease) {
                 // The X server's pair for a held key: neither half reaches the screens.
                 if (event->type() == QEvent::KeyPress && key->key() == m_heldRelease->key() &&
@@ -163,6 +172,16 @@ void Remote::deliverHeldRelease() {
     m_delivering = true;
     QCoreApplication::sendEvent(m_heldReleaseWindow, release.get());
     m_delivering = false;
+}
+
+std::unique_ptr<QKeyEvent> Remote::withOurKey(const QKeyEvent &event) {
+    if (event.key() != 0 || event.nativeVirtualKey() != kNativeSelect)
+        return nullptr;
+    auto ours = std::make_unique<QKeyEvent>(event.type(), Qt::Key_Select, event.modifiers(), event.nativeScanCode(),
+                                            event.nativeVirtualKey(), event.nativeModifiers(), event.text(),
+                                            event.isAutoRepeat(), quint16(event.count()), event.device());
+    ours->setTimestamp(event.timestamp());
+    return ours;
 }
 
 bool Remote::isRepeat(const QKeyEvent &event) {

@@ -21,6 +21,8 @@ namespace tavio {
 //   arrows            → Up / Down / Left / Right
 //   Return, Enter,
 //   Select            → Select (held past longPressInterval: ContextMenu, decided by the screen)
+//                       X's own Select keysym, which Qt gives no key, reaches every window as
+//                       Qt::Key_Select before any item sees it
 //   Escape, Back      → Menu (back one step)
 //   Space, Play, Pause,
 //   Play/Pause        → PlayPause
@@ -96,6 +98,8 @@ private:
     bool isRepeat(const QKeyEvent &event);
     // The held-back release goes on to its window after all.
     void deliverHeldRelease();
+    // A key event Qt gives no key but whose native key is one of ours, with that key; else null.
+    static std::unique_ptr<QKeyEvent> withOurKey(const QKeyEvent &event);
 
     struct Stroke {
         bool down = false;

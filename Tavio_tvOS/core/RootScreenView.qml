@@ -3,8 +3,9 @@ import Tavio
 
 // The window's content, from back to front: the routed screen (the login screen, or the tab bar
 // once logged in, swapped with a fade when `isLoggedIn` changes), the activity overlay, the launch
-// overlay, and the alerts raised from C++ (the update notice). Dark. While the launch picture covers
-// the screen, what lies under it is not drawn (it still loads, takes keys and keeps its focus).
+// overlay, and the alerts raised from C++ (the update notice). Dark. While the launch picture is up,
+// what lies under it takes no key (it still loads and keeps its focus), and while the picture covers
+// the screen it is not drawn.
 FocusScope {
     id: root
 
@@ -15,6 +16,7 @@ FocusScope {
     focus: true
 
     Item {
+        id: underLaunch
         anchors.fill: parent
         opacity: launchOverlay.covers ? 0 : 1
 
@@ -52,6 +54,11 @@ FocusScope {
         objectName: "launchOverlay"
         anchors.fill: parent
         audioPlayer: root.model.launchSound
+    }
+    // A key pressed during the launch picture would act on a screen the viewer cannot see yet.
+    KeyShield {
+        target: underLaunch
+        active: launchOverlay.isVisible
     }
 
     // Made when C++ first presents an alert, not at start-up. Such an alert comes up on its own, maybe

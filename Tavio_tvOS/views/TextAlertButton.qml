@@ -1,7 +1,7 @@
 import QtQuick
 import Tavio
 
-// A button of the text-input alert: white when focused.
+// A button of the text-input alert: white when focused. Select or a click picks it.
 //   TextAlertButton { text: "OK"; onPicked: ...; onBack: ...; onUp: ... }
 Rectangle {
     id: root
@@ -26,6 +26,8 @@ Rectangle {
         font.weight: root.bold ? Font.DemiBold : Font.Normal
         color: root.activeFocus ? "#1c1c1e" : "white"
     }
+
+    TapHandler { onTapped: root.picked() }
 
     Keys.onPressed: (event) => {
         const intent = Remote.intent(event.key)

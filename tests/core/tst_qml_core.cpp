@@ -6,12 +6,27 @@
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
 #include "platform/Config.h"
 
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QtQuickTest>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
+
+// Keys that Qt gives no key, as the window system sends them.
+class NativeKeys : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // A press and a release of the key with that native virtual key (X's keysym).
+    Q_INVOKABLE void click(QWindow *window, quint32 nativeVirtualKey) const {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, 0, Qt::NoModifier, 0, nativeVirtualKey, 0);
+            QCoreApplication::sendEvent(window, &event);
+        }
+    }
+};
 
 class Setup : public QObject {
     Q_OBJECT
@@ -32,6 +47,7 @@ public slots:
         tavio::Resolver::shared().add(m_state);
         tavio::Resolver::shared().add(std::make_shared<WSKit::WebshareService>());
         engine->rootContext()->setContextProperty(QStringLiteral("testAppState"), m_state.get());
+        engine->rootContext()->setContextProperty(QStringLiteral("nativeKeys"), new NativeKeys(engine));
         engine->rootContext()->setContextProperty(QStringLiteral("testLoginModel"),
                                                   new tavio::LoginScreenViewModel(engine));
     }

@@ -29,6 +29,10 @@ protected:
     }
 };
 
+// X's Select key: Qt gives it no key, only its keysym.
+constexpr int kXSelect = 0;
+constexpr quint32 kXSelectKeysym = 0xff60;
+
 // Sends the events of a table row ("p" press, "r" release, then the timestamp in ms; "x" after it:
 // from the window system, with a scan code; "+": flagged as a repeat; "f": the window lost the
 // keyboard focus) to the window.
@@ -44,7 +48,7 @@ void play(QWindow &window, int key, const QString &events) {
         QString digits = token.mid(1);
         digits.remove(u'x').remove(u'+');
         QKeyEvent event(token.startsWith(u'p') ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier,
-                        fromX ? 36 : 0, 0, 0, QString(), flagged);
+                        fromX ? 36 : 0, key == kXSelect ? kXSelectKeysym : 0, 0, QString(), flagged);
         event.setTimestamp(digits.toULong());
         QCoreApplication::sendEvent(&window, &event);
     }
@@ -125,6 +129,9 @@ private Q_SLOTS:
                                                                        << "p5 r5 p5 r5";
         QTest::newRow("enter on its own") << int(Qt::Key_Enter) << "p0 p40 r600"
                                           << "p0 r600L";
+        QTest::newRow("X's Select keysym held, pairs of the X server")
+            << kXSelect << "p0x r300x p300x r340x p340x r600x"
+            << "p0 r600L";
         QTest::newRow("a held key whose release went to another window") << ret << "p0 p40 f p3000 r3100"
                                                                          << "p0 p3000 r3100";
         QTest::newRow("a release held back when the window loses the focus") << ret << "p0x r300x f"
@@ -157,6 +164,47 @@ private Q_SLOTS:
         QTRY_COMPARE(window.delivered.join(u' '), delivered);
         // The viewer's presses are announced as the screens get them: never a held key's repeat.
         QCOMPARE(pressed.size(), window.delivered.filter(QRegularExpression(QStringLiteral("^p"))).size());
+    }
+
+    // X's Select key comes with no key, only its keysym: every window gets it as Select, with the rest
+    // of the event as it came; a keysym that is not ours is left as it is.
+    void xSelectReachesWindowsAsSelect_data() {
+        QTest::addColumn<QEvent::Type>("type");
+        QTest::addColumn<quint32>("keysym");
+        QTest::addColumn<int>("delivered");
+        QTest::newRow("press") << QEvent::KeyPress << kXSelectKeysym << int(Qt::Key_Select);
+        QTest::newRow("release") << QEvent::KeyRelease << kXSelectKeysym << int(Qt::Key_Select);
+        QTest::newRow("another keysym without a key") << QEvent::KeyPress << quint32(0x1008ff99) << 0;
+    }
+    void xSelectReachesWindowsAsSelect() {
+        QFETCH(QEvent::Type, type);
+        QFETCH(quint32, keysym);
+        QFETCH(int, delivered);
+        Remote::instance()->setHoldsBackReleasesForTesting(false);
+        struct Window : QWindow {
+            std::unique_ptr<QKeyEvent> got;
+            bool event(QEvent *event) override {
+                if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+                    got.reset(static_cast<QKeyEvent *>(event)->clone());
+                return QWindow::event(event);
+            }
+        } window;
+        QSignalSpy pressed(Remote::instance(), &Remote::pressed);
+        QKeyEvent event(type, 0, Qt::ShiftModifier, 36, keysym, 0x1);
+        event.setTimestamp(4242);
+        QCoreApplication::sendEvent(&window, &event);
+        QFocusEvent focusOut(QEvent::FocusOut); // nothing stays held for the next test
+        QCoreApplication::sendEvent(&window, &focusOut);
+        QVERIFY(window.got);
+        QCOMPARE(window.got->key(), delivered);
+        QCOMPARE(window.got->type(), type);
+        QCOMPARE(window.got->modifiers(), Qt::ShiftModifier);
+        QCOMPARE(window.got->nativeScanCode(), 36u);
+        QCOMPARE(window.got->nativeVirtualKey(), keysym);
+        QCOMPARE(window.got->nativeModifiers(), 0x1u);
+        QCOMPARE(window.got->timestamp(), 4242u);
+        QCOMPARE(pressed.size() == 1 ? pressed.constFirst().constFirst().toInt() : -1,
+                 type == QEvent::KeyPress ? delivered : -1);
     }
 
     // A screen's hold timer that runs out while the release of a click is held back lets it go first;

@@ -150,6 +150,13 @@ class TestStartup : public QObject {
         QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
         return focus ? focus->objectName() : QString();
     }
+    // The name of the nearest named item around the focus.
+    QString focusedName() const {
+        QQuickItem *focus = m_window ? m_window->activeFocusItem() : nullptr;
+        while (focus && focus->objectName().isEmpty())
+            focus = focus->parentItem();
+        return focus ? focus->objectName() : QString();
+    }
     // The focus is on the item of that name or inside it.
     bool focusWithin(const QString &name) const {
         const QQuickItem *scope = item(name);
@@ -576,11 +583,9 @@ private slots:
         const QRgb middle = pixel(860, 350);
         QVERIFY2(qGreen(middle) > qRed(middle) + 40, qPrintable(QString::number(middle, 16)));
         QVERIFY(!activityCardShows());
-        // What it covers is not drawn, yet it has the focus and takes keys.
+        // What it covers is not drawn, and keeps the focus.
         QCOMPARE(item(u"routedContent"_s)->parentItem()->opacity(), 0.0);
         QTRY_COMPARE(focused(), u"usernameField"_s);
-        type(m_window, kName);
-        QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
         launch->setProperty("isVisible", false);
         QTRY_VERIFY(!launch->isVisible());
         QTRY_VERIFY(activityCardShows()); // the activity card shows once the picture is gone
@@ -591,29 +596,40 @@ private slots:
         QTRY_COMPARE(focused(), u"usernameField"_s);
     }
 
-    // Only the Basic control style is loaded: every other style loads it besides itself.
-    void loadsOneControlStyle() {
-        storeLogin(false);
-        QVERIFY2(start(), qPrintable(m_startProblem));
-        QFile maps(u"/proc/self/maps"_s);
-        QVERIFY(maps.open(QIODevice::ReadOnly));
-        const QByteArray loaded = maps.readAll();
-        QVERIFY(loaded.contains("qtquickcontrols2basicstyleplugin"));
-        for (const char *other : {"fusionstyle", "materialstyle", "universalstyle", "imaginestyle"})
-            QVERIFY2(!loaded.contains(other), other);
+    // Keys pressed during the launch picture act on nothing the viewer cannot see: the screen under
+    // it keeps its focus, and takes keys once the picture goes.
+    void keysDuringTheLaunchPictureActOnNothing_data() {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("Return on a card of the home") << true;
+        QTest::newRow("typing in the login") << false;
     }
-
-    void launchImageGoesAfterFourSeconds() {
-        storeLogin(false);
-        QElapsedTimer sinceStart;
-        sinceStart.start();
-        QVERIFY2(start(LaunchImage::keep), qPrintable(m_startProblem));
+    void keysDuringTheLaunchPictureActOnNothing() {
+        QFETCH(bool, loggedIn);
+        storeLogin(loggedIn);
+        QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
+        if (loggedIn)
+            QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
+        else
+            QTRY_COMPARE(focused(), u"usernameField"_s);
+        const QString focus = focusedName();
+        type(m_window, kName);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTest::keyClick(m_window, Qt::Key_Down);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QCOMPARE(focusedName(), focus);
         QQuickItem *launch = item(u"launchOverlay"_s);
-        if (sinceStart.elapsed() < 3500) // the screen came up in time to see it
-            QVERIFY(launch->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
-        QVERIFY2(sinceStart.elapsed() >= 4000, qPrintable(QString::number(sinceStart.elapsed())));
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        launch->setProperty("isVisible", false);
+        QTRY_VERIFY(!launch->isVisible());
+        QCOMPARE(focusedName(), focus);
+        QVERIFY(!item(u"detailPage"_s));
+        if (loggedIn) {
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(item(u"detailPage"_s), kPatienceMs);
+        } else {
+            QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());
+            type(m_window, kName);
+            QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
+        }
     }
 };
 

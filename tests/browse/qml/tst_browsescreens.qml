@@ -413,6 +413,41 @@ Item {
             compare(focused(), card)
         }
 
+        // Right after the search tab is chosen the focus is still on the tab bar: a keyboard's letters,
+        // digits, space and Backspace type into the search there too, and the bar keeps its arrows.
+        function test_aKeyboardTypesIntoTheSearchFromTheTabBar_data() {
+            return [
+                {tag: "native tab bar", variant: "native", bar: "nativeTab1", search: "nativeTab0"},
+                {tag: "custom tab bar", variant: "custom", bar: "tabButton1", search: "tabButton0"},
+            ]
+        }
+        function test_aKeyboardTypesIntoTheSearchFromTheTabBar(data) {
+            const screen = make()
+            homeRows(screen)
+            if (data.variant !== "native") {
+                browse.setVariant(data.variant)
+                tryVerify(() => findChild(screen, data.variant + "Shell") !== null, patience)
+                tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), patience)
+            }
+            compare(press(Qt.Key_Escape), data.bar)
+            for (const c of "on the bar")
+                keyClick(c) // the home tab has no search: nothing takes them
+            compare(press(Qt.Key_Left), data.search)
+            // The custom bar chooses the tab once the focus rests on it.
+            tryVerify(() => findChild(screen, "searchField") !== null && findChild(screen, "searchField").visible,
+                      patience)
+            const field = findChild(screen, "searchField")
+            for (const c of "Star 2x")
+                keyClick(c)
+            keyClick(Qt.Key_Backspace)
+            compare(field.text, "Star 2")
+            compare(focused(), data.search)
+            shoot("search-typed-on-the-" + data.variant + "-tab-bar.png")
+            compare(press(Qt.Key_Down), "searchField")
+            compare(field.text, "Star 2")
+            browse.setVariant("native")
+        }
+
         // Every key the viewer needs can be typed by remote: the letters of Czech and Slovak, a
         // space, digits, and delete; all keys lie inside the screen's safe area.
         function test_searchKeyboardTypesEveryKey_data() {

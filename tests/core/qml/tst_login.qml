@@ -58,19 +58,27 @@ Item {
                 { tag: "Return", key: Qt.Key_Return },
                 { tag: "Enter", key: Qt.Key_Enter },
                 { tag: "the remote's Select", key: Qt.Key_Select },
+                { tag: "X's Select keysym, which has no key in Qt", keysym: 0xff60 },
             ]
         }
         function test_selectMovesOnlyPastATypedName(data) {
-            keyClick(data.key)
+            const select = () => data.keysym ? nativeKeys.click(root.Window.window, data.keysym) : keyClick(data.key)
+            select()
             verify(username.activeFocus)
             keyClick("j"); keyClick("a")
             compare(username.text, "ja")
-            keyClick(data.key)
+            select()
             verify(password.activeFocus)
             compare(username.text, "ja")
-            keyClick(data.key) // even an empty password moves on
+            select() // even an empty password moves on
             verify(button.activeFocus)
             compare(password.text, "")
+            select() // and the button logs in
+            tryVerify(() => testLoginModel.errorMessage.length > 0, 30000)
+            const cancel = find(Overlay.overlay, "alertButton0")
+            tryVerify(() => cancel && cancel.activeFocus)
+            keyClick(Qt.Key_Escape)
+            tryVerify(() => button.activeFocus)
         }
 
         function test_arrowsMoveThroughTheForm_data() {
