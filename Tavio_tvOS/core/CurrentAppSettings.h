@@ -6,7 +6,7 @@ namespace tavio {
 // whether adult titles are hidden. Nothing makes or reads one today.
 class CurrentAppSettings {
 public:
-    explicit CurrentAppSettings(bool isDisableAdult = false) : isDisableAdult(isDisableAdult) {}
+    explicit CurrentAppSettings(bool disableAdult = false) : isDisableAdult(disableAdult) {}
     CurrentAppSettings(const CurrentAppSettings &) = delete;
     CurrentAppSettings &operator=(const CurrentAppSettings &) = delete;
 
