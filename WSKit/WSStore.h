@@ -12,6 +12,8 @@ namespace WSKit {
 // fails them.
 class WSStore : public WebshareStoring {
 public:
+    using Entry = platform::SecureStorage<WebshareKeychainKey, QString>;
+
     // Reads and writes nothing: entries of earlier runs stay as they are.
     WSStore() = default;
 
@@ -24,6 +26,17 @@ public:
     std::optional<QString> passHash() const override { return m_passHash.wrappedValue(); }
     bool setPassHash(const std::optional<QString> &value) override { return m_passHash.setWrappedValue(value); }
 
+    bool modifyUsername(const Change &change) override { return m_username.modify(change); }
+    bool modifyPassword(const Change &change) override { return m_password.modify(change); }
+    bool modifyToken(const Change &change) override { return m_token.modify(change); }
+    bool modifyPassHash(const Change &change) override { return m_passHash.modify(change); }
+
+    // Two-way bindings for screens, each get and set going to the keychain item of its entry.
+    Entry::Binding usernameBinding() const { return m_username.projectedValue(); }
+    Entry::Binding passwordBinding() const { return m_password.projectedValue(); }
+    Entry::Binding tokenBinding() const { return m_token.projectedValue(); }
+    Entry::Binding passHashBinding() const { return m_passHash.projectedValue(); }
+
     platform::Publisher<std::optional<QString>> read(WebshareKeychainKey key) const override {
         return entry(key).read();
     }
@@ -32,7 +45,6 @@ public:
     }
 
 private:
-    using Entry = platform::SecureStorage<WebshareKeychainKey, QString>;
     Entry m_username{std::nullopt, WebshareKeychainKey::username};
     Entry m_password{std::nullopt, WebshareKeychainKey::password};
     Entry m_token{std::nullopt, WebshareKeychainKey::token};

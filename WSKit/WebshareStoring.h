@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace WSKit {
@@ -27,6 +28,13 @@ public:
     virtual bool setToken(const std::optional<QString> &value) = 0;
     virtual std::optional<QString> passHash() const = 0;
     virtual bool setPassHash(const std::optional<QString> &value) = 0;
+
+    // In place: one read, the caller's change, one write of the result; returns whether it was stored.
+    using Change = std::function<void(std::optional<QString> &)>;
+    virtual bool modifyUsername(const Change &change) = 0;
+    virtual bool modifyPassword(const Change &change) = 0;
+    virtual bool modifyToken(const Change &change) = 0;
+    virtual bool modifyPassHash(const Change &change) = 0;
 
     // The entry; fails when the store cannot be read (never taken for an absent entry).
     virtual platform::Publisher<std::optional<QString>> read(WebshareKeychainKey key) const;

@@ -15,8 +15,8 @@ namespace platform {
 //   [secrets]
 //   fanartApiKey=...
 //
-// Service names: catalogue, webshare, opensubtitles, gitlab, fileserver, csfd, fanart, speedtest,
-// youtube (the video site of the trailers).
+// Service names: catalogue, webshare, opensubtitles, gitlab, fileserver, csfd, fanart, youtube (the
+// video site of the trailers).
 // Secret names in use: traktClientId, traktClientSecret, fanartApiKey, tmdbApiKey,
 // openSubtitlesApiKey, trailerApiKey, gitlabToken.
 //

@@ -4,8 +4,8 @@ import Tavio
 
 // The pages of the custom tab shell: one per tab (built by the controller when this view loads),
 // the selected one shown on black, the others kept as they were left. A page is drawn the first
-// time it is shown. Every page but trakt's sits in its own navigation stack, which the manager's
-// pop-to-root event sends back to its root.
+// time it is shown. Every page but trakt's sits in its own navigation stack; the manager's pop-to-root
+// event sends the shown page's stack back to its root.
 //   TabBarViewControllerView { controller: screenModel.makeTabBarViewController(shell) }
 FocusScope {
     id: view
@@ -18,6 +18,15 @@ FocusScope {
     Rectangle {
         anchors.fill: parent
         color: "black"
+    }
+
+    Connections {
+        target: view.controller
+        function onPopToRoot(animated) {
+            const stack = Navigation.findNavigationController(view.currentPage)
+            if (stack)
+                stack.popToRoot(animated)
+        }
     }
 
     StackLayout {
@@ -48,13 +57,6 @@ FocusScope {
                     NavigationStack {
                         root: view.controller.page(page.index)
                         focus: true
-                        Connections {
-                            target: view.controller
-                            function onPopToRoot(animated) {
-                                if (page.isCurrent)
-                                    popToRoot(animated)
-                            }
-                        }
                     }
                 }
                 Component {

@@ -1,7 +1,8 @@
 import QtQuick
 
-// The page of a route whose screen is not built yet: empty, named after the route. It holds the
-// focus so the remote keeps working around it.
+// The page of a route that shows nothing of its own (the player's: the title page presents the player
+// itself). It names the route only for a kind the route factory has no row for. It holds the focus
+// so the remote keeps working around it.
 FocusScope {
     id: page
 

@@ -46,7 +46,7 @@ struct Route {
 };
 
 // The screen a route opens: the QML page to load and the properties it is created with (its view
-// model as `viewModel`, or `routeName` for a page not built yet). Owns the view model.
+// model as `viewModel`, or `routeName` for the empty page). Owns the view model.
 // QML:  RouteView { screen: someRoutedScreen }
 class RoutedScreen : public QObject {
     Q_OBJECT
@@ -74,8 +74,8 @@ private:
 };
 
 // Turns a route into its screen. One row per route in Route.cpp names the page and builds its view
-// model; a route whose screen is not built yet opens EmptyRouteView, a page named after the route.
-// To plug in a screen, change its row:
+// model. The player's route opens the empty page EmptyRouteView, as the title page presents the player
+// itself; a kind without a row would open it too, named after the route. A row reads:
 //     case Route::Kind::tabBar:
 //         return {page("TabBarScreenView"), [](const Route &) { return std::make_unique<TabBarScreenViewModel>(); }};
 // QML: the singleton `Routes`: Routes.login(), Routes.tabBar(), Routes.trailerPlayer(url),
@@ -88,7 +88,7 @@ class RouteFactory : public QObject {
 public:
     using ViewModelBuilder = std::function<std::unique_ptr<QObject>(const Route &)>;
     struct Screen {
-        QUrl page;                  // empty: the route has no screen of its own yet
+        QUrl page;                  // empty: the kind has no row
         ViewModelBuilder viewModel; // may be empty: the page takes no view model
     };
 

@@ -5,7 +5,10 @@ import Tavio
 // Shows a TextAlert modally while `isPresented` is true, and sets it false itself when the viewer
 // presses a button (accept: false first, then the alert's `accepted`). Setting it false closes the
 // alert without running either button. Focus goes back to what had it before.
-//   TextAlertPresenter { isPresented: page.asking; onIsPresentedChanged: page.asking = isPresented; alert: TextAlert { ... } }
+// Its owner opens it through an alias of `isPresented` (a binding to it ends when the presenter sets it
+// false itself, so a second open would not reach it):
+//   property alias asking: credentials.isPresented        (asking = true opens it)
+//   TextAlertPresenter { id: credentials; alert: TextAlert { ... } }
 Popup {
     id: root
 

@@ -2,7 +2,9 @@ import QtQuick
 import Tavio
 
 // A styled text: `content` (a textViewContent) resolved once, `textStyle` one of TextViewStyle's
-// styles (inherit leaves font, weight and colour alone), or an explicit `pointSize`/`weight`.
+// styles, or an explicit `pointSize`/`weightOverride`. The text is white whatever the style; where the
+// style sets no size or weight (inherit sets neither) it is 29 px and of normal weight. A caller's own
+// font or colour wins.
 //   TextView { content: TextViewStyle.key("button_play"); textStyle: TextViewStyle.Headline }
 Text {
     id: root

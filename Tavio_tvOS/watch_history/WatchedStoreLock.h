@@ -7,14 +7,15 @@ namespace tavio {
 // Lets one instance of the app own the watch history: an OS lock (flock) on the data folder that
 // holds the store, held open for this object's life. Every start on this history opens that folder
 // the same way, whatever has happened meanwhile to the lock file beside the store (removed, or a link
-// or a folder in its place), so a second start is always refused while the first runs. The system
-// lets go of the lock when the holder ends, however it ends, so nothing a file left behind holds
-// keeps a start out. The lock file ("Watched.sqlite.lock", opened for writing) is locked too: an
-// earlier version of the app locks only that file, and it carries the lock alone where the folder
-// cannot be opened or locked (a folder without read permission; NFS, which locks only what is open for
-// writing). A start is refused while either lock is held elsewhere. The file names the holder's
-// process for the refusal's message: written only while it is a regular file with no other link, so
-// never through a symbolic or a hard link.
+// or a folder in its place), so wherever the folder can be locked a second start is refused while the
+// first runs. The system lets go of the lock when the holder ends, however it ends, so nothing a file
+// left behind holds keeps a start out. The lock file ("Watched.sqlite.lock", opened for writing) is
+// locked too: an earlier version of the app locks only that file, and it carries the lock alone where
+// the folder cannot be opened or locked (a folder without read permission; NFS, which locks only what
+// is open for writing). There, removing that file while the first instance runs lets a second start
+// create and lock a new one, and run on the same history. A start is refused while either lock is held
+// elsewhere. The file names the holder's process for the refusal's message: written only while it is
+// a regular file with no other link, so never through a symbolic or a hard link.
 class WatchedStoreLock {
 public:
     explicit WatchedStoreLock(const QString &storePath);

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace WSKit;
 
 namespace {
@@ -12,6 +14,9 @@ namespace {
 const QString kService = QString::fromLatin1(kWebshareKeychainService);
 using Text = platform::SecureStorage<WebshareKeychainKey, QString>;
 using platform::testing::Recorder;
+// One entry's in-place change and two-way binding on the store.
+using Modify = std::function<bool(WSStore &, const WebshareStoring::Change &)>;
+using Bind = std::function<WSStore::Entry::Binding(const WSStore &)>;
 
 // The value as the publisher gives it, without blocking.
 std::optional<QString> readLater(const Text &entry) {
@@ -136,6 +141,48 @@ private slots:
         QCOMPARE(webshareKeychainKey(text), key);
         if (key)
             QCOMPARE(rawValue(*key), text);
+    }
+
+    void storeEntriesModifyInPlaceAndBindTheirOwnItem_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<Modify>("modify");
+        QTest::addColumn<Bind>("bind");
+        QTest::newRow("username") << "username" << Modify(&WSStore::modifyUsername) << Bind(&WSStore::usernameBinding);
+        QTest::newRow("password") << "password" << Modify(&WSStore::modifyPassword) << Bind(&WSStore::passwordBinding);
+        QTest::newRow("token") << "token" << Modify(&WSStore::modifyToken) << Bind(&WSStore::tokenBinding);
+        QTest::newRow("passHash") << "passHash" << Modify(&WSStore::modifyPassHash) << Bind(&WSStore::passHashBinding);
+    }
+    void storeEntriesModifyInPlaceAndBindTheirOwnItem() {
+        QFETCH(QString, account);
+        QFETCH(Modify, modify);
+        QFETCH(Bind, bind);
+        WSStore store;
+        const WSStore::Entry::Binding binding = bind(store);
+        QCOMPARE(binding.get(), std::nullopt);
+        QVERIFY(binding.set(QStringLiteral("jan")));
+        QCOMPARE(rawItem(account), QByteArray("\"jan\""));
+
+        // The change sees what is stored and its result is written back.
+        std::optional<QString> seen;
+        QVERIFY(modify(store, [&seen](std::optional<QString> &value) {
+            seen = value;
+            value = value.value_or(QString()) + QStringLiteral("a");
+        }));
+        QCOMPARE(seen, QStringLiteral("jan"));
+        QCOMPARE(rawItem(account), QByteArray("\"jana\""));
+        QCOMPARE(binding.get(), QStringLiteral("jana"));
+
+        // The binding reads the item as it is now, whoever wrote it.
+        QVERIFY(!platform::Keychain::writeData(kService, account, QByteArray("\"petr\"")));
+        QCOMPARE(binding.get(), QStringLiteral("petr"));
+        QVERIFY(modify(store, [](std::optional<QString> &value) { value.reset(); }));
+        QCOMPARE(rawItem(account), QByteArray("null"));
+        QCOMPARE(binding.get(), std::nullopt);
+
+        for (const char *other : {"username", "password", "token", "passHash"}) {
+            if (account != QLatin1String(other))
+                QCOMPARE(rawItem(QString::fromLatin1(other)), std::nullopt);
+        }
     }
 
     void storeStartsEmptyAndSurvivesARestart() {

@@ -605,6 +605,29 @@ Item {
             browse.setVariant("native")
         }
 
+        // Select on the custom bar's selected tab sends its page's stack back to the root page; the
+        // focus stays on the tab, and Down goes back to the link that opened the wall.
+        function test_theCustomBarsSelectedTabReturnsItsStackToTheRoot() {
+            const screen = make()
+            homeRows(screen)
+            browse.setVariant("custom")
+            tryVerify(() => findChild(screen, "customShell") !== null, patience)
+            tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), patience)
+            compare(upToShowAll(findChild(screen, "row_1")), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focused().startsWith("card_"), patience)
+            const stack = focusedStack()
+            compare(stack.depth, 2)
+            compare(press(Qt.Key_Up), "layoutButton")
+            compare(press(Qt.Key_Up), "tabButton1")
+            keyClick(Qt.Key_Return)
+            tryCompare(stack, "depth", 1, patience)
+            compare(focused(), "tabButton1")
+            compare(press(Qt.Key_Down), "showAll")
+            shoot("custom-tab-back-at-root.png")
+            browse.setVariant("native")
+        }
+
         function test_bothShellsSwitchLiveKeepingTheTab() {
             const screen = make()
             homeRows(screen)
