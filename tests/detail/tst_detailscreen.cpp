@@ -866,6 +866,7 @@ private slots:
             QVERIFY(!focusIn("header"));
             QVERIFY(trailer->lookingUp());
             QTRY_VERIFY_WITH_TIMEOUT(alert->property("armed").toBool(), 30000);
+            shot(QStringLiteral("detail-trailer-lookup-under-notice.png"));
             press(Qt::Key_Return); // its only button
             QTRY_VERIFY(!alert->property("visible").toBool());
             QTRY_COMPARE(window()->activeFocusItem(), button);
