@@ -12,7 +12,8 @@ import Tavio
 // `menuIndex`, or only closes with triggered(-1) when it is -1. With `armDelay`, the keys of its
 // first moments on the screen, and any before its first frame, do nothing (the alert stays up): an
 // alert that comes up on its own, while the viewer is pressing a key for the screen, must be seen
-// before a key can close it.
+// before a key can close it; such an alert is no move of the viewer's, and its content says so
+// (`comesOnItsOwn`) to the screen under it.
 Popup {
     id: alert
 
@@ -75,6 +76,7 @@ Popup {
     }
 
     contentItem: Column {
+        readonly property bool comesOnItsOwn: alert.armDelay > 0
         spacing: 28
 
         Text {

@@ -300,7 +300,12 @@ FocusScope {
         visible: root.trailer.playingTrailer.toString() !== ""
         background: Rectangle { color: "black" }
         property Item returnFocusTo: null
-        onAboutToShow: returnFocusTo = root.Window.activeFocusItem
+        // A trailer that comes while another program's window is in front finds the focus on no item
+        // of this window (its root): it gives it back to the trailer button.
+        onAboutToShow: {
+            const current = root.Window.activeFocusItem
+            returnFocusTo = current && current !== root.Window.contentItem ? current : trailerButton
+        }
         onClosed: {
             if (returnFocusTo)
                 returnFocusTo.forceActiveFocus()

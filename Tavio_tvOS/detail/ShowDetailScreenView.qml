@@ -11,7 +11,7 @@ import Tavio
 // progress is saved and the focus comes back to where it was. Menu while the trailer is looked up
 // calls the lookup off and leaves the focus on the trailer button; otherwise it is the navigation
 // stack's (back). Leaving the page while the trailer is looked up (for the tab bar, a sheet, the
-// player, another page) calls the lookup off as well.
+// player, another page) calls the lookup off as well; a notice coming up on its own does not.
 FocusScope {
     id: root
 
@@ -209,9 +209,19 @@ FocusScope {
         }
     }
     // Keeps the part that takes the focus in view. The trailer lookup belongs to this page: once the
-    // focus has gone elsewhere in the window (the tab bar, another page, a sheet, cover or alert over
-    // this one), it is called off, so that its answer never opens a trailer over what the viewer went
-    // to. A window that only lost the system's focus to another program's keeps it.
+    // viewer has taken the focus elsewhere in the window (the tab bar, another page, a sheet, cover or
+    // alert over this one), it is called off, so that its answer never opens a trailer over what the
+    // viewer went to. No move of the viewer's: a notice that came up on its own over the page (the
+    // lookup goes on, and the focus comes back to the page when the notice goes), the focus resting
+    // on the window itself for a moment (as while a popup closes), and a window that only lost the
+    // system's focus to another program's.
+    function inNoticeOnItsOwn(item) {
+        for (let i = item; i; i = i.parent) {
+            if (i.comesOnItsOwn === true)
+                return true
+        }
+        return false
+    }
     Connections {
         target: root.Window.window
         function onActiveFocusItemChanged() {
@@ -219,7 +229,9 @@ FocusScope {
                 if (stop !== header && stop.activeFocus)
                     root.reveal(stop)
             }
-            if (!root.activeFocus && root.Window.active && root.Window.activeFocusItem)
+            const item = root.Window.activeFocusItem
+            if (!root.activeFocus && root.Window.active && item && item !== root.Window.contentItem
+                    && !root.inNoticeOnItsOwn(item))
                 root.viewModel.infoPanel.trailer.cancel()
         }
     }

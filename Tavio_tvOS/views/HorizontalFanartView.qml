@@ -30,6 +30,7 @@ Item {
         radius: Theme.sizes.landscapeCornerRadius
     }
     Rectangle { // clear over the top third, so only the lower two thirds are drawn (and blended)
+        objectName: "fanartGradient"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -16,18 +16,21 @@ Item {
     implicitHeight: 230
 
     VisualEffectView {
+        objectName: "cardBlur"
         anchors.fill: parent
         visible: !root.show.hasFanart
         effect: "light"
         radius: Theme.sizes.landscapeCornerRadius
     }
     HorizontalFanartView {
+        objectName: "cardPicture"
         anchors.fill: parent
         fanart: root.show.hasFanart ? root.show.fanartUrl(root.imageQuality) : ""
         poster: root.show.posterUrl(root.imageQuality)
         showGradient: root.show.hasFanart && root.showTitle
     }
     OutsideText {
+        objectName: "cardTitle"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

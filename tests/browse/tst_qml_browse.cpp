@@ -8,11 +8,13 @@
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
+#include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QSettings>
 #include <QtQuickTest>
 
 #include "BrowseFixture.h"
@@ -99,6 +101,12 @@ public:
         env.appState->setActivityOverlayState(tavio::ActivityOverlayView::OverlayState::hide());
     }
     Q_INVOKABLE void setLayout(const QString &layout) { env.appState->interfaceConfiguration()->setLayoutText(layout); }
+    // The layout as the preferences file on disk holds it.
+    Q_INVOKABLE QString storedLayout() const {
+        platform::UserDefaults &defaults = platform::UserDefaults::standard();
+        defaults.synchronize();
+        return QSettings(defaults.fileName(), QSettings::IniFormat).value(u"layout"_s).toString();
+    }
     // The fixture owns the state: the engine must not collect it as an object the call made.
     Q_INVOKABLE QObject *appState() const {
         QQmlEngine::setObjectOwnership(env.appState.get(), QQmlEngine::CppOwnership);

@@ -3,7 +3,7 @@
 // A title page on a tab's navigation stack in a window of its own, for the test and the benchmark
 // that drive the page by keys: the fake catalogue's fixture titles, the page opened from its routed
 // screen (as the stack's root, or over a page below it), its parts found by object name, the player
-// of its cover, the activity overlay over it, and keys sent to the window.
+// of its cover, the activity overlay over it, a notice coming up over it, and keys sent to the window.
 
 #include "Tavio_tvOS/core/AppState.h"
 #include "Tavio_tvOS/core/Route.h"
@@ -131,6 +131,23 @@ public:
         QObject::connect(&state, &tavio::AppState::activityOverlayStateChanged, m_overlay.get(), follow);
         follow();
         return true;
+    }
+
+    // A notice that comes up on its own over the window, as the root screen shows the app's update
+    // notice (keys ignored for its first moments); open and holding the focus once `opened` is true.
+    std::unique_ptr<QObject> raiseNotice() {
+        QQmlComponent component(m_engine.get());
+        component.setData("import Tavio\nAlertDialog { armDelay: 500; title: \"New version\"; message: \"2.2 is "
+                          "out.\"; buttonTitles: [\"Continue\"] }\n",
+                          QUrl(QStringLiteral("qrc:/detail-test/Notice.qml")));
+        std::unique_ptr<QObject> notice(component.createWithInitialProperties(
+            {{QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_window->contentItem())}}));
+        if (!notice) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        QMetaObject::invokeMethod(notice.get(), "show");
+        return notice;
     }
 
     QQuickWindow *window() const { return m_window.get(); }

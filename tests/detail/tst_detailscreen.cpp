@@ -4,9 +4,10 @@
 // the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
 // Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place
 // of a logo that fails, a related title's page opened from its card, and the play road card → Play →
-// stream sheet → stream → player → saved progress → resume. Screenshots of a movie and a TV show page
-// go to the build folder's test-output/detail/. A description cut short is read whole, to its last
-// line, in its sheet.
+// stream sheet → stream → player → saved progress → resume, a cast card opening its wall, and a
+// trailer lookup left running by a notice on its own or another window in front. Screenshots of a
+// movie and a TV show page go to the build folder's test-output/detail/. A description cut short is
+// read whole, to its last line, in its sheet.
 #include "DetailFixture.h"
 #include "HeldExtractor.h"
 #include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
@@ -41,6 +42,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRasterWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -365,6 +367,24 @@ private slots:
         shot(QStringLiteral("detail-related-opened.png"));
         QCOMPARE(depth(), 2); // not opened twice
 
+        press(Qt::Key_Escape);
+        QCOMPARE(depth(), 1);
+        QTRY_COMPARE(window()->activeFocusItem(), card);
+    }
+
+    // Select on a cast card opens that member's wall of titles on the same stack, titled with the
+    // member's name; Menu comes back to the card.
+    void castCardOpensTheCastWall() {
+        openTitle(FakeCatalogue::kPelisky);
+        QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
+        QVERIFY(moved(Qt::Key_Down, "first cast"));
+        QVERIFY(moved(Qt::Key_Right, "second cast"));
+        QQuickItem *card = window()->activeFocusItem();
+        QCOMPARE(depth(), 1);
+        press(Qt::Key_Return);
+        QTRY_COMPARE(depth(), 2);
+        QTRY_VERIFY(item("wallTitle"));
+        QCOMPARE(item("wallTitle")->property("text").toString(), u"Jiří Kodet"_s);
         press(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
         QTRY_COMPARE(window()->activeFocusItem(), card);
@@ -814,6 +834,60 @@ private slots:
         QTRY_VERIFY(!item("activityOverlay")->isVisible());
         QVERIFY(focusIn("nativeTabBar"));
         shot(QStringLiteral("detail-trailer-other-tab.png"));
+    }
+
+    // What takes the focus from the page without the viewer's doing, while the trailer is looked up,
+    // leaves the lookup running: a notice that comes up on its own over the page (the focus is back
+    // on the trailer button once it is closed), or another program's window coming to the front. The
+    // answer then plays the trailer as usual.
+    void trailerLookupOutlivesWhatTheViewerDidNotDo_data() {
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("a notice on its own") << true;
+        QTest::newRow("another window in front") << false;
+    }
+    void trailerLookupOutlivesWhatTheViewerDidNotDo() {
+        QFETCH(bool, notice);
+        const detailtest::HeldExtractor held;
+        openPage(detailtest::fixtureTitle(FakeCatalogue::kPelisky,
+                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold4"_s); }),
+                 true);
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        QQuickItem *button = item("trailerButton");
+        const TrailerLookup *trailer = m_page->infoPanel()->trailer();
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
+
+        QRasterWindow other;
+        if (notice) {
+            const std::unique_ptr<QObject> alert = m_ui.raiseNotice();
+            QVERIFY(alert);
+            QTRY_VERIFY(alert->property("opened").toBool());
+            QVERIFY(!focusIn("header"));
+            QVERIFY(trailer->lookingUp());
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("armed").toBool(), 30000);
+            shot(QStringLiteral("detail-trailer-lookup-under-notice.png"));
+            press(Qt::Key_Return); // its only button
+            QTRY_VERIFY(!alert->property("visible").toBool());
+            QTRY_COMPARE(window()->activeFocusItem(), button);
+        } else {
+            other.resize(320, 240);
+            other.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&other, 30000));
+            other.requestActivate();
+            QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
+            QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), 30000);
+        }
+        QVERIFY(trailer->lookingUp());
+        QVERIFY(m_env.appState->activityOverlayLoading());
+
+        QVERIFY(held.release());
+        QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 30000);
+        QVERIFY(held.answered());
+        QVERIFY(!trailer->lookingUp());
+        press(Qt::Key_Escape);
+        QTRY_VERIFY(!opened("trailerCover"));
+        QTRY_COMPARE(window()->activeFocusItem(), button);
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the

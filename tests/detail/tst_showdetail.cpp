@@ -1,6 +1,9 @@
 // The title page's play flow on the fake catalogue, ČSFD and Webshare with a real watch-history
-// file and keychain: the state table, the progress saves, the related titles and the stream sheet.
+// file and keychain: the state table, the progress saves, the related titles and the stream sheet;
+// the info panel's year line and ratings, and the cast row's texts.
 #include "DetailFixture.h"
+#include "Tavio_tvOS/detail/CastsSectionModel.h"
+#include "Tavio_tvOS/detail/FanartInfoPanelModel.h"
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/detail/StreamsListScreenViewModel.h"
 #include "Tavio_tvOS/detail/TVShowSectionsViewModel.h"
@@ -93,6 +96,18 @@ class TestShowDetail : public QObject {
         m_webshare->script(fakes::FakeWebshare::kFileLink,
                            fakes::FakeWebshare::xmlReply({{u"status"_s, u"OK"_s}, {u"link"_s, link}}).delayed(300));
         return streams;
+    }
+
+    // A movie whose catalogue record's body `change` edits first.
+    static MirelKit::VxShow titleWith(const std::function<void(QJsonObject &)> &change) {
+        QJsonObject record = detailtest::record(RecordSpec(u"panel"_s));
+        QJsonObject source = record[u"_source"].toObject();
+        change(source);
+        record[u"_source"] = source;
+        auto decoded = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(record).toJson());
+        if (!decoded.ok())
+            qFatal("cannot decode a catalogue record: %s", qPrintable(decoded.error().description()));
+        return MirelKit::VxShow(decoded.value());
     }
 
     // Every request the fake has had is answered, and a ČSFD lookup asked after that has come back
@@ -639,6 +654,83 @@ private slots:
         streams.reset();
         waitUntilAnswersAreHandled(); // its answer comes to nothing
         QCOMPARE(called, 0);
+    }
+
+    // ---- what the info panel and the cast row write ----
+
+    // The year line is the year, " - " and the duration, each missing part empty; the ratings are
+    // one row a rating the title has, in key order, "??" where its value is missing.
+    void infoPanelWritesTheYearLineAndTheRatings_data() {
+        QTest::addColumn<QJsonValue>("year");     // null: none
+        QTest::addColumn<QJsonValue>("duration"); // null: none
+        QTest::addColumn<QJsonValue>("ratings");  // null: none
+        QTest::addColumn<QString>("yearLine");
+        QTest::addColumn<QStringList>("rows");
+        const QJsonObject four{{u"trakt"_s, QJsonObject{}},
+                               {u"tmdb"_s, QJsonObject{{u"rating"_s, 6.5}}},
+                               {u"imdb"_s, QJsonObject{{u"rating"_s, 7.8}}},
+                               {u"csfd"_s, QJsonObject{{u"rating"_s, 8.9}, {u"votes"_s, 100}}}};
+        QTest::newRow("neither year nor duration, no ratings")
+            << QJsonValue() << QJsonValue() << QJsonValue() << u" - "_s << QStringList();
+        QTest::newRow("a year without duration, four ratings")
+            << QJsonValue(2010) << QJsonValue() << QJsonValue(four) << u"2010 - "_s
+            << QStringList{u"CSFD: 89 %"_s, u"IMDB: 78 %"_s, u"TMDB: 65 %"_s, u"TRAKT: ??"_s};
+        QTest::newRow("empty ratings") << QJsonValue(2010) << QJsonValue() << QJsonValue(QJsonObject()) << u"2010 - "_s
+                                       << QStringList();
+    }
+    void infoPanelWritesTheYearLineAndTheRatings() {
+        QFETCH(QJsonValue, year);
+        QFETCH(QJsonValue, duration);
+        QFETCH(QJsonValue, ratings);
+        QFETCH(QString, yearLine);
+        QFETCH(QStringList, rows);
+        const FanartInfoPanelModel panel(titleWith([&](QJsonObject &source) {
+            QJsonObject labels = source[u"info_labels"].toObject();
+            labels.remove(u"year"_s);
+            labels.remove(u"duration"_s);
+            if (!year.isNull())
+                labels[u"year"] = year;
+            if (!duration.isNull())
+                labels[u"duration"] = duration;
+            source[u"info_labels"] = labels;
+            source.remove(u"ratings"_s);
+            if (!ratings.isNull())
+                source[u"ratings"] = ratings;
+        }));
+        QCOMPARE(panel.yearLine(), yearLine);
+        QStringList shown;
+        for (const QVariant &row : panel.ratings())
+            shown.append(row.toMap()[u"key"_s].toString() + u": "_s + row.toMap()[u"value"_s].toString());
+        QCOMPARE(shown, rows);
+    }
+
+    // A cast member's missing name or role reads "Unknown"; an empty name stays empty, and the cast
+    // wall then searches for the empty name, never for "Unknown".
+    void castRowReadsUnknownForWhatIsMissing_data() {
+        QTest::addColumn<QJsonObject>("member");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("searched");
+        QTest::newRow("both") << QJsonObject{{u"name"_s, u"Jiří Kodet"_s}, {u"role"_s, u"Kraus"_s}} << u"Jiří Kodet"_s
+                              << u"Kraus"_s << u"Jiří Kodet"_s;
+        QTest::newRow("neither") << QJsonObject{{u"order"_s, 1}} << u"Unknown"_s << u"Unknown"_s << QString();
+        QTest::newRow("an empty name, no role")
+            << QJsonObject{{u"name"_s, u""_s}} << QString() << u"Unknown"_s << QString();
+        QTest::newRow("no name, a role") << QJsonObject{{u"role"_s, u"Kraus"_s}} << u"Unknown"_s << u"Kraus"_s
+                                         << QString();
+    }
+    void castRowReadsUnknownForWhatIsMissing() {
+        QFETCH(QJsonObject, member);
+        QFETCH(QString, name);
+        QFETCH(QString, role);
+        QFETCH(QString, searched);
+        const MirelKit::VxShow title = titleWith([&](QJsonObject &source) { source[u"cast"] = QJsonArray{member}; });
+        const CastsSectionModel casts(title.cast());
+        QCOMPARE(casts.rowCount(), 1);
+        const QModelIndex row = casts.index(0);
+        QCOMPARE(row.data(CastsSectionModel::NameRole).toString(), name);
+        QCOMPARE(row.data(CastsSectionModel::RoleRole).toString(), role);
+        QCOMPARE(row.data(CastsSectionModel::CastNameRole).toString(), searched);
     }
 };
 

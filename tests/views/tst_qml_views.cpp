@@ -35,6 +35,14 @@ public:
         return QVariant::fromValue(
             tavio::ShowItem(testing_views::show(id, u"movie"_s, u"Title "_s + id, std::nullopt, std::nullopt)));
     }
+    // A movie with a poster and, where asked, a fanart (at addresses nothing answers, given back as
+    // they are at every quality).
+    Q_INVOKABLE QVariant showWithArtwork(const QString &id, bool fanart) const {
+        return QVariant::fromValue(tavio::ShowItem(testing_views::show(
+            id, u"movie"_s, u"Title "_s + id,
+            fanart ? std::optional(u"http://127.0.0.1:9/f.jpg?artworks.thetvdb.com"_s) : std::nullopt,
+            u"http://127.0.0.1:9/p.jpg?artworks.thetvdb.com"_s)));
+    }
     // The title's progress in the history; -1 without a record.
     Q_INVOKABLE double progress(const QString &id) const {
         const auto record = m_history->fetchShow(id).value();

@@ -4,8 +4,8 @@ import Tavio
 
 // The main screen by remote alone, against the fake catalogue: focus between the home rows and the
 // tab bar (never lost, back on the card it left), the threshold card asking once, a row's wall
-// opened and left with Menu, a card opening its title's page once, the search tab, and both tab
-// shells. Screenshots are saved under
+// opened and left with Menu, its layout button, a card opening its title's page once, the search
+// tab, and both tab shells. Screenshots are saved under
 // test-output/browse/.
 Item {
     id: root
@@ -236,6 +236,31 @@ Item {
             // Menu goes back one page, onto the link that opened it; once more, to the tab bar.
             compare(press(Qt.Key_Escape), "showAll")
             compare(press(Qt.Key_Escape), "nativeTab1")
+        }
+
+        // Select on the wall's layout button switches the cards of the whole app between fanart and
+        // poster and keeps the choice in the preferences; the wall's columns follow the cards' least
+        // width. A second press switches back.
+        function test_theLayoutButtonSwitchesAndKeepsTheLayout() {
+            const screen = make()
+            compare(upToShowAll(homeRows(screen)), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
+            tryVerify(() => focused().startsWith("card_"))
+            compare(press(Qt.Key_Up), "layoutButton")
+            const grid = findChild(screen, "grid")
+            const wall = grid.parent
+            const configuration = browse.appState().interfaceConfiguration
+            compare(configuration.layout, "fanart")
+            const steps = [{layout: "poster", least: 240, columns: 6}, {layout: "fanart", least: 409, columns: 4}]
+            for (const step of steps) {
+                compare(press(Qt.Key_Return), "layoutButton")
+                compare(configuration.layout, step.layout)
+                compare(browse.storedLayout(), step.layout)
+                compare(wall.minimumColumnWidth, step.least)
+                compare(grid.columns, step.columns)
+                verify(grid.cellWidth >= step.least)
+            }
         }
 
         // The stack around the focus, and the id of the title page holding the focus ("" if none).

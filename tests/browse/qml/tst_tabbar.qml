@@ -48,34 +48,60 @@ Item {
             return shell
         }
 
+        // The tabs whose dwell ran out (or that were pressed), in order, from now on.
+        function recordTaps(shell) {
+            const taps = []
+            for (const item of [0, 1, 2, 3, 4, 5]) {
+                const b = button(shell, item)
+                if (b)
+                    b.tapped.connect(() => taps.push(item))
+            }
+            return taps
+        }
+        // The selection at the moment a button's dwell runs out, before its tap is handled, and how
+        // long after this call that was (ms). A timer may end up to 5 % early, never more.
+        function selectionWhenTheDwellEnds(b) {
+            const seen = {selection: -1, after: -1}
+            const start = Date.now()
+            b.dwellRunningChanged.connect(() => {
+                if (!b.dwellRunning && seen.selection < 0) {
+                    seen.selection = browse.selectedTab()
+                    seen.after = Date.now() - start
+                }
+            })
+            return seen
+        }
+
         function test_dwellSelectsOnlyWhereTheFocusRests() {
             const shell = make()
+            const taps = recordTaps(shell)
             button(shell, 1).forceActiveFocus() // movies, the selected tab: starts no change
-            wait(450)
+            tryVerify(() => taps.length === 1, 10000)
             compare(browse.selectedTab(), 1)
+            // Presses one after another, each before the focused tab's dwell can run out.
             keyClick(Qt.Key_Right) // TV shows
-            wait(120)
             keyClick(Qt.Key_Right) // concerts
-            wait(120)
             keyClick(Qt.Key_Left)  // TV shows again
-            wait(120)
             keyClick(Qt.Key_Left)  // movies
-            wait(120)
+            const atTheEnd = selectionWhenTheDwellEnds(button(shell, 0))
             keyClick(Qt.Key_Left)  // search: rests here
-            compare(browse.selectedTab(), 1)
-            verify(button(shell, 0).activeFocus)
-            wait(300)
+            verify(button(shell, 0).activeFocus && button(shell, 0).dwellRunning)
             compare(browse.selectedTab(), 1)
             tryVerify(() => browse.selectedTab() === 0, 10000) // once the dwell is over
+            compare(atTheEnd.selection, 1)
+            verify(atTheEnd.after >= 380, atTheEnd.after)
+            compare(taps, [1, 0]) // the tabs passed over were never chosen
         }
 
         function test_restingSelectsAndTheRowFollows() {
             const shell = make()
+            const atTheEnd = selectionWhenTheDwellEnds(button(shell, 2))
             button(shell, 2).forceActiveFocus()
             verify(button(shell, 2).dwellRunning)
-            wait(200)
             compare(browse.selectedTab(), 1)
             tryVerify(() => browse.selectedTab() === 2, 10000)
+            compare(atTheEnd.selection, 1)
+            verify(atTheEnd.after >= 380, atTheEnd.after)
             tryCompare(shell.bar.model, "selectedItem", 2)
             verify(button(shell, 2).isSelected && !button(shell, 1).isSelected)
         }
