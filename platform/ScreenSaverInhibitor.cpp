@@ -127,8 +127,6 @@ public:
             return;
         }
         // Without the extension: the idle time starts again well before the server's timeout.
-        const uint timeout = serverTimeoutSeconds();
-        m_reset.start(timeout > 0 ? std::clamp(int(timeout) * 500, 1000, 30000) : 30000);
         reset();
     }
 
@@ -167,11 +165,14 @@ private:
         return timeout;
     }
 
+    // Starts the idle time again, and again before the server's timeout as it is now (it may change).
     void reset() {
         if (!live())
             return;
         xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_RESET);
         xcb_flush(m_connection);
+        const uint timeout = serverTimeoutSeconds();
+        m_reset.start(timeout > 0 ? std::clamp(int(timeout) * 500, 1000, 30000) : 30000);
     }
 
     QPointer<QGuiApplication> m_app;
