@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ScreenSaverInhibitor.h"
+
 #include <QAudioOutput>
 #include <QMediaPlayer>
 #include <QObject>
@@ -10,7 +12,8 @@ namespace tavio {
 
 // The platform player of one trailer: QtMultimedia's media player (GStreamer) with its sound
 // output, its source the trailer URL. Nothing plays until the page asks. Before the player or its
-// page goes (the page closes, the app quits) it comes to a full stop: see halt().
+// page goes (the page closes, the app quits) it comes to a full stop: see halt(). The screen stays on
+// while it plays.
 class AVPlayerControl final : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -34,6 +37,7 @@ public:
 
 private:
     QUrl m_url;
+    platform::ScreenSaverInhibitor m_screenSaver; // outlives the player, which may still report a stop
     QAudioOutput m_audioOutput;
     QMediaPlayer m_player;
 };

@@ -32,7 +32,8 @@ VLCPlayerScreenViewModel::VLCPlayerScreenViewModel(std::unique_ptr<VLCMediaPlaye
                                                    std::optional<float> initialProgress, FinishCallback onFinished,
                                                    FailureCallback onFailed, QObject *parent)
     : QObject(parent), m_control(std::move(control)), m_initialProgress(initialProgress),
-      m_onFinished(std::move(onFinished)), m_onFailed(std::move(onFailed)) {
+      m_onFinished(std::move(onFinished)), m_onFailed(std::move(onFailed)),
+      m_screenSaver(QStringLiteral("Playing a video"), lcPlayer()) {
     bind();
     // An orderly quit (a signal, the window closed) ends the playback as Menu would, before the
     // history is closed.
@@ -55,6 +56,7 @@ void VLCPlayerScreenViewModel::finishNow() {
     }
     m_finishSeen = true;
     m_cancelables.clear(); // the stop below reports nothing more
+    m_screenSaver.setHeld(false);
     VLCMediaPlayer *player = m_control->player();
     const bool played = player->hasShownPicture();
     const float position = player->position();
@@ -67,6 +69,14 @@ void VLCPlayerScreenViewModel::finishNow() {
 
 void VLCPlayerScreenViewModel::bind() {
     QPointer<VLCPlayerScreenViewModel> weak(this);
+
+    // The screen stays on while the player plays (buffering included), not while it pauses or stops.
+    m_control->isPlayingPublisher()
+        .sink([weak](bool playing) {
+            if (weak)
+                weak->m_screenSaver.setHeld(playing);
+        })
+        .store(m_cancelables);
 
     // Finish: the first stop after the one the player starts in; never the end of the media. Only a
     // playback that showed a picture has a position to report: anything else would overwrite a resume

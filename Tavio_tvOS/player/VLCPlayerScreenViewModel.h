@@ -2,6 +2,7 @@
 
 #include "Tavio_tvOS/player/VLCMediaPlayerControl.h"
 #include "platform/Publisher.h"
+#include "platform/ScreenSaverInhibitor.h"
 
 #include <QObject>
 #include <QUrl>
@@ -17,6 +18,7 @@ namespace tavio {
 // first time the media is seekable and playing, and reports where playback stopped exactly once:
 // where it stopped when a picture was shown, or why it failed when none was (a play that never ran
 // reports no position; stopped by the viewer before its first picture, it reports nothing). The
+// screen stays on while the player plays, and may sleep again once it pauses, stops or goes. The
 // stream's link may come after the screen is built (setUrl). Main thread. The callbacks run on a
 // later turn of the main loop than the stop they report, so they may end the presentation and
 // delete this object at once.
@@ -57,6 +59,7 @@ private:
     platform::CancellableSet m_cancelables;
     bool m_finishSeen = false;                              // the one stop to report has come
     std::shared_ptr<std::function<void()>> m_pendingFinish; // its report, until it is told
+    platform::ScreenSaverInhibitor m_screenSaver;
 };
 
 } // namespace tavio
