@@ -84,6 +84,37 @@ bool carries(qint64 pid, const QByteArray &entry) {
     return file.open(QIODevice::ReadOnly) && file.readAll().split('\0').contains(entry);
 }
 
+// The processes of a tree as /proc shows them now: the children of `self` that `belongs` takes or
+// that are in the group of a process in `killed` (which, gone before its environment was read, may
+// have left the app a child of its own that has ended too), whatever sits under them, and whatever
+// sits under a process in `killed`, which may have left /proc before its children were read.
+template <typename Belongs>
+QList<Process> treeUnder(qint64 self, const Belongs &belongs, const QHash<qint64, Process> &killed) {
+    const QMultiHash<qint64, Process> byParent = processesByParent();
+    QList<Process> tree = killed.values();
+    QSet<qint64> seen;
+    QSet<qint64> groups;
+    for (const Process &process : std::as_const(tree)) {
+        seen.insert(process.pid);
+        groups.insert(process.group);
+    }
+    const auto add = [&](const Process &process) {
+        if (!seen.contains(process.pid)) {
+            seen.insert(process.pid);
+            tree.append(process);
+        }
+    };
+    for (const Process &child : byParent.values(self)) {
+        if (belongs(child) || groups.contains(child.group))
+            add(child);
+    }
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        for (const Process &child : byParent.values(tree.at(i).pid))
+            add(child);
+    }
+    return tree;
+}
+
 // Kills `process`, through a handle on the process itself, so that a signal never reaches another
 // that was given its id meanwhile.
 // (By the system call: this C library declares its wrappers for C alone.)
@@ -184,33 +215,19 @@ void ChildTree::end(const QProcess &process) {
     const bool leaderUnreaped = m_leader > 0 && process.state() != QProcess::NotRunning;
     const QByteArray mark = QByteArray(kMarkName) + '=' + m_mark;
     const qint64 self = ::getpid();
+    // The child and its group first, by their ids alone: this much holds even without /proc.
+    if (leaderUnreaped) {
+        ::kill(-pid_t(m_leader), SIGKILL);
+        ::kill(pid_t(m_leader), SIGKILL);
+    }
     QHash<qint64, Process> killed;
+    const auto belongs = [&](const Process &child) {
+        return (leaderUnreaped && child.pid == m_leader) || (m_leader > 0 && child.group == m_leader) ||
+               carries(child.pid, mark);
+    };
     // Rounds until one finds nothing new: a process may have started another just before it was killed.
     for (int round = 0; round < 16; ++round) {
-        const QMultiHash<qint64, Process> byParent = processesByParent();
-        // The app's children of the tree, whatever sits under them, and whatever sits under a process
-        // already killed, which may have left /proc before its children were read.
-        QList<Process> tree = killed.values();
-        QSet<qint64> seen;
-        for (const Process &process : std::as_const(tree))
-            seen.insert(process.pid);
-        for (const Process &child : byParent.values(self)) {
-            if (seen.contains(child.pid))
-                continue;
-            if ((leaderUnreaped && child.pid == m_leader) || (m_leader > 0 && child.group == m_leader) ||
-                carries(child.pid, mark)) {
-                seen.insert(child.pid);
-                tree.append(child);
-            }
-        }
-        for (qsizetype i = 0; i < tree.size(); ++i) {
-            for (const Process &child : byParent.values(tree.at(i).pid)) {
-                if (!seen.contains(child.pid)) {
-                    seen.insert(child.pid);
-                    tree.append(child);
-                }
-            }
-        }
+        const QList<Process> tree = treeUnder(self, belongs, killed);
         bool found = false;
         for (const Process &process : std::as_const(tree)) {
             const auto known = killed.constFind(process.pid);
