@@ -20,10 +20,10 @@ void isolateChild(QProcess &process);
 // process of the tree is one of the app's descendants that is the child, or sits under it, or is
 // in its group, or carries its mark, or sits under such a one.
 //
-// Out of reach: a process that has left the child's group and dropped the environment it was given,
-// once everything between it and the app has ended (it is then like any other child of the app);
-// one that ends by itself in that state, or after its parent ended and outside the group, stays a
-// zombie of the app (its entry no longer says whose it was); a program that runs as another user;
+// Out of reach: a process outside the child's group that dropped the environment it was given, once
+// the process that started it has ended by itself (it is then like any other child of the app); one
+// outside the group that ends by itself after its parent did, before the tree is ended, which stays
+// a zombie of the app (its entry no longer says whose it was); a program that runs as another user;
 // and all of them when the app itself is killed outright, as nothing of the app runs then.
 class ChildTree {
 public:

@@ -64,7 +64,7 @@ public:
 // over its limits, or still running when the app quits), whatever the child started ends with it,
 // helpers left in its group or moved into a session of their own included, and so does the child if
 // it still runs (ChildTree). Out of reach: a helper that left the group and dropped the environment
-// it was given, once everything between it and the app has ended; a program running as another
+// it was given, once the process that started it has ended by itself; a program running as another
 // user; and all of them when the app is killed outright (see ChildTree). It asks for the video's
 // formats as JSON and picks the stream by the preference above. The program is the
 // "trailer/extractor" setting ("yt-dlp" on the PATH when unset) and the video site the
