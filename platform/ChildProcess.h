@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QtGlobal>
+
 class QProcess;
 
 namespace platform {
@@ -8,11 +11,38 @@ namespace platform {
 // descriptors beyond standard input, output and error: a library's socket or shared memory that
 // was opened without close-on-exec stays ours. Call before QProcess::start().
 void isolateChild(QProcess &process);
-// Call right after start(): puts the child into its own group from this side as well, so that
-// endChildGroup() reaches it even before the child has run its own setup.
-void adoptChildGroup(const QProcess &process);
-// Kills a started child and everything it started in turn (its process group). Only while the
-// child has not been reaped, so that the group's id cannot belong to anything else.
-void endChildGroup(QProcess &process);
+
+// One started child and everything it leads to: what it starts and what those start in turn, also
+// once one has moved into a process group or session of its own, or was left behind by a parent
+// that ended. The child is isolated (isolateChild()) and leads a process group of its own, and it
+// carries a mark in its environment that whatever it starts inherits. The app makes itself the
+// subreaper of its descendants, so that those left behind come to it rather than to init: a
+// process of the tree is one of the app's descendants that is the child, or sits under it, or is
+// in its group, or carries its mark, or sits under such a one.
+//
+// Out of reach: a process outside the child's group that dropped the environment it was given, once
+// the process that started it has ended by itself (it is then like any other child of the app); one
+// outside the group that ends by itself after its parent did, before the tree is ended, which stays
+// a zombie of the app (its entry no longer says whose it was); a program that runs as another user;
+// and all of them when the app itself is killed outright, as nothing of the app runs then.
+class ChildTree {
+public:
+    // Before QProcess::start() of `process`.
+    explicit ChildTree(QProcess &process);
+    ChildTree(const ChildTree &) = delete;
+    ChildTree &operator=(const ChildTree &) = delete;
+
+    // Right after start(): puts the child into its own group from this side as well, so that end()
+    // finds its group even before the child has run its own setup (nothing if the start failed).
+    void started(const QProcess &process);
+    // Kills every process of the tree that is still there, however the child's run ended. The
+    // child itself is killed only while `process` has not reaped it, and left for it to reap; the
+    // others are reaped by the app once they have ended and come to it, later, never waited for here.
+    void end(const QProcess &process);
+
+private:
+    QByteArray m_mark;
+    qint64 m_leader = 0;
+};
 
 } // namespace platform

@@ -43,11 +43,16 @@ public:
         m_process->setProgram(program);
         m_process->setArguments(arguments);
         m_process->setStandardInputFile(QProcess::nullDevice());
-        isolateChild(*m_process);
-        connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
-        });
+        m_tree.emplace(*m_process);
+        // A start can fail inside start() (no descriptors left for the pipes, no process to be had):
+        // the failure is taken on a later turn, once start() has returned and let go of what it held.
+        connect(
+            m_process, &QProcess::errorOccurred, this,
+            [this](QProcess::ProcessError error) {
+                if (error == QProcess::FailedToStart)
+                    finish(std::nullopt, YouTubeError{YouTubeError::Kind::notInstalled, m_program});
+            },
+            Qt::QueuedConnection);
         // Both outputs are read as they come, so that what the child writes is counted and bounded.
         connect(m_process, &QProcess::readyReadStandardOutput, this,
                 [this] { take(m_output, QProcess::StandardOutput); });
@@ -77,7 +82,7 @@ public:
         // The app's quit ends the lookup with the event loop, before any teardown that could wait.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &YtDlpRun::end);
         m_process->start();
-        adoptChildGroup(*m_process);
+        m_tree->started(*m_process);
     }
 
     void cancel() { end(); }
@@ -125,11 +130,13 @@ private:
         m_ended = true;
         m_completion = nullptr;
         m_timer.stop();
-        // A child still running is killed, with whatever it started, and reaped when it has gone,
-        // without waiting for it here: its process object outlives this run until then (or until the
-        // application goes). (This may run inside one of the process's own signals: it is deleted
-        // later, never here.)
+        // Whatever the child started is killed, however the run ended (an answer included), and so is
+        // the child while it runs; it is reaped when it has gone, without waiting for it here: its
+        // process object outlives this run until then (or until the application goes). (This may run
+        // inside one of the process's own signals: it is deleted later, never here.)
         m_process->disconnect(this);
+        if (m_tree)
+            m_tree->end(*m_process);
         if (m_process->state() == QProcess::NotRunning) {
             m_process->deleteLater();
         } else {
@@ -139,7 +146,6 @@ private:
                 if (e == QProcess::FailedToStart)
                     process->deleteLater();
             });
-            endChildGroup(*m_process);
         }
         m_process = nullptr;
         deleteLater();
@@ -151,6 +157,7 @@ private:
     QString m_program;
     YouTubeClient::Completion m_completion;
     QProcess *m_process = new QProcess(this);
+    std::optional<ChildTree> m_tree; // from start()
     QByteArray m_output;
     QByteArray m_errors; // the end of the error output
     qint64 m_written = 0;

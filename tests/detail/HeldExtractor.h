@@ -3,7 +3,8 @@
 // The fake extractor's "hold" runs (data/fake-yt-dlp): where they report their process ids and wait
 // for the release of their answer, with that environment set for the fake while this object lives
 // and unset however the test ends. A run reports its own id, then "child <id>" for the child it
-// started, and "answered" once let go.
+// started and "kept <id>" and "detached <id>" for the helpers that would outlive it (one left in its
+// process group, one in a session of its own), all at once, and "answered" once let go.
 
 #include <QByteArray>
 #include <QDir>
@@ -41,6 +42,16 @@ public:
             return std::nullopt;
         return qMakePair(lines.at(0).toLongLong(), lines.at(1).mid(6).toLongLong());
     }
+    // The helpers that would outlive the run, once reported (with its own id and its child's).
+    QList<qint64> helpers() const {
+        QList<qint64> pids;
+        for (const QByteArray &line : reported().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (line.startsWith("kept ") || line.startsWith("detached "))
+                pids.append(line.mid(space + 1).toLongLong());
+        }
+        return pids;
+    }
     bool answered() const { return reported().contains("answered"); }
     // Lets a run that still waits answer.
     bool release() const {
@@ -56,6 +67,8 @@ public:
         const QByteArray line = stat.readAll();
         return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
     }
+    // A process has ended and was reaped: no trace of it is left.
+    static bool reaped(qint64 pid) { return !QFile::exists(QStringLiteral("/proc/%1").arg(pid)); }
     // The name of the program a process runs: a forked shell's until its child has started its own.
     static QByteArray program(qint64 pid) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));

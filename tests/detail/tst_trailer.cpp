@@ -21,7 +21,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -348,13 +351,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(proc), 10000);
     }
 
-    // However a lookup ends before its answer (called off, its page gone, the app quitting), the
-    // extractor ends and so does the child it started; no answer comes.
+    // However a lookup ends (called off, its page gone, the app quitting, or answered and then the
+    // app quitting), the extractor ends, and so does what it started: its child, a helper it left in
+    // its group and one it moved into a session of its own, those two reaped by the app, whose
+    // children they became. A lookup ended before its answer gets none.
     void everyEndOfALookupEndsWhatTheExtractorStarted_data() {
         QTest::addColumn<QString>("end");
         QTest::newRow("called off") << u"cancel"_s;
         QTest::newRow("page gone") << u"page"_s;
         QTest::newRow("app quits") << u"quit"_s;
+        QTest::newRow("answered, then the app quits") << u"answer"_s;
     }
     void everyEndOfALookupEndsWhatTheExtractorStarted() {
         QFETCH(QString, end);
@@ -362,10 +368,17 @@ private slots:
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=hold"_s, client);
         lookup->playTrailer();
-        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 30000);
         const auto [run, child] = *held.processes();
-        QVERIFY(!detailtest::HeldExtractor::ended(run));
-        QVERIFY(!detailtest::HeldExtractor::ended(child));
+        const QList<qint64> helpers = held.helpers();
+        QCOMPARE(helpers.size(), 2);
+        for (const qint64 pid : QList<qint64>{run, child} + helpers)
+            QVERIFY(!detailtest::HeldExtractor::ended(pid));
+        if (end == u"answer"_s) {
+            QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^VideoURL: "_s));
+            QVERIFY(held.release());
+            QTRY_VERIFY_WITH_TIMEOUT(!lookup->playingTrailer().isEmpty(), 30000);
+        }
         if (end == u"cancel"_s) {
             QVERIFY(lookup->cancel());
         } else if (end == u"page"_s) {
@@ -375,13 +388,56 @@ private slots:
             QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 30000);
+        for (const qint64 helper : helpers)
+            QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(helper), 30000);
+        if (end == u"answer"_s)
+            return;
         QVERIFY(held.release());
         QVERIFY(platform::testing::postedCallsRun());
         QVERIFY(!held.answered());
         if (lookup)
             QVERIFY(lookup->playingTrailer().isEmpty());
+    }
+
+    // An extractor that cannot even be started (no descriptor left for its pipes) ends the lookup
+    // with its failure, which the viewer is told as a trailer that could not be loaded.
+    void extractorThatCannotStartEndsTheLookup() {
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(u"watch?v=tag18"_s, client);
+        {
+            rlimit saved{};
+            QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
+            QList<int> taken;
+            const auto restore = qScopeGuard([&] {
+                for (const int fd : std::as_const(taken))
+                    ::close(fd);
+                ::setrlimit(RLIMIT_NOFILE, &saved);
+            });
+            // Every descriptor below a limit just past the highest one open is taken but two: enough
+            // for a file or a pipe on the way (the sanitizers' checks make one), too few for the
+            // extractor's input, output and error.
+            rlimit low = saved;
+            low.rlim_cur = rlim_t(detailtest::HeldExtractor::descriptors(::getpid()).last() + 4);
+            QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
+            for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+                taken.append(fd);
+            QCOMPARE(errno, EMFILE);
+            QVERIFY(taken.size() > 2);
+            ::close(taken.takeLast());
+            ::close(taken.takeLast());
+            QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"Cannot create pipe"_s));
+            lookup.playTrailer();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!overlayLoading(), 30000);
+        QCOMPARE(lookup.errorMessage(), u"The trailer could not be loaded. Please try again later."_s);
+        QFile log(Log::shared().file());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(log.readAll())
+                    .contains(u"The trailer could not be loaded: The trailer extractor could not be started"_s));
+        QCOMPARE(runs(), 0);
+        QVERIFY(lookup.playingTrailer().isEmpty());
     }
 
     // What the extractor starts inherits only the standard three descriptors: not the app's
