@@ -1,9 +1,10 @@
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
-
-#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -11,10 +12,60 @@
 
 namespace tavio::PlaybackMemory {
 
+#ifdef __GLIBC__
 namespace {
-constexpr int kSettleMs = 1000; // the screen's deferred deletions and frames without its picture
-bool releasePending = false;
+
+// How long the viewer presses nothing, once a player went, before its memory goes back: also time
+// for the screen's deferred deletions and frames without its picture.
+constexpr int kQuietMs = 3000;
+
+bool isInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Waits for the viewer to be still, then hands freed memory back on a worker thread and goes.
+// Handing back walks the whole heap under its lock, from a few milliseconds to about a second on a
+// busy machine; with one heap every allocating thread waits meanwhile, the GUI thread and the one
+// reading the display's events too, so a press then would wait as long. A viewer who presses on
+// past the player holds it off, and a next play started meanwhile finds the heap as the last left it.
+class PendingRelease final : public QObject {
+public:
+    explicit PendingRelease(QCoreApplication *app) : QObject(app) {
+        m_quiet.setSingleShot(true);
+        m_quiet.setInterval(kQuietMs);
+        connect(&m_quiet, &QTimer::timeout, this, [this] {
+            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+            deleteLater();
+        });
+        app->installEventFilter(this);
+        m_quiet.start();
+    }
+    void restart() { m_quiet.start(); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        if (isInput(event->type()))
+            m_quiet.start();
+        return false;
+    }
+
+private:
+    QTimer m_quiet;
+};
+
+QPointer<PendingRelease> pending;
+
 } // namespace
+#endif
 
 void limitHeaps() {
 #ifdef __GLIBC__
@@ -25,12 +76,12 @@ void limitHeaps() {
 void releaseSoon() {
 #ifdef __GLIBC__
     QCoreApplication *app = QCoreApplication::instance();
-    if (!app || std::exchange(releasePending, true))
+    if (!app)
         return;
-    QTimer::singleShot(kSettleMs, app, [] {
-        releasePending = false;
-        malloc_trim(0);
-    });
+    if (pending)
+        pending->restart();
+    else
+        pending = new PendingRelease(app);
 #endif
 }
 

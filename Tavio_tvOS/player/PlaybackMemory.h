@@ -6,12 +6,13 @@ namespace tavio::PlaybackMemory {
 // threads, and glibc gives threads heaps of their own (up to eight per core) that keep what is freed
 // in them, scattered: every playback left tens of megabytes behind, more each time. The process
 // shares one heap instead (each thread keeps its own cache of small blocks, and decoding reuses its
-// pictures, so the cost in time is within the benchmark's noise), and once a player is gone the
-// memory it freed goes back to the system.
+// pictures, so the cost in time is within the benchmark's noise), and once a player is gone and the
+// viewer has pressed nothing for a few seconds, the memory it freed goes back to the system.
 
 // Once, first thing in main(), before any thread starts.
 void limitHeaps();
-// A player went: in a moment, when its screen's pictures are gone too, hands freed memory back.
+// A player went: once the viewer is still for a while (its screen's pictures gone too), hands freed
+// memory back, off the GUI thread. GUI thread.
 void releaseSoon();
 
 } // namespace tavio::PlaybackMemory

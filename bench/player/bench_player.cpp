@@ -1,9 +1,11 @@
 // Playback costs against libVLC's own: the first play of the run (the player screen made and shown
 // to its first frame drawn, after the preparation the app makes at idle once home shows) beside cvlc
 // started to its first frame shown; time from play to the first frame drawn in the QML scene, for the
-// later plays in the one window every title plays in, beside libVLC alone playing the same loopback
-// URL to its first picture plus one frame of the display (the floor), with cvlc showing its first
-// frame of it as a peer; CPU time of 60 s of 1080p through our frame path (which reads the link
+// later plays in the one window every title plays in, spaced as a viewer spaces them, beside libVLC
+// alone playing the same loopback URL to its first picture plus a bare window drawing a picture
+// handed over from another thread (the floor, both timed in the same rounds), with cvlc showing its
+// first frame of it as a peer; a key press right after the player is left, while the memory the
+// player freed is handed back; CPU time of 60 s of 1080p through our frame path (which reads the link
 // itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
 // output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
 // transport overlay kept up beside the picture alone. The moments of a play are stamped on the
@@ -13,12 +15,14 @@
 #include "bench/BenchFigures.h"
 #include "bench/LibVLCFirstPicture.h"
 #include "bench/ThreadStamps.h"
+#include "bench/TrimStamps.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QQmlComponent>
@@ -28,12 +32,18 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVideoFrame>
 #include <QVideoSink>
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -51,6 +61,9 @@ using bench::envInt;
 using bench::median;
 
 namespace {
+
+// A viewer's while between leaving a play and starting the next.
+constexpr int kViewersPauseMs = 5000;
 
 double cpuSeconds() {
     rusage usage{};
@@ -133,17 +146,19 @@ public:
     // Follows the pictures of `player`: the sink it has, and the one it is given.
     void follow(VLCMediaPlayer *player) {
         const auto take = [this, player] {
-            QVideoSink *sink = player->drawable();
-            if (!sink)
-                return;
-            sinkSet.stamp();
-            m_output = qobject_cast<QQuickItem *>(sink->parent()); // the VideoOutput owns its sink
-            QObject::connect(
-                sink, &QVideoSink::videoFrameChanged, &m_context, [this] { picture.stamp(); }, Qt::DirectConnection);
-            wait.wake();
+            if (QVideoSink *sink = player->drawable())
+                followSink(sink);
         };
         take();
         QObject::connect(player, &VLCMediaPlayer::drawableChanged, &m_context, take);
+    }
+    // Follows the pictures `sink` is given.
+    void followSink(QVideoSink *sink) {
+        sinkSet.stamp();
+        m_output = qobject_cast<QQuickItem *>(sink->parent()); // the VideoOutput owns its sink
+        QObject::connect(
+            sink, &QVideoSink::videoFrameChanged, &m_context, [this] { picture.stamp(); }, Qt::DirectConnection);
+        wait.wake();
     }
 
     // GUI thread, between plays.
@@ -171,6 +186,145 @@ private:
     std::atomic<int> m_swaps{0};
 };
 
+// A bare window: one VideoOutput in a minimal scene, shown beside the app's window at its size. It
+// draws one picture handed over from another thread as libVLC's video thread hands ours over (the
+// picture written there, then its delivery queued to the GUI thread, which gives it to the sink), in
+// a VideoOutput made for it as the player's screen makes its own, in a window that has drawn a
+// picture before: what any client of the scene pays to draw a picture it did not make itself.
+class BareWindow {
+public:
+    explicit BareWindow(QSize size) {
+        m_window.resize(size);
+        m_moments.watch(m_window);
+        m_window.show();
+        m_output.setData("import QtMultimedia\nVideoOutput {}\n", QUrl(QStringLiteral("qrc:/bench-player/Bare.qml")));
+    }
+    bool open() { return QTest::qWaitForWindowExposed(&m_window) && m_output.isReady(); }
+
+    // Milliseconds from the handover of a picture in `format` to the first frame drawn with it; -1
+    // when none is drawn. `sinkMs` takes the handover -> the picture in the sink.
+    double draw(const QVideoFrameFormat &format, double *sinkMs) {
+        m_moments.clear();
+        std::unique_ptr<QQuickItem> output(qobject_cast<QQuickItem *>(m_output.create()));
+        if (!output)
+            return -1;
+        output->setParentItem(m_window.contentItem());
+        output->setSize(m_window.size());
+        auto *sink = output->property("videoSink").value<QVideoSink *>();
+        if (!sink)
+            return -1;
+        m_moments.followSink(sink);
+        const int swaps = m_moments.swaps();
+        m_window.update();
+        if (!m_moments.wait.until([&] { return m_moments.swaps() > swaps; }, 10000))
+            return -1;
+        std::thread video([this, sink, format] {
+            QVideoFrame frame(format);
+            if (frame.map(QVideoFrame::WriteOnly)) {
+                for (int plane = 0; plane < frame.planeCount(); ++plane)
+                    std::memset(frame.bits(plane), plane == 0 ? 0x80 : 0x40, size_t(frame.mappedBytes(plane)));
+                frame.unmap();
+            }
+            m_moments.origin.stamp();
+            QMetaObject::invokeMethod(
+                sink, [sink, frame] { sink->setVideoFrame(frame); }, Qt::QueuedConnection);
+        });
+        const bool drawn = m_moments.waitUntilDrawn(10000);
+        video.join();
+        if (sinkMs)
+            *sinkMs = m_moments.picture.msSince(m_moments.origin);
+        return drawn ? m_moments.drawn.msSince(m_moments.origin) : -1;
+    }
+
+private:
+    PlayMoments m_moments; // outlives the window's render thread
+    QQmlEngine m_engine;
+    QQmlComponent m_output{&m_engine};
+    QQuickWindow m_window;
+};
+
+// The focused item of a window that takes key presses posted from another thread, each numbered by
+// its scan code: when each was posted (the poster's thread) and handled (the GUI thread), and the
+// window's frames swapped after. Made before the window it watches.
+class KeyPresses {
+public:
+    explicit KeyPresses(int count) : m_posted(count), m_handled(count) {}
+
+    void watch(QQuickWindow &window) {
+        QObject::connect(
+            &window, &QQuickWindow::frameSwapped, &m_context,
+            [this] {
+                std::lock_guard lock(m_mutex);
+                m_swaps.append(bench::nowNs());
+            },
+            Qt::DirectConnection);
+        m_item.setParentItem(window.contentItem());
+        m_item.presses = this;
+        m_item.forceActiveFocus();
+    }
+    // Posts the presses to `window`, one every `everyMs`, from a thread of its own; returns when all
+    // were handled (or after `timeoutMs`).
+    bool postAndWait(QQuickWindow &window, int everyMs, int timeoutMs) {
+        for (std::vector<bench::Moment> *moments : {&m_posted, &m_handled})
+            for (bench::Moment &one : *moments)
+                one.clear();
+        m_item.forceActiveFocus();
+        std::thread poster([&] {
+            for (std::size_t i = 0; i < m_posted.size(); ++i) {
+                m_posted[i].stamp();
+                QCoreApplication::postEvent(
+                    &window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, quint32(i), 0, 0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+            }
+        });
+        const bool all = wait.until(
+            [this] { return std::all_of(m_handled.begin(), m_handled.end(), [](auto &m) { return m.isSet(); }); },
+            timeoutMs);
+        poster.join();
+        return all;
+    }
+    // Milliseconds from each press posted to its handler, and to the first frame swapped after it.
+    QList<double> toHandler() const {
+        QList<double> ms;
+        for (std::size_t i = 0; i < m_posted.size(); ++i)
+            ms.append(m_handled[i].msSince(m_posted[i]));
+        return ms;
+    }
+    QList<double> toFrame() const {
+        std::lock_guard lock(m_mutex);
+        QList<double> ms;
+        for (std::size_t i = 0; i < m_posted.size(); ++i) {
+            const auto swap = std::upper_bound(m_swaps.begin(), m_swaps.end(), m_handled[i].at());
+            ms.append(swap == m_swaps.end() ? -1 : double(*swap - m_posted[i].at()) / 1e6);
+        }
+        return ms;
+    }
+    qint64 postedAt(qsizetype i) const { return m_posted[std::size_t(i)].at(); }
+    qint64 handledAt(qsizetype i) const { return m_handled[std::size_t(i)].at(); }
+    qsizetype count() const { return qsizetype(m_posted.size()); }
+
+    bench::EventWait wait;
+
+private:
+    struct Item : QQuickItem {
+        KeyPresses *presses = nullptr;
+        void keyPressEvent(QKeyEvent *event) override {
+            const auto i = std::size_t(event->nativeScanCode());
+            if (i < presses->m_handled.size() && presses->m_handled[i].stamp())
+                presses->wait.wake();
+            event->accept();
+            window()->update();
+        }
+    };
+
+    std::vector<bench::Moment> m_posted;
+    std::vector<bench::Moment> m_handled;
+    mutable std::mutex m_mutex;
+    QList<qint64> m_swaps;
+    QObject m_context;
+    Item m_item;
+};
+
 // A screen of the app's module made in `engine` with its required properties and shown over all of
 // `window`, as a page of the app's one window; null when it cannot be made.
 std::unique_ptr<QQuickItem> screenIn(QQmlEngine &engine, QQuickWindow &window, const QByteArray &type,
@@ -185,6 +339,16 @@ std::unique_ptr<QQuickItem> screenIn(QQmlEngine &engine, QQuickWindow &window, c
     item->setParentItem(window.contentItem());
     item->setSize(window.size());
     return item;
+}
+
+// The picture alone of `viewModel`'s player in the app's window (the full screen would start playing
+// as soon as it is shown), its pictures followed by `moments` from now on; null when it cannot be made.
+std::unique_ptr<QQuickItem> pictureOf(VLCPlayerScreenViewModel &viewModel, playertest::PreparedWindow &app,
+                                      PlayMoments &moments) {
+    moments.clear();
+    moments.follow(viewModel.control()->player());
+    return screenIn(app.engine, app.window, "VLCPlayerView",
+                    {{QStringLiteral("control"), QVariant::fromValue(viewModel.control())}});
 }
 
 // A FIFO cvlc (running as nobody when we are root) may write its pictures into.
@@ -296,7 +460,8 @@ private Q_SLOTS:
                                  .arg(QLatin1String(bench::verdict(drawn / cvlc <= 1.0)), bench::loadNote());
     }
 
-    // The later plays, in the one window every title plays in, which has shown a picture before.
+    // The later plays, in the one window every title plays in, which has shown a picture before,
+    // spaced as a viewer spaces them: what is cleaned up after leaving a play is done before the next.
     void playToFirstFrameInTheScene() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_ROUNDS", 7);
         QTemporaryDir dir;
@@ -313,23 +478,22 @@ private Q_SLOTS:
         playertest::PreparedWindow app(QSize(1280, 720));
         QVERIFY(app.open());
         moments.watch(app.window);
-        // One frame of the display: a picture handed over just after a frame waits up to that long
-        // for the next.
-        const double refreshHz = app.window.screen()->refreshRate();
-        const double frameMs = 1000.0 / refreshHz;
+        BareWindow bare(app.window.size());
+        QVERIFY(bare.open());
 
-        QList<double> fromPlay, toSink, toSynced, alone, cvlc, startup;
+        QList<double> fromPlay, toSink, sinkToDrawn, alone, bareDrawn, bareSink, cvlc, startup;
+        int overlapped = 0; // timed spans a trim of the heap ran in
+        const auto trimmedWithin = [](qint64 from, qint64 to) {
+            const QList<bench::Trim> all = bench::trims();
+            return std::any_of(all.begin(), all.end(), [&](const bench::Trim &t) { return t.overlaps(from, to); });
+        };
+        QVideoFrameFormat format; // of the clip's pictures, as our frame path makes them
         // One play to its first frame drawn; the player and its screen end with it, as leaving the
         // player page does, so nothing of ours plays while the others are timed.
         const auto play = [&] {
-            moments.clear();
             VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
-            moments.follow(viewModel.control()->player());
-            // The picture alone: the full screen would start playing as soon as it is shown. Its
-            // VideoOutput is made once it shows; then the window draws a frame with it.
-            std::unique_ptr<QQuickItem> view =
-                screenIn(app.engine, app.window, "VLCPlayerView",
-                         {{QStringLiteral("control"), QVariant::fromValue(viewModel.control())}});
+            // Its VideoOutput is made once it shows; then the window draws a frame with it.
+            const std::unique_ptr<QQuickItem> view = pictureOf(viewModel, app, moments);
             QVERIFY(view);
             QVERIFY(moments.wait.until([&] { return moments.hasOutput(); }, 10000));
             const int swaps = moments.swaps();
@@ -339,61 +503,169 @@ private Q_SLOTS:
             moments.origin.stamp();
             viewModel.control()->handleInput(PlayerInput::play());
             QVERIFY2(moments.waitUntilDrawn(10000), "no frame drawn with the picture");
+            format = viewModel.control()->player()->drawable()->videoFrame().surfaceFormat();
         };
+        // A viewer between leaving a play and starting the next: back on the title page, a look, a press.
+        const auto viewersPause = [] { QTest::qWait(kViewersPauseMs); };
         // The window's first play, untimed: the first play of the run is timed on its own.
         play();
         if (QTest::currentTestFailed())
             return;
+        viewersPause();
         for (int round = 0; round < rounds; ++round) {
             play();
             if (QTest::currentTestFailed())
                 return;
             fromPlay.append(moments.drawn.msSince(moments.origin));
             toSink.append(moments.picture.msSince(moments.origin));
-            toSynced.append(moments.synced.msSince(moments.origin));
+            sinkToDrawn.append(moments.drawn.msSince(moments.picture));
+            overlapped += trimmedWithin(moments.origin.at(), moments.drawn.at()) ? 1 : 0;
+            viewersPause();
 
+            const qint64 aloneFrom = bench::nowNs();
             alone.append(vlc.firstPicture(url));
             QVERIFY2(alone.last() > 0, "libVLC alone showed no picture");
+            overlapped += trimmedWithin(aloneFrom, bench::nowNs()) ? 1 : 0;
+            // Its memory handed back as the app hands back a player's, so that each timed play
+            // starts from a heap as the one before it left it.
+            PlaybackMemory::releaseSoon();
+            viewersPause();
+            double sinkMs = -1;
+            const qint64 bareFrom = bench::nowNs();
+            bareDrawn.append(bare.draw(format, &sinkMs));
+            QVERIFY2(bareDrawn.last() > 0, "the bare window drew no picture");
+            bareSink.append(sinkMs);
+            overlapped += trimmedWithin(bareFrom, bench::nowNs()) ? 1 : 0;
             cvlc.append(cvlcFirstFrame(fifo, url));
             QVERIFY2(cvlc.last() > 0, "cvlc showed no picture");
             startup.append(cvlcStartup());
         }
         const double ours = median(fromPlay);
         const double libvlc = median(alone);
-        const double floor = libvlc + frameMs;
+        const double drawing = median(bareDrawn);
+        const double floor = libvlc + drawing;
         const double theirs = median(cvlc);
         const double theirsFromPlay = theirs - median(startup);
-        qInfo().noquote() << QStringLiteral("first frame of a later play in the window, median of %1 (ms): ours "
-                                            "play->drawn %2 (play->picture in the sink %3, ->scene synchronised with "
-                                            "it %4); libVLC alone play->first picture %5; one frame of the display "
-                                            "%6 (%7 Hz); cvlc start->shown %8, cvlc start+quit alone %9, cvlc "
-                                            "without its start %10")
+        qInfo().noquote() << QStringLiteral("first frame of a later play in the window, median of %1 (ms), %2 s "
+                                            "between leaving a play and the next: ours play->drawn %3 (play->picture "
+                                            "in the sink %4, sink->drawn %5); libVLC alone play->first picture %6; a "
+                                            "bare window, picture handed over->drawn %7 (->in the sink %8); cvlc "
+                                            "start->shown %9, cvlc start+quit alone %10, cvlc without its start %11; "
+                                            "timed spans a heap trim ran in: %12")
                                  .arg(rounds)
+                                 .arg(kViewersPauseMs / 1000)
                                  .arg(ours, 0, 'f', 1)
                                  .arg(median(toSink), 0, 'f', 1)
-                                 .arg(median(toSynced), 0, 'f', 1)
+                                 .arg(median(sinkToDrawn), 0, 'f', 1)
                                  .arg(libvlc, 0, 'f', 1)
-                                 .arg(frameMs, 0, 'f', 1)
-                                 .arg(refreshHz, 0, 'f', 1)
+                                 .arg(drawing, 0, 'f', 1)
+                                 .arg(median(bareSink), 0, 'f', 1)
                                  .arg(theirs, 0, 'f', 1)
                                  .arg(median(startup), 0, 'f', 1)
-                                 .arg(theirsFromPlay, 0, 'f', 1);
-        // Judged against libVLC alone doing the same play, with the frame the picture waits for to be
-        // drawn. cvlc is a peer, not the floor: its figure less its bare start still holds its own
-        // play's setup, which ours has made before the timing.
+                                 .arg(theirsFromPlay, 0, 'f', 1)
+                                 .arg(overlapped);
+        // Judged against libVLC alone doing the same play plus a bare window drawing a picture handed
+        // over to it, each timed in the same rounds as ours. cvlc is a peer, not the floor: its figure
+        // less its bare start still holds its own play's setup, which ours has made before the timing.
         qInfo().noquote() << QStringLiteral("first frame ratio: ours play->drawn %1 ms / (libVLC alone play->first "
-                                            "picture %2 ms + one frame of the display %3 ms) %4 ms (the floor) = %5 "
-                                            "(aim: within 1.1): %6; peer: cvlc start->shown without its bare start "
-                                            "%7 ms, ours / cvlc %8; %9")
+                                            "picture %2 ms + a bare window's picture handed over->drawn %3 ms) %4 ms "
+                                            "(the floor) = %5 (aim: within 1.1): %6; peer: cvlc start->shown without "
+                                            "its bare start %7 ms, ours / cvlc %8; %9")
                                  .arg(ours, 0, 'f', 1)
                                  .arg(libvlc, 0, 'f', 1)
-                                 .arg(frameMs, 0, 'f', 1)
+                                 .arg(drawing, 0, 'f', 1)
                                  .arg(floor, 0, 'f', 1)
                                  .arg(ours / floor, 0, 'f', 2)
                                  .arg(QLatin1String(bench::verdict(ours / floor <= 1.1)))
                                  .arg(theirsFromPlay, 0, 'f', 1)
                                  .arg(ours / theirsFromPlay, 0, 'f', 2)
                                  .arg(bench::loadNote());
+    }
+
+    // A key press right after leaving the player: the viewer presses on at once, while what the
+    // player freed is handed back to the system. Each round plays 1080p for a while in the app's one
+    // window and leaves it (the screen and its player go, as Menu makes them go); key presses are
+    // then posted to the window from another thread every few ms for a few seconds, each timed to its
+    // handler and to the frame after it. Aim: none waits on the heap's trim (none is posted while one
+    // runs); before any play, the same presses give the window's own figure.
+    void keyPressRightAfterLeavingThePlayer() {
+        const int rounds = envInt("TAVIO_BENCH_PLAYER_KEY_ROUNDS", 5);
+        constexpr int everyMs = 5;
+        constexpr int pressesFor = 3000 / everyMs; // the trim is due a second after leaving
+        const QUrl url = m_media.url("/clip-1080p60.mp4");
+        PlayMoments moments;
+        KeyPresses presses(pressesFor);
+        playertest::PreparedWindow app(QSize(1280, 720));
+        QVERIFY(app.open());
+        moments.watch(app.window);
+        presses.watch(app.window);
+
+        QList<double> quiet, during, other, frames;
+        QList<double> trimMs, trimAfterLastPress;
+        const auto collect = [&](QList<double> *outside, QList<double> *inside, qint64 from) {
+            const QList<bench::Trim> all = bench::trims();
+            const QList<double> handler = presses.toHandler();
+            const QList<double> frame = presses.toFrame();
+            for (qsizetype i = 0; i < presses.count(); ++i) {
+                const bool trimmed = std::any_of(all.begin(), all.end(), [&](const bench::Trim &t) {
+                    return t.start >= from && t.overlaps(presses.postedAt(i), presses.handledAt(i));
+                });
+                (trimmed && inside ? inside : outside)->append(handler.at(i));
+                frames.append(frame.at(i));
+            }
+        };
+        // The window's own: presses with no player left behind.
+        QVERIFY(presses.postAndWait(app.window, everyMs, 60000));
+        collect(&quiet, nullptr, bench::nowNs());
+        frames.clear();
+        for (int round = 0; round < rounds; ++round) {
+            {
+                VLCPlayerScreenViewModel viewModel(url, std::nullopt, [](float, double) {});
+                const std::unique_ptr<QQuickItem> view = pictureOf(viewModel, app, moments);
+                QVERIFY(view);
+                viewModel.control()->handleInput(PlayerInput::play());
+                QVERIFY2(moments.waitUntilDrawn(30000), "no frame drawn with the picture");
+                QTest::qWait(3000); // watched for a while
+            }                       // left
+            const qint64 left = bench::nowNs();
+            QVERIFY(presses.postAndWait(app.window, everyMs, 60000));
+            collect(&other, &during, left);
+            QTest::qWait(kViewersPauseMs);
+            const qint64 lastPress = presses.postedAt(presses.count() - 1);
+            for (const bench::Trim &t : bench::trims()) {
+                if (t.start >= left) {
+                    trimMs.append(t.ms());
+                    trimAfterLastPress.append(double(t.start - lastPress) / 1e9);
+                }
+            }
+        }
+        const auto most = [](QList<double> values) {
+            return values.isEmpty() ? -1.0 : *std::max_element(values.begin(), values.end());
+        };
+        const QList<double> after = other + during;
+        qInfo().noquote() << QStringLiteral("key press right after leaving a 1080p play, %1 rounds of %2 presses "
+                                            "posted every %3 ms over the %4 s after leaving: posted->handled median "
+                                            "%5 ms, most %6 ms; posted->next frame median %7 ms; the window's own "
+                                            "with no player left before: median %8 ms, most %9 ms; heap trims after "
+                                            "leaving: %10, took median %11 ms, most %12 ms, began median %13 s after "
+                                            "the last press; presses posted while one ran: %14 (most %15 ms); aim: "
+                                            "no press waits on a trim: %16; %17")
+                                 .arg(rounds)
+                                 .arg(pressesFor)
+                                 .arg(everyMs)
+                                 .arg(pressesFor * everyMs / 1000)
+                                 .arg(median(after), 0, 'f', 2)
+                                 .arg(most(after), 0, 'f', 1)
+                                 .arg(median(frames), 0, 'f', 1)
+                                 .arg(median(quiet), 0, 'f', 2)
+                                 .arg(most(quiet), 0, 'f', 1)
+                                 .arg(trimMs.size())
+                                 .arg(median(trimMs, -1.0), 0, 'f', 1)
+                                 .arg(most(trimMs), 0, 'f', 1)
+                                 .arg(median(trimAfterLastPress, -1.0), 0, 'f', 1)
+                                 .arg(during.size())
+                                 .arg(most(during), 0, 'f', 1)
+                                 .arg(QLatin1String(bench::verdict(during.isEmpty())), bench::loadNote());
     }
 
     void cpuTimeOfTheFramePath() {

@@ -7,13 +7,16 @@
 // of the figures after leaving over the rounds after the first (which maps the codecs once), judged
 // with its own standard error: a leak of tens of KB a round shows within 20 rounds, where the last
 // round beside the first would hide it in the noise. Before each reading the QML engine's garbage is
-// collected and the fake host's log of requests cleared, so that the figure holds what stays, not
+// collected, the fake host's log of requests cleared and the memory the player freed handed back
+// (the app does it once the viewer is still for a while), so that the figure holds what stays, not
 // what a later collection would free or what the measuring adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
 // (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each
 // plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "bench/BenchFigures.h"
+#include "bench/ThreadStamps.h"
+#include "bench/TrimStamps.h"
 #include "tests/player/PlayerMedia.h"
 #include "tests/player/PlayerScene.h"
 
@@ -27,6 +30,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -44,12 +48,22 @@ class BenchPlayerMemory : public QObject {
     playertest::PlayerMedia m_media;
 
     // Before a reading: the engine's unreferenced objects collected and deleted, the round's requests
-    // dropped from the fake host's log, then a frame without the player and the memory given back.
-    void settle(QQmlEngine &engine) {
+    // dropped from the fake host's log, then frames without the player and, once a player went at
+    // `left` (on bench::nowNs()'s clock), the memory it freed given back.
+    void settle(QQmlEngine &engine, qint64 left = -1) {
         m_media.service().clearRequests();
         engine.collectGarbage();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(1500);
+        if (left < 0) {
+            QTest::qWait(1500);
+            return;
+        }
+        const auto handedBack = [left] {
+            const QList<bench::Trim> all = bench::trims();
+            return std::any_of(all.begin(), all.end(),
+                               [left](const bench::Trim &t) { return t.start >= left && t.end > 0; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(handedBack(), 30000);
     }
 
 private Q_SLOTS:
@@ -89,11 +103,12 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(player->hasShownPicture(), 10000);
             QTest::qWait(playMs);
             const qint64 playing = residentKiB();
+            const qint64 left = bench::nowNs();
             QTest::keyClick(&window, Qt::Key_Escape); // Menu: stop, and the screen asks to close
             QTRY_VERIFY_WITH_TIMEOUT(player->state() == VLCMediaPlayer::State::stopped, 10000);
             item.reset();
             viewModel.reset();
-            settle(engine);
+            settle(engine, left);
             after.append(residentKiB());
             files = residentKiB(0, "RssFile:");
             std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
@@ -140,9 +155,10 @@ private Q_SLOTS:
                                      20000);
             QTest::qWait(playMs);
             const qint64 playing = residentKiB();
+            const qint64 left = bench::nowNs();
             item->setProperty("trailer", QUrl()); // the cover closes
             QTRY_VERIFY_WITH_TIMEOUT(!player, 10000);
-            settle(app.engine);
+            settle(app.engine, left);
             after.append(residentKiB());
             std::printf("trailer round %d: resident %.1f MB while playing, %.1f MB after closing (%+.1f MB beside "
                         "before any trailer %.1f MB)\n",

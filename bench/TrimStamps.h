@@ -1,0 +1,23 @@
+#pragma once
+
+// The times the process handed freed heap back to the system (malloc_trim), on whatever thread did
+// it, stamped on bench::nowNs()'s clock. A benchmark that links TrimStamps.cpp sees every call the
+// app makes.
+
+#include <QList>
+#include <QtGlobal>
+
+namespace bench {
+
+struct Trim {
+    qint64 start = 0;
+    qint64 end = 0; // 0 while it runs
+    double ms() const { return end > 0 ? double(end - start) / 1e6 : -1; }
+    // Whether it ran at any time in [from, to].
+    bool overlaps(qint64 from, qint64 to) const { return start <= to && (end == 0 || end >= from); }
+};
+
+// Every trim so far, in the order they began.
+QList<Trim> trims();
+
+} // namespace bench
