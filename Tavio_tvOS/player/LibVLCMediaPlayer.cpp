@@ -36,6 +36,7 @@ struct LibVLCMediaPlayer::Event {
 
 LibVLCMediaPlayer::LibVLCMediaPlayer(QObject *parent)
     : VLCMediaPlayer(parent), m_instance(VLCInstance::get()), m_video(this) {
+    PlaybackMemory::playerMade();
     if (!m_instance)
         return;
     m_player = libvlc_media_player_new(m_instance);

@@ -36,7 +36,7 @@ bool isInput(QEvent::Type type) {
 // Handing back walks the whole heap under its lock, from a few milliseconds to about a second on a
 // busy machine; with one heap every allocating thread waits meanwhile, the GUI thread and the one
 // reading the display's events too, so a press then would wait as long. A viewer who presses on
-// past the player holds it off, and a next play started meanwhile finds the heap as the last left it.
+// past the player holds it off, and a next play started meanwhile drops it (playerMade()).
 class PendingRelease final : public QObject {
 public:
     explicit PendingRelease(QCoreApplication *app) : QObject(app) {
@@ -82,6 +82,20 @@ void releaseSoon() {
         pending->restart();
     else
         pending = new PendingRelease(app);
+#endif
+}
+
+void playerMade() {
+#ifdef __GLIBC__
+    delete pending.data();
+#endif
+}
+
+bool releasePending() {
+#ifdef __GLIBC__
+    return !pending.isNull();
+#else
+    return false;
 #endif
 }
 

@@ -14,5 +14,10 @@ void limitHeaps();
 // A player went: once the viewer is still for a while (its screen's pictures gone too), hands freed
 // memory back, off the GUI thread. GUI thread.
 void releaseSoon();
+// A player is made: a hand-back still waiting for the viewer is dropped, as it would stall the new
+// play's allocations while the heap is walked; this player's own end asks again. GUI thread.
+void playerMade();
+// Whether a hand-back is waiting for the viewer to be still.
+bool releasePending();
 
 } // namespace tavio::PlaybackMemory

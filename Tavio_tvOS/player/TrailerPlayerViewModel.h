@@ -19,7 +19,9 @@ class TrailerPlayerViewModel final : public QObject {
     Q_PROPERTY(tavio::AVPlayerControl *control READ control CONSTANT)
 
 public:
-    explicit TrailerPlayerViewModel(const QUrl &url, QObject *parent = nullptr) : QObject(parent), m_control(url) {}
+    explicit TrailerPlayerViewModel(const QUrl &url, QObject *parent = nullptr) : QObject(parent), m_control(url) {
+        PlaybackMemory::playerMade();
+    }
     // The player and its pipeline go with it: what they freed goes back to the system.
     ~TrailerPlayerViewModel() override { PlaybackMemory::releaseSoon(); }
 

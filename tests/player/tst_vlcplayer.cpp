@@ -4,6 +4,7 @@
 #include "LogCapture.h"
 #include "PlayerMedia.h"
 #include "RecordedPlayer.h"
+#include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/RoundTrip.h"
@@ -238,6 +239,19 @@ private Q_SLOTS:
         s.control()->handleInput(PlayerInput::stop());
         QTRY_COMPARE_WITH_TIMEOUT(s.finishes.size(), 1, 10000);
         QVERIFY(s.failures.isEmpty());
+    }
+
+    // A player gone hands its memory back once the viewer is still; a player made before that drops
+    // the hand-back, which would walk the heap under the new play's allocations.
+    void aNewPlayerDropsTheWaitingHandBack() {
+        { Screen gone(m_media.url("/clip-5s.mp4"), std::nullopt); }
+        QVERIFY(PlaybackMemory::releasePending());
+        {
+            Screen next(m_media.url("/clip-5s.mp4"), std::nullopt);
+            QVERIFY(!PlaybackMemory::releasePending());
+        }
+        QVERIFY(PlaybackMemory::releasePending());
+        QTRY_VERIFY_WITH_TIMEOUT(!PlaybackMemory::releasePending(), 60000);
     }
 
     // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
