@@ -611,16 +611,21 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
         else
             QTRY_COMPARE(focused(), u"usernameField"_s);
-        const QString focus = focusedName();
+        // The home may still be filling its rows, and its first focus follows them until the viewer
+        // moves it: there the keys are seen to act on nothing by the page they would have opened.
+        const auto focusKept = [this, loggedIn, focus = focusedName()] {
+            return loggedIn ? focusOnACard() : focusedName() == focus;
+        };
         type(m_window, kName);
         QTest::keyClick(m_window, Qt::Key_Return);
         QTest::keyClick(m_window, Qt::Key_Down);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QCOMPARE(focusedName(), focus);
+        QVERIFY2(focusKept(), qPrintable(focusedName()));
+        QVERIFY(!item(u"detailPage"_s));
         QQuickItem *launch = item(u"launchOverlay"_s);
         launch->setProperty("isVisible", false);
         QTRY_VERIFY(!launch->isVisible());
-        QCOMPARE(focusedName(), focus);
+        QVERIFY2(focusKept(), qPrintable(focusedName()));
         QVERIFY(!item(u"detailPage"_s));
         if (loggedIn) {
             QTest::keyClick(m_window, Qt::Key_Return);
