@@ -118,8 +118,13 @@ bool Remote::closeWindowOf(qint64 pid) const {
         event.type = atom("WM_PROTOCOLS");
         event.data.data32[0] = atom("WM_DELETE_WINDOW");
         event.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&event));
-        sent = xcb_flush(connection) > 0 && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+        // Checked and waited for: a request still unread when the connection closes can be dropped
+        // with it by a busy server.
+        xcb_generic_error_t *error = xcb_request_check(
+            connection, xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
+                                               reinterpret_cast<const char *>(&event)));
+        sent = !error && event.type != XCB_ATOM_NONE && event.data.data32[0] != XCB_ATOM_NONE;
+        std::free(error);
     }
     xcb_disconnect(connection);
     return sent;

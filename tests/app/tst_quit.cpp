@@ -158,12 +158,9 @@ private slots:
             QCOMPARE(::kill(pid_t(app.processId()), signal), 0);
             QVERIFY(app.waitForFinished(kQuitTimeoutMs));
         } else {
-            // Without a window manager, Qt sometimes lets a first close request pass unanswered: the
-            // request is made again, as a viewer would click again, while the window is still shown.
+            // One request, as a window manager's close button makes it.
             QVERIFY(m_remote.closeWindowOf(app.processId()));
-            for (int i = 0; i < kQuitTimeoutMs / 5000 && !app.waitForFinished(5000); ++i)
-                m_remote.closeWindowOf(app.processId());
-            QCOMPARE(app.state(), QProcess::NotRunning);
+            QVERIFY(app.waitForFinished(kQuitTimeoutMs));
         }
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         const QString output = readAll(outputOf(name));

@@ -8,7 +8,6 @@
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -124,13 +123,9 @@ private slots:
         QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
                  "the refusal never took the keyboard focus");
         if (key.isEmpty()) {
-            // Without a window manager, and more often on a busy machine, Qt sometimes lets close
-            // requests pass unanswered while the window idles: the request is made again every 5 s,
-            // as a viewer would click again, for up to two minutes by the clock.
+            // One request, as a window manager's close button makes it.
             QVERIFY(m_remote.closeWindowOf(second.processId()));
-            QDeadlineTimer closing(120000);
-            while (!second.waitForFinished(5000) && !closing.hasExpired())
-                m_remote.closeWindowOf(second.processId());
+            second.waitForFinished(120000);
         } else {
             QVERIFY(m_remote.press(key));
             second.waitForFinished(60000);
