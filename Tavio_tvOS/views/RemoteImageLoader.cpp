@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -20,6 +21,8 @@
 namespace tavio {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcImages, "tavio.images")
 
 RemoteImageLoader *g_installed = nullptr;
 
@@ -279,6 +282,8 @@ void RemoteImageLoader::downloadFinished(const QUrl &url, platform::HttpExchange
         return;
     }
     // A failed answer: each waiting ticket retries on its own schedule, or gives up.
+    qCDebug(lcImages).noquote() << "Picture not loaded:" << url.toDisplayString()
+                                << (exchange->refusal() ? exchange->refusal()->description() : exchange->errorString());
     for (const auto &weak : std::as_const(download->tickets)) {
         const auto ticket = weak.lock();
         if (!ticket || ticket->m_cancelled)
@@ -360,6 +365,7 @@ void RemoteImageLoader::deliver(const QString &key, const QImage &image) {
         if (!ticket || ticket->m_cancelled || ticket->m_done)
             continue;
         if (image.isNull()) {
+            qCDebug(lcImages).noquote() << "Picture not usable:" << ticket->m_request.url.toDisplayString();
             fail(ticket); // undecodable or refused: a retry would fetch the same bytes
             continue;
         }

@@ -452,7 +452,26 @@ void TestWalk::theHomeCardWearsTheWatchMark() {
 // nothing else happens. Menu closes it, and the rows are as they were: no record removed or marked,
 // no title page, no play.
 void TestWalk::aHeldSelectOpensTheMenuAndNothingElse() {
-    const QImage before = m_last;
+    // Samples of the two rows that differ between two screens, beyond a few pixels of anti-aliasing.
+    const QRect rows = walk::shows::kFirstRow.united(kSecondRow);
+    const int tolerance = rows.width() * rows.height() / 4 / 200;
+    const auto changedRows = [rows](const QImage &a, const QImage &b) {
+        int changed = 0;
+        for (int y = rows.top(); y <= rows.bottom(); y += 2) {
+            for (int x = rows.left(); x <= rows.right(); x += 2)
+                changed += qAbs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 40 ? 1 : 0;
+        }
+        return changed;
+    };
+    // The rows at rest: unchanged through a second wait for stillness, as a loaded machine can stall
+    // the app past one wait's span in the middle of a fade-in.
+    QImage before = m_last;
+    for (int tries = 0; tries < 5; ++tries) {
+        QVERIFY(waitForStill());
+        if (changedRows(before, m_last) < tolerance)
+            break;
+        before = m_last;
+    }
     const int streamLists = requestsContaining(QStringLiteral("catalogue"), "/streams");
     QVERIFY(m_remote.hold(QStringLiteral("Return"), 1500));
     // The menu's focused entry, white in the middle of the screen.
@@ -463,17 +482,16 @@ void TestWalk::aHeldSelectOpensTheMenuAndNothingElse() {
     QVERIFY(waitForStill());
     keep("held-select");
     QVERIFY(m_remote.press(QStringLiteral("Escape")));
-    QVERIFY(waitForScreen(
-        [](const QImage &image) { return walk::look::whiteBlock(image, kAlertArea, 150).height() < 40; }));
+    // The rows as before.
+    int changed = -1;
+    QVERIFY2(waitForScreen([&](const QImage &image) {
+                 changed = changedRows(before, image);
+                 return walk::look::whiteBlock(image, kAlertArea, 150).height() < 40 && changed < tolerance;
+             }),
+             qPrintable(QString::number(changed)));
+    // And they stay so.
     QVERIFY(waitForStill());
-    // The rows as before, to a few pixels of anti-aliasing.
-    int changed = 0;
-    const QRect rows = walk::shows::kFirstRow.united(kSecondRow);
-    for (int y = rows.top(); y <= rows.bottom(); y += 2) {
-        for (int x = rows.left(); x <= rows.right(); x += 2)
-            changed += qAbs(qGray(before.pixel(x, y)) - qGray(m_last.pixel(x, y))) > 40 ? 1 : 0;
-    }
-    QVERIFY2(changed < rows.width() * rows.height() / 4 / 200, qPrintable(QString::number(changed)));
+    QVERIFY2(changedRows(before, m_last) < tolerance, qPrintable(QString::number(changedRows(before, m_last))));
     QCOMPARE(requestsContaining(QStringLiteral("catalogue"), "/streams"), streamLists);
 }
 
