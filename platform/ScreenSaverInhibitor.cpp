@@ -24,6 +24,8 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
+bool g_xSuspendUsable = true;
+
 // The session bus, when the session has one. libdbus starts a bus of its own ("autolaunch") when
 // none is configured, forking from a process full of threads: only a bus already there is used.
 std::optional<QDBusConnection> sessionBus() {
@@ -144,7 +146,7 @@ private:
     XHold(QGuiApplication *app, xcb_connection_t *connection) : m_app(app), m_connection(connection) {
         // Suspending came with version 1.1 of the extension.
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_screensaver_id);
-        if (extension && extension->present) {
+        if (g_xSuspendUsable && extension && extension->present) {
             xcb_screensaver_query_version_reply_t *version = xcb_screensaver_query_version_reply(
                 connection, xcb_screensaver_query_version(connection, 1, 1), nullptr);
             m_canSuspend = version && (version->server_major_version > 1 ||
@@ -185,6 +187,10 @@ private:
 ScreenSaverInhibitor::ScreenSaverInhibitor(QString reason, const QLoggingCategory &category)
     : m_reason(std::move(reason)), m_category(category), m_session(std::make_shared<SessionHold>()),
       m_x(XHold::forThisDisplay()) {}
+
+void ScreenSaverInhibitor::setXSuspendUsableForTesting(bool usable) {
+    g_xSuspendUsable = usable;
+}
 
 ScreenSaverInhibitor::~ScreenSaverInhibitor() {
     setHeld(false);

@@ -26,6 +26,10 @@ public:
     void setHeld(bool held);
     bool isHeld() const { return m_held; }
 
+    // Tests of a server without the extension's suspend: inhibitors made from now on reset the
+    // server's idle time instead, as they would there.
+    static void setXSuspendUsableForTesting(bool usable);
+
 private:
     struct SessionHold;
     class XHold;

@@ -4,13 +4,16 @@
 #include "PlayerMedia.h"
 #include "RecordedPlayer.h"
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
+#include "platform/ScreenSaverInhibitor.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMediaPlayer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <cstdlib>
@@ -163,9 +166,22 @@ private Q_SLOTS:
         QVERIFY(m_media.start({"clip-10min.mp4"}));
     }
 
-    // With the server's timeout at three seconds, the saver stays off while the title plays, far
-    // past the timeout by the server's own idle count, and comes once it pauses.
+    // With the server's timeout at a few seconds, the saver stays off while the title plays, far
+    // past the timeout by the server's own idle count, and comes once it pauses: suspended by the
+    // screen-saver extension, or, where a server has no suspend, its idle time reset well before the
+    // timeout (half of it: the timeout is longer there, so that a busy machine's late timer keeps
+    // within it).
+    void xScreenSaverWaitsWhileATitlePlays_data() {
+        QTest::addColumn<bool>("suspend");
+        QTest::addColumn<int>("timeout"); // seconds
+        QTest::newRow("suspended") << true << 3;
+        QTest::newRow("idle time reset") << false << 10;
+    }
     void xScreenSaverWaitsWhileATitlePlays() {
+        QFETCH(bool, suspend);
+        QFETCH(int, timeout);
+        platform::ScreenSaverInhibitor::setXSuspendUsableForTesting(suspend);
+        const auto restore = qScopeGuard([] { platform::ScreenSaverInhibitor::setXSuspendUsableForTesting(true); });
         XSaver saver;
         QVERIFY(saver.usable());
         std::unique_ptr<playertest::RecordedPlayer> s;
@@ -173,15 +189,17 @@ private Q_SLOTS:
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
 
-        constexpr int timeout = 3;
         saver.startAfter(timeout);
         bool cameOn = false;
-        const auto idleTwiceTheTimeout = [&] {
+        QElapsedTimer playing;
+        playing.start();
+        // Suspended, the server counts its idle time on; reset, it starts again each time.
+        const auto twiceTheTimeout = [&] {
             const auto [state, idle] = saver.info();
             cameOn = cameOn || state != XCB_SCREENSAVER_STATE_OFF;
-            return cameOn || idle > 2 * timeout * 1000;
+            return cameOn || (suspend ? qint64(idle) : playing.elapsed()) > 2 * timeout * 1000;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(idleTwiceTheTimeout(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(twiceTheTimeout(), 60000);
         QVERIFY2(!cameOn, "the screen saver came while the title played");
         QVERIFY(player.isPlaying());
 
