@@ -34,8 +34,12 @@ Item {
     }
 
     TestCase {
+        id: testCase
         name: "BrowseScreens"
         when: windowShown
+
+        // The title around the active focus, as a property: a wait on it says where the focus was.
+        readonly property string focusedTitleNow: root.Window.activeFocusItem ? focusedTitle() : ""
 
         // How long a check waits for the event it looks for: it goes on as soon as the event is there,
         // and a sanitizer build on a busy two-core machine takes many times a quiet one's time.
@@ -360,7 +364,7 @@ Item {
             const screen = make()
             homeRows(screen) // the first card of the first row, as after start-up
             keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-0", patience)
+            tryCompare(testCase, "focusedTitleNow", "trending-1-0", patience)
             browse.recordBegun("begun-1")
             const watched = findChild(screen, "row_7")
             tryVerify(() => watched.present && watched.hasTitles, patience) // shown once the page is back
