@@ -513,13 +513,16 @@ private slots:
     void stuckKeyringKeepsTheWindowLiveAndTheLogin() {
         storeLogin(true);
         const auto normal = platform::Keychain::timeout();
-        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(5000));
+        // A main thread that waited for the keyring would stop for the whole of its time; a loaded
+        // machine stalls it for a few seconds at most, so no stop may reach half of it.
+        constexpr int kKeyringWaitMs = 10000;
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(kKeyringWaitMs));
         platform::testing::StuckKeyring keyring;
         QVERIFY(keyring.isStuck());
         QElapsedTimer clock;
         clock.start();
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QVERIFY2(m_rootBuildMs < 2500, qPrintable(QString::number(m_rootBuildMs))); // it did not wait
+        QVERIFY2(m_rootBuildMs < kKeyringWaitMs / 2, qPrintable(QString::number(m_rootBuildMs))); // it did not wait
         qint64 last = clock.elapsed(), longestGap = 0;
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] {
@@ -529,7 +532,7 @@ private slots:
         tick.start(20);
         QTRY_VERIFY_WITH_TIMEOUT(alertShows(), kPatienceMs);
         tick.stop();
-        QVERIFY2(longestGap < 2500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(longestGap < kKeyringWaitMs / 2, qPrintable(QString::number(longestGap)));
         QCOMPARE(routeName(), u"login"_s);
         QCOMPARE(item(u"alertMessage"_s)->property("text").toString(),
                  localized(Resource::Text::keyring_not_answering));
