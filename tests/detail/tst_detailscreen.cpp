@@ -96,6 +96,14 @@ class TestDetailScreen : public QObject {
         openPage(detailtest::fixtureTitle(id));
         QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
     }
+    // The page of a fixture title whose trailer the held extractor looks up as `hold`, with the
+    // focus moved from Play to the trailer button.
+    void openAtTheTrailerButton(const char *id, const QString &hold, bool above = false) {
+        openPage(detailtest::fixtureTitle(id, [hold](QJsonObject &source) { source[u"videos"] = trailerVideo(hold); }),
+                 above);
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
+        QVERIFY(moved(Qt::Key_Right, "trailer"));
+    }
     // The focus is on the Play button itself, which can be pressed.
     bool playFocused() const {
         return item("playButton")->property("canTakeFocus").toBool() && focusIn("playButton") &&
@@ -702,11 +710,9 @@ private slots:
         QFETCH(bool, childWaits);
         QFETCH(bool, toCasts);
         const detailtest::HeldExtractor held;
-        openPage(detailtest::fixtureTitle(FakeCatalogue::kPelisky,
-                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold1"_s); }),
-                 true);
-        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
-        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        openAtTheTrailerButton(FakeCatalogue::kPelisky, u"hold1"_s, true);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *button = item("trailerButton");
         QCOMPARE(window()->activeFocusItem(), button);
         const TrailerLookup *trailer = m_page->infoPanel()->trailer();
@@ -752,10 +758,9 @@ private slots:
     // the playing title, and the title's saved position is where it was paused and left.
     void choosingAStreamCallsTheTrailerLookupOff() {
         const detailtest::HeldExtractor held;
-        openPage(detailtest::fixtureTitle(FakeCatalogue::kKolja,
-                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold2"_s); }));
-        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
-        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        openAtTheTrailerButton(FakeCatalogue::kKolja, u"hold2"_s);
+        if (QTest::currentTestFailed())
+            return;
         const TrailerLookup *trailer = m_page->infoPanel()->trailer();
         press(Qt::Key_Return);
         QVERIFY(trailer->lookingUp());
@@ -848,11 +853,9 @@ private slots:
     void trailerLookupOutlivesWhatTheViewerDidNotDo() {
         QFETCH(bool, notice);
         const detailtest::HeldExtractor held;
-        openPage(detailtest::fixtureTitle(FakeCatalogue::kPelisky,
-                                          [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold4"_s); }),
-                 true);
-        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), 10000);
-        QVERIFY(moved(Qt::Key_Right, "trailer"));
+        openAtTheTrailerButton(FakeCatalogue::kPelisky, u"hold4"_s, true);
+        if (QTest::currentTestFailed())
+            return;
         QQuickItem *button = item("trailerButton");
         const TrailerLookup *trailer = m_page->infoPanel()->trailer();
         press(Qt::Key_Return);
