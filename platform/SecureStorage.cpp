@@ -33,6 +33,16 @@ template <class T> Publisher<T> reportingFailure(const Publisher<T> &publisher) 
     });
 }
 
+// An item's value: Null when there is none, and when it is not one JSON value (printed).
+QJsonValue itemValue(const std::optional<QByteArray> &data) {
+    if (!data)
+        return QJsonValue();
+    const std::optional<QJsonValue> json = parseJsonValue(*data);
+    if (!json)
+        SecureStore::reportUndecodable();
+    return json.value_or(QJsonValue());
+}
+
 QByteArray jsonText(const QJsonValue &value) {
     const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return wrapped.mid(1, wrapped.size() - 2);
@@ -46,12 +56,7 @@ std::optional<QJsonValue> SecureStore::read(const QString &account) const {
         reportFailure(data.error().description());
         return std::nullopt;
     }
-    if (!data.value())
-        return QJsonValue();
-    std::optional<QJsonValue> json = parseJsonValue(*data.value());
-    if (!json)
-        reportUndecodable();
-    return json;
+    return itemValue(data.value());
 }
 
 bool SecureStore::write(const QString &account, const QJsonValue &json) const {
@@ -72,14 +77,7 @@ bool SecureStore::remove(const QString &account) const {
 
 Publisher<QJsonValue> SecureStore::readLater(const QString &account) const {
     return reportingFailure(Keychain::read(m_service, account)).map([](const std::optional<QByteArray> &data) {
-        if (!data)
-            return QJsonValue();
-        std::optional<QJsonValue> json = parseJsonValue(*data);
-        if (!json) {
-            reportUndecodable();
-            return QJsonValue();
-        }
-        return *json;
+        return itemValue(data);
     });
 }
 

@@ -28,9 +28,10 @@ public:
     explicit SecureStore(QString service) : m_service(std::move(service)) {}
     QString service() const { return m_service; }
 
-    // The item's JSON value; Null when there is no item or it holds "null". A keychain that cannot
-    // be read, or an item that is not one JSON value, is printed as "[KeychainStore] Error: ..."
-    // and read as no item (nullopt), so a broken keychain never ends the program.
+    // The item's JSON value; Null when there is no item, when it holds "null", and when it is not one
+    // JSON value (printed as "[KeychainStore] Error: ..."). A keychain that cannot be read is printed
+    // the same way and gives nullopt, so a broken keychain never ends the program and is never taken
+    // for an absent value by a caller that writes back.
     std::optional<QJsonValue> read(const QString &account) const;
     // Replaces the item with `json`; false (printed, without the value) when the keychain refuses.
     bool write(const QString &account, const QJsonValue &json) const;
@@ -82,12 +83,7 @@ public:
     // Absent when no value is stored, when the item holds "null", and when it cannot be read.
     std::optional<Value> wrappedValue() const {
         const std::optional<QJsonValue> json = m_store.read(rawValue(m_key));
-        if (!json || json->isNull())
-            return std::nullopt;
-        std::optional<Value> value = SecureCoding<Value>::decode(*json);
-        if (!value)
-            SecureStore::reportUndecodable();
-        return value;
+        return json ? decoded(*json) : std::nullopt;
     }
     // Writes the value; absent is written as "null", the item is never deleted. Returns whether the
     // keychain took it.
@@ -100,14 +96,7 @@ public:
     // The value without blocking; fails with the keychain's error when it cannot be read, so a stuck
     // keyring is never taken for an absent value. An item of another type is printed and absent.
     Publisher<std::optional<Value>> read() const {
-        return m_store.readLater(rawValue(m_key)).map([](const QJsonValue &json) -> std::optional<Value> {
-            if (json.isNull())
-                return std::nullopt;
-            std::optional<Value> value = SecureCoding<Value>::decode(json);
-            if (!value)
-                SecureStore::reportUndecodable();
-            return value;
-        });
+        return m_store.readLater(rawValue(m_key)).map([](const QJsonValue &json) { return decoded(json); });
     }
     // Writes the value without blocking (absent as "null"); fails with the keychain's error.
     Publisher<Void> write(const std::optional<Value> &value) const {
@@ -115,9 +104,14 @@ public:
     }
     // Deletes the item without blocking; fails with the keychain's error.
     Publisher<Void> erase() const { return m_store.removeLater(rawValue(m_key)); }
-    // One read, the caller's change in place, one write.
+    // One read, the caller's change in place, one write. A keychain that cannot be read gets
+    // neither the change nor a write, and the answer is false: what it holds may be a value the
+    // change would have kept. A damaged item reads as absent, as everywhere, and is written over.
     template <class F> bool modify(F change) const {
-        std::optional<Value> value = wrappedValue();
+        const std::optional<QJsonValue> json = m_store.read(rawValue(m_key));
+        if (!json)
+            return false;
+        std::optional<Value> value = decoded(*json);
         change(value);
         return setWrappedValue(value);
     }
@@ -134,6 +128,16 @@ public:
     }
 
 private:
+    // The stored JSON as a value: absent for "null", and for a value of another type (printed).
+    static std::optional<Value> decoded(const QJsonValue &json) {
+        if (json.isNull())
+            return std::nullopt;
+        std::optional<Value> value = SecureCoding<Value>::decode(json);
+        if (!value)
+            SecureStore::reportUndecodable();
+        return value;
+    }
+
     Key m_key;
     SecureStore m_store;
 };

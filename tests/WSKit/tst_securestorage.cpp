@@ -2,7 +2,9 @@
 #include "platform/Keychain.h"
 #include "platform/SecureStorage.h"
 #include "platform/testing/Recorder.h"
+#include "platform/testing/StuckKeyring.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -183,6 +185,31 @@ private slots:
             if (account != QLatin1String(other))
                 QCOMPARE(rawItem(QString::fromLatin1(other)), std::nullopt);
         }
+    }
+
+    // A keychain that does not answer the read: the change is not applied to a value taken for
+    // absent and nothing is written over the item, even once the keychain answers again.
+    void modifyThatCannotReadWritesNothing_data() { storeEntriesModifyInPlaceAndBindTheirOwnItem_data(); }
+    void modifyThatCannotReadWritesNothing() {
+        QFETCH(QString, account);
+        QFETCH(Modify, modify);
+        WSStore store;
+        QVERIFY(!platform::Keychain::writeData(kService, account, QByteArray("\"secret\"")));
+        const auto normal = platform::Keychain::timeout();
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(1000));
+        const auto restore = qScopeGuard([normal] { platform::Keychain::setTimeoutForTesting(normal); });
+        platform::testing::StuckKeyring keyring;
+        QVERIFY(keyring.isStuck());
+        bool changed = false;
+        const bool written = modify(store, [&](std::optional<QString> &value) {
+            changed = true;
+            keyring.resume(); // a write now would reach the item
+            value = QStringLiteral("x");
+        });
+        keyring.resume();
+        QVERIFY(!written);
+        QVERIFY(!changed);
+        QCOMPARE(rawItem(account), QByteArray("\"secret\""));
     }
 
     void storeStartsEmptyAndSurvivesARestart() {
