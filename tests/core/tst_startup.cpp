@@ -599,6 +599,31 @@ private slots:
         QTRY_COMPARE(focused(), u"usernameField"_s);
     }
 
+    // Only the Basic control style is loaded: every other style loads it besides itself.
+    void loadsOneControlStyle() {
+        storeLogin(false);
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray loaded = maps.readAll();
+        QVERIFY(loaded.contains("qtquickcontrols2basicstyleplugin"));
+        for (const char *other : {"fusionstyle", "materialstyle", "universalstyle", "imaginestyle"})
+            QVERIFY2(!loaded.contains(other), other);
+    }
+
+    void launchImageGoesAfterFourSeconds() {
+        storeLogin(false);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        QVERIFY2(start(LaunchImage::keep), qPrintable(m_startProblem));
+        QQuickItem *launch = item(u"launchOverlay"_s);
+        if (sinceStart.elapsed() < 3500) // the screen came up in time to see it
+            QVERIFY(launch->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
+        QVERIFY2(sinceStart.elapsed() >= 4000, qPrintable(QString::number(sinceStart.elapsed())));
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
+    }
+
     // Keys pressed during the launch picture act on nothing the viewer cannot see: the screen under
     // it keeps its focus, and takes keys once the picture goes.
     void keysDuringTheLaunchPictureActOnNothing_data() {
