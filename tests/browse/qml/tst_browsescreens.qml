@@ -444,6 +444,8 @@ Item {
 
         // Right after the search tab is chosen the focus is still on the tab bar: a keyboard's letters,
         // digits, space and Backspace type into the search there too, and the bar keeps its arrows.
+        // Letters typed at once as the focus reaches the tab, before the custom row's dwell has chosen
+        // it, reach the search too.
         function test_aKeyboardTypesIntoTheSearchFromTheTabBar_data() {
             return [
                 {tag: "native tab bar", variant: "native", bar: "nativeTab1", search: "nativeTab0"},
@@ -462,11 +464,15 @@ Item {
             for (const c of "on the bar")
                 keyClick(c) // the home tab has no search: nothing takes them
             compare(press(Qt.Key_Left), data.search)
+            for (const c of "St ")
+                keyClick(c)
             // The custom bar chooses the tab once the focus rests on it.
             tryVerify(() => findChild(screen, "searchField") !== null && findChild(screen, "searchField").visible,
                       patience)
             const field = findChild(screen, "searchField")
-            for (const c of "Star 2x")
+            tryCompare(field, "text", "St ", patience)
+            keyClick(Qt.Key_Backspace)
+            for (const c of "ar 2x")
                 keyClick(c)
             keyClick(Qt.Key_Backspace)
             compare(field.text, "Star 2")
