@@ -13,6 +13,10 @@ Q_DECLARE_LOGGING_CATEGORY(lcMirelKit)
 
 namespace MirelKit {
 
+// A class of the kit's code, by which the kit's bundle could be found beside that code. The bundle is
+// compiled into the kit's library, so nothing searches for it and nothing uses this class.
+class BundleFinder final {};
+
 // The kit's own bundle of texts ("MirelKit_MirelKit.bundle"), compiled into the library: one table of
 // "mirelKit." keys per language it provides (cs, en, sk). Created once per process, on first use.
 class KitBundle {

@@ -22,7 +22,7 @@ public:
 };
 
 std::optional<QColor> FanartColorImage::color() const {
-    // The platform's class colours, as component fractions.
+    // The named colours a colour name may give, as component fractions.
     struct Named {
         const char *name;
         float r, g, b;

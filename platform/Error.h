@@ -30,7 +30,7 @@ class Error {
 public:
     template <class E>
     requires(!std::same_as<std::decay_t<E>, Error> && ErrorValue<E>)
-        Error(E value) // NOLINT(google-explicit-constructor): errors convert like Swift's `throw`
+        Error(E value) // NOLINT(google-explicit-constructor): an error value is an Error
         : m_model(std::make_shared<Model<E>>(std::move(value))) {}
 
     // The user-facing text ("localized description").

@@ -6,7 +6,7 @@ namespace platform {
 
 // Whether a locally cached answer may serve the request.
 enum class CachePolicy {
-    UseProtocolCachePolicy,       // the platform default
+    UseProtocolCachePolicy,       // the default: HTTP's own caching rules decide
     ReloadIgnoringLocalCacheData, // always ask the server
 };
 

@@ -424,7 +424,7 @@ public:
         });
     }
 
-    // Swift's `catch`: on failure, continue with the publisher `f` builds from the error.
+    // On failure, continues with the publisher `f` builds from the error.
     template <class F> Publisher catchError(F f) const {
         auto up = *this;
         return Publisher([up, f](Subscriber<T> down) {

@@ -11,7 +11,7 @@ namespace platform {
 // A value or the error that stopped it, for synchronous operations that can fail.
 template <class T> class Result {
 public:
-    Result(T value) : m_storage(std::in_place_index<0>, std::move(value)) {}     // NOLINT: implicit like Swift
+    Result(T value) : m_storage(std::in_place_index<0>, std::move(value)) {}     // NOLINT: a value is a Result
     Result(Error error) : m_storage(std::in_place_index<1>, std::move(error)) {} // NOLINT
     template <class E>
     requires(!std::same_as<std::decay_t<E>, Result> && !std::same_as<std::decay_t<E>, Error> &&

@@ -37,12 +37,62 @@ FocusScope {
     // Typing the bar leaves unused goes into the screen shown under it if that screen takes typing
     // (the search: a keyboard types into it wherever the focus is).
     function passTyping(event) {
-        const screen = bar.activeFocus && pages.currentPage ? pages.currentPage.shownScreen : null
+        const screen = bar.activeFocus ? shell.shownScreen : null
         return !!screen && typeof screen.takeTyping === "function" && screen.takeTyping(event)
     }
 
+    // A tab is chosen only once the focus has rested on its button (the dwell). Keys typed on the
+    // button before its page shows are held for that page and handed to it when it shows, in order,
+    // so that letters typed at once on the search tab all reach the search, as on the native bar.
+    // They are dropped when the focus leaves the button first; a page that takes no typing ignores them.
+    readonly property Item shownScreen: pages.currentPage ? pages.currentPage.shownScreen : null
+    function shownTab() {
+        const tabs = shell.controller.pageTabs
+        const index = shell.controller.selectedIndex
+        return index >= 0 && index < tabs.length ? tabs[index] : -1
+    }
+    property var heldKeys: []
+    property int heldFor: -1
+    function holdTyping(event) {
+        const tab = bar.activeFocus ? bar.focusedButton() : -1
+        if (tab < 0 || (tab === shell.shownTab() && shell.heldKeys.length === 0))
+            return false
+        switch (Remote.intent(event.key)) {
+        case Remote.Up:
+        case Remote.Down:
+        case Remote.Menu:
+            return false // the shell's own
+        }
+        if (tab !== shell.heldFor)
+            shell.heldKeys = []
+        shell.heldFor = tab
+        shell.heldKeys.push({key: event.key, text: event.text, modifiers: event.modifiers, accepted: false})
+        event.accepted = true
+        return true
+    }
+    function handOverHeldKeys() {
+        if (shell.heldKeys.length === 0 || shell.heldFor !== shell.shownTab() || !shell.shownScreen)
+            return
+        const keys = shell.heldKeys
+        const screen = shell.shownScreen
+        shell.heldKeys = []
+        if (typeof screen.takeTyping === "function") {
+            for (const key of keys)
+                screen.takeTyping(key)
+        }
+    }
+    // Once the page's bindings have settled; keys typed meanwhile join the held ones.
+    onShownScreenChanged: Qt.callLater(shell.handOverHeldKeys)
+    Connections {
+        target: bar
+        function onFocusedItemChanged() {
+            if (bar.focusedItem !== shell.heldFor)
+                shell.heldKeys = []
+        }
+    }
+
     Keys.onPressed: (event) => {
-        if (shell.passTyping(event))
+        if (shell.holdTyping(event) || shell.passTyping(event))
             return
         switch (Remote.intent(event.key)) {
         case Remote.Up:

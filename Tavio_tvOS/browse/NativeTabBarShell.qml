@@ -2,11 +2,10 @@ import QtQuick
 import QtQuick.Layouts
 import Tavio
 
-// The native tab shell, in the manner of the platform's tab view: the tab titles in a bar at the
-// top, over the pages, and one page per tab (the visible tabs, then settings), each in its own
-// navigation stack. The selection is this screen's own and follows the focus
-// along the bar. Up from a page's top reaches the bar, Down goes back into the page, Menu at a
-// page's root moves the focus to the bar.
+// The native tab shell: the tab titles in a bar at the top, over the pages, and one page per tab (the
+// visible tabs, then settings), each in its own navigation stack. The selection is this screen's own
+// and follows the focus along the bar. Up from a page's top reaches the bar, Down goes back into the
+// page, Menu at a page's root moves the focus to the bar.
 FocusScope {
     id: shell
 
@@ -135,7 +134,7 @@ FocusScope {
                     objectName: "nativeTab" + tab
                     width: label.implicitWidth + 56
                     height: 60
-                    // Moving along the bar chooses the tab, as the platform's bar does.
+                    // Moving along the bar chooses the tab at once.
                     onActiveFocusChanged: if (activeFocus) shell.screenModel.selectedTab = tab
                     KeyNavigation.left: index > 0 ? tabs.itemAt(index - 1) : null
                     KeyNavigation.right: index < tabs.count - 1 ? tabs.itemAt(index + 1) : null
@@ -188,7 +187,7 @@ FocusScope {
         case Remote.Menu:
             if (!bar.activeFocus) {
                 event.accepted = true
-                Notifications.post("force-focus-tabbar") // the platform's bar takes it by itself
+                Notifications.post("force-focus-tabbar") // this bar takes the focus itself, next
                 shell.focusBar()
             }
             break

@@ -106,6 +106,7 @@ FocusScope {
         keyNavigationEnabled: false
         highlightMoveDuration: 0
         boundsBehavior: Flickable.StopAtBounds
+        interactive: false // only keys move the rows, not a wheel or a drag
         // Leaving the rows with the focus on a card (a title page, a wall, the tab bar) is a choice.
         onActiveFocusChanged: if (!activeFocus && screen.rowHasTitles(currentIndex)) screen.rowChosen = true
         model: screen.viewModel.sections

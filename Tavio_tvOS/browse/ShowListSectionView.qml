@@ -112,6 +112,7 @@ FocusScope {
                 preferredHighlightEnd: width - Theme.sizes.rowInset
                 highlightMoveDuration: 150
                 boundsBehavior: Flickable.StopAtBounds
+                interactive: false // only keys move the cards, not a wheel or a drag
                 model: row.shows
 
                 delegate: FocusScope {

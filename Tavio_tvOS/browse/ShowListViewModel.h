@@ -87,6 +87,8 @@ public:
 
     platform::PassthroughSubject<platform::Error> errorSubject;
     platform::CancellableSet cancelables;
+    // The tab manager the tab bar hands to the home rows; kept with the screen and asked nothing.
+    std::shared_ptr<TabBarViewDelegate> tabBarDelegate;
 
 Q_SIGNALS:
     void layoutChanged();

@@ -50,6 +50,7 @@ FocusScope {
         preferredHighlightEnd: height - 140
         highlightMoveDuration: 150
         boundsBehavior: Flickable.StopAtBounds
+        interactive: false // only keys move the wall, not a wheel or a drag
         model: wall.viewModel.shows
         ScrollIndicator.vertical: ScrollIndicator {}
 

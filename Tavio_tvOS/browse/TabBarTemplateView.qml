@@ -2,8 +2,8 @@ import QtQuick
 import Tavio
 
 // Chooses the tab shell by the interface preference "tabBarVariant" and chooses again whenever it
-// changes: "custom" builds the custom row over the page controller, "native" the platform-like tab
-// view. Switching removes one shell and builds the other, which takes the focus.
+// changes: "custom" builds the custom row over the page controller, "native" the bar of tab
+// titles. Switching removes one shell and builds the other, which takes the focus.
 FocusScope {
     id: template
 

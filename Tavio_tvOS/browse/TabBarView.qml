@@ -11,6 +11,8 @@ FocusScope {
 
     required property TabBarViewModel model
     readonly property bool isTitleVisible: activeFocus
+    // The tab whose button holds the focus; -1 when none does.
+    readonly property int focusedItem: focusedButton()
 
     // The buttons sit below the top's safe margin, which a TV with overscan cuts.
     height: Theme.sizes.safeMarginVertical + 90
@@ -34,14 +36,17 @@ FocusScope {
         if (activeFocus && !buttonsHaveFocus())
             focusSelected()
     }
-    function buttonsHaveFocus() {
+    // Read afresh, not from `focusedItem`: it is asked while the focus is still moving.
+    function buttonsHaveFocus() { return row.focusedButton() >= 0 }
+    function focusedButton() {
         if (settingsButton.activeFocus)
-            return true
+            return row.model.settingsItem
         for (let i = 0; i < buttons.count; ++i) {
-            if (buttons.itemAt(i) && buttons.itemAt(i).activeFocus)
-                return true
+            const button = buttons.itemAt(i)
+            if (button && button.activeFocus)
+                return button.item
         }
-        return false
+        return -1
     }
 
     Connections {

@@ -21,6 +21,7 @@ std::unique_ptr<RoutedScreen> showList(TabBarItem item, MirelKit::VxFilterType t
         new WatchedQuery(&appData->coreDataService->container(), WatchedShowData::fetchRequestForType(type));
     auto model = std::make_unique<ShowListViewModel>(title(item), appState, type, history);
     history->setParent(model.get());
+    model->tabBarDelegate = appData->tabBarManager;
     return std::make_unique<RoutedScreen>(QString(TabBarItems::titleKey(item)),
                                           RouteFactory::page(u"ShowListScreenView"_s), std::move(model), QVariantMap());
 }

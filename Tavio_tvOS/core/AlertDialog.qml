@@ -10,10 +10,11 @@ import Tavio
 // emits triggered(index). A list of choices marks its current one (`checkedIndex`) and opens with the
 // focus on it; otherwise the focus opens on `focusIndex` (the first button unless told). Menu presses
 // `menuIndex`, or only closes with triggered(-1) when it is -1. With `armDelay`, the keys of its
-// first moments on the screen, and any before its first frame, do nothing (the alert stays up): an
-// alert that comes up on its own, while the viewer is pressing a key for the screen, must be seen
-// before a key can close it; such an alert is no move of the viewer's, and its content says so
-// (`comesOnItsOwn`) to the screen under it.
+// first moments on the screen, and any before its first frame, do nothing (the alert stays up).
+// An alert that comes up on its own (`comesOnItsOwn`, the update notice), not as the answer to a key,
+// may arrive while the viewer is pressing a key for the screen: it waits 500 ms unless told otherwise,
+// so it is seen before a key can close it, and its content tells the screen under it that the focus
+// moving onto it was no move of the viewer's.
 Popup {
     id: alert
 
@@ -23,8 +24,10 @@ Popup {
     property int checkedIndex: -1
     property int menuIndex: buttonTitles.length - 1
     property int focusIndex: checkedIndex >= 0 ? checkedIndex : 0
+    // Raised by the app, not by a key of the viewer's.
+    property bool comesOnItsOwn: false
     // How long after its first frame on the screen the alert ignores keys, in ms; 0: none.
-    property alias armDelay: arming.delay
+    property int armDelay: comesOnItsOwn ? 500 : 0
     // Keys act: `armDelay` has passed since its first frame reached the screen.
     readonly property alias armed: arming.armed
     signal triggered(int index)
@@ -48,6 +51,7 @@ Popup {
 
     ArmingTimer {
         id: arming
+        delay: alert.armDelay
         item: alert.contentItem
     }
 
@@ -76,7 +80,7 @@ Popup {
     }
 
     contentItem: Column {
-        readonly property bool comesOnItsOwn: alert.armDelay > 0
+        readonly property bool comesOnItsOwn: alert.comesOnItsOwn // read by the screen under it
         spacing: 28
 
         Text {

@@ -12,7 +12,7 @@
 
 namespace tavio {
 
-// Platform-style alerts raised from C++: a title, a message and buttons. A screen shows what
+// Alerts raised from C++: a title, a message and buttons. A screen shows what
 // `presented` carries (an ErrorAlert-like dialog) and calls trigger() with the pressed button.
 class AlertPresenter : public QObject {
     Q_OBJECT

@@ -20,7 +20,10 @@ void Resolver::stopMissing(const QString &key) {
 }
 
 DependencyManager::DependencyManager(std::shared_ptr<AppState> state, std::shared_ptr<AppData> data)
-    : appState(std::move(state)), appData(std::move(data)) {
+    : appState(std::move(state)), appData(std::move(data)), tabBarManager(appData->tabBarManager),
+      vxService(appData->vxService), tavioService(appData->tavioService), speedTest(appData->speed),
+      traktManager(appData->traktManager), webshareService(appData->webshare),
+      openSubtitlesService(appData->openSubtitles) {
     registerDependencies();
 }
 
@@ -28,15 +31,15 @@ DependencyManager::~DependencyManager() = default;
 
 void DependencyManager::registerDependencies() {
     Resolver &resolver = Resolver::shared();
-    resolver.add(appData->tabBarManager);
-    resolver.add(appData->vxService);
-    resolver.add(appData->tavioService);
-    resolver.add(appData->speed);
-    resolver.add(appData->traktManager);
+    resolver.add(tabBarManager);
+    resolver.add(vxService);
+    resolver.add(tavioService);
+    resolver.add(speedTest);
+    resolver.add(traktManager);
     resolver.add(appData);
     resolver.add(appState);
-    resolver.add(appData->webshare);
-    resolver.add(appData->openSubtitles);
+    resolver.add(webshareService);
+    resolver.add(openSubtitlesService);
 }
 
 } // namespace tavio

@@ -7,6 +7,13 @@
 #include <memory>
 #include <typeinfo>
 
+namespace MirelKit {
+class Vx2Service;
+}
+namespace WSKit {
+class WebshareService;
+}
+
 namespace tavio {
 
 // Marks a type that may be registered with the service locator and gives its full name, the module
@@ -74,13 +81,17 @@ private:
 
 class AppData;
 class AppState;
+class OpenSubtitlesService;
+class ServiceTavio;
+class SpeedTest;
 class TabBarManager;
 class TraktManaging;
 
 // Fills Resolver::shared() from the service container and the shared state; built by the root screen
-// before any routed screen. Registers, each under its own type, in this order: the tab-bar manager,
-// the catalogue client, the file-server client, the speed test, the Trakt client, the service
-// container, the shared state, the Webshare facade, the OpenSubtitles account service.
+// before any routed screen. It keeps the services the container held when it was built and registers
+// those, each under its own type, in this order: the tab-bar manager, the catalogue client, the
+// file-server client, the speed test, the Trakt client, the service container, the shared state, the
+// Webshare facade, the OpenSubtitles account service.
 class DependencyManager {
 public:
     DependencyManager(std::shared_ptr<AppState> appState, std::shared_ptr<AppData> appData);
@@ -90,6 +101,13 @@ public:
 
     const std::shared_ptr<AppState> appState;
     const std::shared_ptr<AppData> appData;
+    const std::shared_ptr<TabBarManager> tabBarManager;
+    const std::shared_ptr<MirelKit::Vx2Service> vxService;
+    const std::shared_ptr<ServiceTavio> tavioService;
+    const std::shared_ptr<SpeedTest> speedTest;
+    const std::shared_ptr<TraktManaging> traktManager;
+    const std::shared_ptr<WSKit::WebshareService> webshareService;
+    const std::shared_ptr<OpenSubtitlesService> openSubtitlesService;
 };
 
 } // namespace tavio

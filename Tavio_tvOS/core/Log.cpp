@@ -78,6 +78,8 @@ bool Log::isLogFileName(const QString &name) {
 
 Log::Log(const QString &folder)
     : m_file(folder + u'/' + now().toString(u"'Tavio_Log_'dd_MM_yyyy'.txt'"_s)), m_folder(openFolder(folder)) {
+    m_queue.setObjectName(u"Logger"_s);
+    m_queue.setMaxThreadCount(1); // serial
     QMutexLocker lock(&m_mutex);
     if (const int fd = openFile(); fd >= 0) // the day's file exists from now on
         ::close(fd);

@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
+#include <optional>
 
 namespace tavio {
 
@@ -54,6 +56,12 @@ private:
     int openFile();
 
     QString m_file;
+    // Kept as made and used by nothing: no file handle is held between appends (each opens the day's
+    // file), no work goes to the serial queue "Logger" (m_mutex orders the appends) and no date
+    // formatter is kept (each time is formatted anew).
+    const std::optional<int> m_fileHandle;
+    QThreadPool m_queue;
+    const std::optional<QString> m_formatter;
     int m_folder = -1; // the log folder, opened without following a link; -1 when refused
     bool m_refusedFile = false;
     QMutex m_mutex;

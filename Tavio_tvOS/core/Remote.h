@@ -69,7 +69,7 @@ public:
     // How long a release of Select, Play/Pause or Menu may be held back: kReleaseSettleMs on X, where
     // a held key repeats as unflagged release and press pairs, else 0 (nothing is held back).
     int releaseHoldBack() const;
-    // Tests that play the X server's events on another window system; nullopt: as the platform says.
+    // Tests that play the X server's events on another window system; nullopt: as the window system says.
     void setHoldsBackReleasesForTesting(std::optional<bool> holdsBack);
 
     // The one instance, watching the application's key events from its start.

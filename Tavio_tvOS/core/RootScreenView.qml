@@ -68,7 +68,7 @@ FocusScope {
         active: false
         sourceComponent: AlertDialog {
             objectName: "alertFromCpp"
-            armDelay: 500
+            comesOnItsOwn: true
             onTriggered: (index) => root.model.alerts.trigger(index)
         }
     }

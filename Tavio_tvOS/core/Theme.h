@@ -15,6 +15,8 @@ namespace tavio {
 enum class TabBarVariant { native, custom };
 // The subtitle colours the subtitle settings offer, as 0x00RRGGBB.
 enum class SubtitleColor { white, yellow, black, red };
+// The interface styles a screen can be drawn in; unspecified when none was asked for.
+enum class InterfaceStyle { unspecified, light, dark };
 
 } // namespace tavio
 
@@ -107,6 +109,10 @@ public:
     // Secondary text on the dark style (white level 0.5) and on the light one (black at 0.6).
     static QColor darkTextColor() { return QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f); }
     static QColor lightTextColor() { return QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.6f); }
+    // The secondary text colour of a style: the dark one's for dark, the light one's for any other.
+    static QColor textColor(InterfaceStyle style) {
+        return style == InterfaceStyle::dark ? darkTextColor() : lightTextColor();
+    }
     // The window's background in the dark style.
     static QColor background() { return QColor(0x10, 0x10, 0x14); }
 

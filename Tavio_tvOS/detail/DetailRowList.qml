@@ -18,6 +18,8 @@ ListView {
     preferredHighlightBegin: Theme.sizes.rowInset
     preferredHighlightEnd: width - Theme.sizes.rowInset
     boundsBehavior: Flickable.StopAtBounds
+    interactive: false // only keys move the strip, not a wheel or a drag
+    keyNavigationEnabled: true // which would follow `interactive`
     cacheBuffer: 800
     // Cards that arrive after the row took the focus: the first one is current, so it shows focus.
     onCountChanged: if (count > 0 && currentIndex < 0) currentIndex = 0

@@ -54,6 +54,8 @@ FocusScope {
         preferredHighlightBegin: height / 2 - 40
         preferredHighlightEnd: height / 2 + 40
         highlightRangeMode: ListView.ApplyRange
+        interactive: false // only keys move the list, not a wheel or a drag
+        keyNavigationEnabled: true // which would follow `interactive`
         model: root.viewModel.streamLabels
 
         delegate: Rectangle {

@@ -10,7 +10,7 @@
 
 namespace tavio {
 
-// The platform player of one trailer: QtMultimedia's media player (GStreamer) with its sound
+// The player of one trailer: QtMultimedia's media player (GStreamer) with its sound
 // output, its source the trailer URL. Nothing plays until the page asks. Before the player or its
 // page goes (the page closes, the app quits) it comes to a full stop: see halt(). The screen stays on
 // while it plays.

@@ -2,6 +2,12 @@
 
 namespace tavio {
 
+JSONNull JSONNull::fromJson(const platform::JsonValue &value) {
+    if (!value.isNull())
+        value.fail(QStringLiteral("Wrong type for JSONNull"), platform::JsonError::Kind::TypeMismatch);
+    return {};
+}
+
 const JSONAny::List *JSONAny::list() const {
     const auto *p = get<std::shared_ptr<const List>>();
     return p ? p->get() : nullptr;

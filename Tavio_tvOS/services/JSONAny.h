@@ -14,6 +14,9 @@ namespace tavio {
 // A JSON null held as a value of its own. All nulls are equal.
 struct JSONNull {
     bool operator==(const JSONNull &) const { return true; }
+
+    // Reads a null; any other value fails with the type mismatch "Wrong type for JSONNull".
+    static JSONNull fromJson(const platform::JsonValue &value);
 };
 
 // Any JSON value, for the free-form parts of an answer. true and false stay Booleans, a whole number

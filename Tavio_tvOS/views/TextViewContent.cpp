@@ -29,7 +29,7 @@ void TextViewStyle::setDefaultStyle(Style style) {
 }
 
 int TextViewStyle::pixelSize(Style style) {
-    // The platform's text styles at the scene's size.
+    // Each text style's size in the 1920×1080 scene.
     switch (style) {
     case Inherit:
         return 0;

@@ -41,6 +41,15 @@ struct Service {
     int value = 0;
 };
 struct OtherService {};
+
+// A second Trakt client, to tell the one a manager kept from one the container holds later.
+class OtherTrakt final : public TraktManaging {
+public:
+    void setOAuthClient(const OAuthClient &) override {}
+    bool isSignedIn() const override { return false; }
+    RefreshState refreshState() const override { return RefreshState::noTokens; }
+    void checkToRefresh(RefreshCompletion completion) override { completion(std::nullopt); }
+};
 } // namespace
 TAVIO_INJECTABLE(Service, "tst_core.Service")
 TAVIO_INJECTABLE(OtherService, "tst_core.OtherService")
@@ -105,7 +114,7 @@ private slots:
         SubtitlesConfiguration subtitles;
         auto state =
             std::make_shared<AppState>(ActivityOverlayView::OverlayState::hide(), false, &configuration, &subtitles);
-        const DependencyManager manager(state, appData);
+        DependencyManager manager(state, appData);
         QCOMPARE(Resolver::shared().resolve<AppData>(), appData);
         QCOMPARE(Resolver::shared().resolve<AppState>(), state);
         QCOMPARE(Resolver::shared().resolve<WSKit::WebshareService>(), appData->webshare);
@@ -118,6 +127,13 @@ private slots:
         QVERIFY(appData->gitLabService);
         // Two separate OpenSubtitles clients.
         QVERIFY(appData->osService.get() != &appData->openSubtitles->api());
+
+        // The manager keeps the services the container held when it was built and registers those,
+        // even once the container holds another Trakt client.
+        appData->traktManager = std::make_shared<OtherTrakt>();
+        manager.registerDependencies();
+        QCOMPARE(manager.traktManager, trakt);
+        QCOMPARE(Resolver::shared().resolve<TraktManaging>(), trakt);
     }
 
     void unloadableHistoryIsPrintedOnceAndStartUpGoesOn() {

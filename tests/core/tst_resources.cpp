@@ -256,6 +256,19 @@ private slots:
         QCOMPARE(Theme::lightTextColor().alphaF(), 0.6f);
     }
 
+    void textColorFollowsTheStyle_data() {
+        QTest::addColumn<InterfaceStyle>("style");
+        QTest::addColumn<QColor>("color");
+        QTest::newRow("dark") << InterfaceStyle::dark << QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f);
+        QTest::newRow("light") << InterfaceStyle::light << QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.6f);
+        QTest::newRow("unspecified") << InterfaceStyle::unspecified << QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.6f);
+    }
+    void textColorFollowsTheStyle() {
+        QFETCH(InterfaceStyle, style);
+        QFETCH(QColor, color);
+        QCOMPARE(Theme::textColor(style), color);
+    }
+
     void everyImageAssetIsBundled_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("size");

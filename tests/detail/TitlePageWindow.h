@@ -137,7 +137,7 @@ public:
     // notice (keys ignored for its first moments); open and holding the focus once `opened` is true.
     std::unique_ptr<QObject> raiseNotice() {
         QQmlComponent component(m_engine.get());
-        component.setData("import Tavio\nAlertDialog { armDelay: 500; title: \"New version\"; message: \"2.2 is "
+        component.setData("import Tavio\nAlertDialog { comesOnItsOwn: true; title: \"New version\"; message: \"2.2 is "
                           "out.\"; buttonTitles: [\"Continue\"] }\n",
                           QUrl(QStringLiteral("qrc:/detail-test/Notice.qml")));
         std::unique_ptr<QObject> notice(component.createWithInitialProperties(

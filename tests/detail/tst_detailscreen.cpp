@@ -4,10 +4,10 @@
 // the first focus of a title with nothing to play, the episode menu, the trailer cover and its error,
 // Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place
 // of a logo that fails, a related title's page opened from its card, and the play road card → Play →
-// stream sheet → stream → player → saved progress → resume, a cast card opening its wall, and a
-// trailer lookup left running by a notice on its own or another window in front. Screenshots of a
-// movie and a TV show page go to the build folder's test-output/detail/. A description cut short is
-// read whole, to its last line, in its sheet.
+// stream sheet → stream → player → saved progress → resume, a cast card opening its wall, a trailer
+// lookup left running by a notice on its own or another window in front, and a row the mouse wheel
+// does not move. Screenshots of a movie and a TV show page go to the build folder's
+// test-output/detail/. A description cut short is read whole, to its last line, in its sheet.
 #include "DetailFixture.h"
 #include "HeldExtractor.h"
 #include "Tavio_tvOS/browse/TabBarScreenViewModel.h"
@@ -47,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -346,6 +347,25 @@ private slots:
         QVERIFY2(longest < 1500, qPrintable(u"the main thread was held %1 ms"_s.arg(longest)));
     }
 
+    // Only keys move the title page: a turn of the mouse wheel over a row leaves it where it was.
+    void aWheelMovesNoRowOfTheTitlePage() {
+        openTitle(FakeCatalogue::kPelisky);
+        QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
+        QVERIFY(moved(Qt::Key_Down, "first cast")); // the row in sight
+        QQuickItem *strip = item("castStrip");
+        const qreal extent = strip->property("contentWidth").toReal() + strip->property("leftMargin").toReal() +
+                             strip->property("rightMargin").toReal();
+        QVERIFY2(extent > strip->width(), "the row has no room to move");
+        const QPointF centre = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
+        QVERIFY(window()->contentItem()->contains(centre));
+        const qreal before = strip->property("contentX").toReal();
+        QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(-360, 0), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window(), &wheel);
+        QVERIFY(!strip->property("moving").toBool());
+        QCOMPARE(strip->property("contentX").toReal(), before);
+    }
+
     // Select on a related title's card opens that title's page on the same stack, once; Menu comes
     // back to the card.
     void relatedCardOpensItsTitle() {
@@ -453,7 +473,8 @@ private slots:
     }
 
     // Select held on Play: its press opens the stream sheet; the key's repeats (presses with no
-    // repeat flag, as a busy X server sends them) and its release choose no stream.
+    // repeat flag, as a busy X server sends them) and its release choose no stream. Then Down and Up
+    // walk the streams.
     void heldSelectOnPlayChoosesNoStream() {
         openTitle(FakeCatalogue::kKolja);
         QTRY_VERIFY(m_page->hasPlayItem());
@@ -473,6 +494,11 @@ private slots:
         QCOMPARE(m_server.service().hits(fakes::FakeWebshare::kFileLink), links);
         QVERIFY(opened("streamSheet"));
         QVERIFY(!opened("playerCover"));
+        QVERIFY(item("stream0")->hasActiveFocus());
+        // Down and Up walk the streams.
+        press(Qt::Key_Down);
+        QVERIFY(item("stream1") && item("stream1")->hasActiveFocus());
+        press(Qt::Key_Up);
         QVERIFY(item("stream0")->hasActiveFocus());
         press(Qt::Key_Escape);
         QTRY_VERIFY(!opened("streamSheet"));

@@ -284,6 +284,34 @@ private slots:
         QCOMPARE(*assets.value().links.at(1).get<qint64>(), Q_INT64_C(3));
         QVERIFY(JSONNull{} == JSONNull{});
     }
+
+    // A JSONNull reads a null and nothing else; any other value is a type mismatch at its own path.
+    void jsonNullReadsOnlyNull_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failsAt"); // empty: decodes
+        QTest::newRow("null") << QByteArray("[null]") << QString();
+        QTest::newRow("zero") << QByteArray("[null, 0]") << QStringLiteral("[1]");
+        QTest::newRow("the text null") << QByteArray("[\"null\"]") << QStringLiteral("[0]");
+        QTest::newRow("false") << QByteArray("[false]") << QStringLiteral("[0]");
+        QTest::newRow("an empty list") << QByteArray("[null, null, []]") << QStringLiteral("[2]");
+        QTest::newRow("an empty object") << QByteArray("[{}]") << QStringLiteral("[0]");
+    }
+    void jsonNullReadsOnlyNull() {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failsAt);
+        const auto nulls = platform::decodeJson<QList<JSONNull>>(body);
+        if (failsAt.isEmpty()) {
+            QVERIFY(nulls.ok());
+            QCOMPARE(nulls.value().size(), 1);
+            return;
+        }
+        QVERIFY(!nulls.ok());
+        const auto *error = nulls.error().as<platform::JsonError>();
+        QVERIFY(error);
+        QCOMPARE(int(error->kind), int(platform::JsonError::Kind::TypeMismatch));
+        QCOMPARE(error->message, QStringLiteral("Wrong type for JSONNull"));
+        QCOMPARE(error->path, failsAt);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestServiceRecords)

@@ -4,8 +4,8 @@ import Tavio
 
 // The main screen by remote alone, against the fake catalogue: focus between the home rows and the
 // tab bar (never lost, back on the card it left), the threshold card asking once, a row's wall
-// opened and left with Menu, its layout button, a card opening its title's page once, the search
-// tab, and both tab shells. Screenshots are saved under
+// opened and left with Menu (rows and wall unmoved by the mouse wheel), its layout button, a card
+// opening its title's page once, the search tab, and both tab shells. Screenshots are saved under
 // test-output/browse/.
 Item {
     id: root
@@ -228,12 +228,26 @@ Item {
             compare(first.cards.currentIndex, 9)
         }
 
+        // A turn of the mouse wheel over a view that only keys move: nothing moves.
+        function verifyWheelMovesNothing(view, xDelta, yDelta) {
+            const x = view.contentX
+            const y = view.contentY
+            mouseWheel(view, view.width / 2, view.height / 2, xDelta, yDelta)
+            verify(!view.moving, view.objectName + " moves under the wheel")
+            compare(view.contentX, x)
+            compare(view.contentY, y)
+        }
+
         function test_aRowsWallOpensAndMenuComesBack() {
             const screen = make()
-            compare(upToShowAll(homeRows(screen)), "showAll")
+            const row = homeRows(screen)
+            verifyWheelMovesNothing(findChild(screen, "rows"), 0, -360)
+            verifyWheelMovesNothing(row.cards, -360, 0)
+            compare(upToShowAll(row), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
             tryVerify(() => focused().startsWith("card_"))
+            verifyWheelMovesNothing(findChild(screen, "grid"), 0, -360)
             compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
             shoot("wall.png")
             compare(press(Qt.Key_Down).startsWith("card_"), true)
@@ -444,6 +458,8 @@ Item {
 
         // Right after the search tab is chosen the focus is still on the tab bar: a keyboard's letters,
         // digits, space and Backspace type into the search there too, and the bar keeps its arrows.
+        // Letters typed at once as the focus reaches the tab, before the custom row's dwell has chosen
+        // it, reach the search too.
         function test_aKeyboardTypesIntoTheSearchFromTheTabBar_data() {
             return [
                 {tag: "native tab bar", variant: "native", bar: "nativeTab1", search: "nativeTab0"},
@@ -462,11 +478,15 @@ Item {
             for (const c of "on the bar")
                 keyClick(c) // the home tab has no search: nothing takes them
             compare(press(Qt.Key_Left), data.search)
+            for (const c of "St ")
+                keyClick(c)
             // The custom bar chooses the tab once the focus rests on it.
             tryVerify(() => findChild(screen, "searchField") !== null && findChild(screen, "searchField").visible,
                       patience)
             const field = findChild(screen, "searchField")
-            for (const c of "Star 2x")
+            tryCompare(field, "text", "St ", patience)
+            keyClick(Qt.Key_Backspace)
+            for (const c of "ar 2x")
                 keyClick(c)
             keyClick(Qt.Key_Backspace)
             compare(field.text, "Star 2")
