@@ -4,7 +4,7 @@
 // later plays in the one window every title plays in, spaced as a viewer spaces them, beside libVLC
 // alone playing the same loopback URL to its first picture plus a bare window drawing a picture
 // handed over from another thread (the floor, both timed in the same rounds), with cvlc showing its
-// first frame of it as a peer; a key press right after the player is left, while the memory the
+// first frame of it as a peer; key presses right after the player is left, and one as the memory the
 // player freed is handed back; CPU time of 60 s of 1080p through our frame path (which reads the link
 // itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
 // output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
