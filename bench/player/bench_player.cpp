@@ -607,7 +607,8 @@ private Q_SLOTS:
     // handler and to the frame after it. Aim: none waits on the heap's trim (none is posted while one
     // runs); before any play, the same presses give the window's own figure. Then the viewer is still
     // until the hand-back begins, and one press is posted from the trimming thread as the trim begins,
-    // timed to its handler. Aim: handled within two frames.
+    // timed to its handler and to the frame after it. Aim: that frame within two frames of the frames
+    // after the presses before.
     void keyPressRightAfterLeavingThePlayer() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_KEY_ROUNDS", 5);
         constexpr int everyMs = 5;
