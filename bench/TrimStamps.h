@@ -2,10 +2,12 @@
 
 // The times the process handed freed heap back to the system (malloc_trim), on whatever thread did
 // it, stamped on bench::nowNs()'s clock. A benchmark that links TrimStamps.cpp sees every call the
-// app makes.
+// app makes, and may have something done as each begins.
 
 #include <QList>
 #include <QtGlobal>
+
+#include <functional>
 
 namespace bench {
 
@@ -19,5 +21,9 @@ struct Trim {
 
 // Every trim so far, in the order they began.
 QList<Trim> trims();
+
+// Calls `hook` on the trimming thread as each trim begins, just before it walks the heap; an empty
+// one calls nothing. What it refers to must outlive every trim begun before it is replaced.
+void onTrimStart(std::function<void()> hook);
 
 } // namespace bench

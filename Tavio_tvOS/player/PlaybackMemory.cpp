@@ -32,11 +32,19 @@ bool isInput(QEvent::Type type) {
     }
 }
 
+// Blocks from this size up get pages of their own, which go back to the system as each is freed:
+// pictures (a 360p one is 337.5 KiB, a 1080p one 3 MiB) and the decoder's buffers. Set, the size
+// also stays put; the C library would otherwise raise it to the largest block freed (up to 32 MiB),
+// and from then on every picture would come from the heap and stay in it once freed. The cost: each
+// picture of ours is new pages, whose first touch the frame path pays (about 1.6 ms of CPU a 1080p
+// picture, against decoding's 4 ms).
+constexpr int kOwnPagesFrom = 256 * 1024;
+
 // Waits for the viewer to be still, then hands freed memory back on a worker thread and goes.
-// Handing back walks the whole heap under its lock, from a few milliseconds to about a second on a
-// busy machine; with one heap every allocating thread waits meanwhile, the GUI thread and the one
-// reading the display's events too, so a press then would wait as long. A viewer who presses on
-// past the player holds it off, and a next play started meanwhile drops it (playerMade()).
+// Handing back walks the whole heap under its lock; with one heap every allocating thread waits
+// meanwhile, the GUI thread and the one reading the display's events too. The pictures are not in
+// the heap, so what is left to walk is small blocks, a millisecond or two of work. A viewer who
+// presses on past the player holds it off, and a next play started meanwhile drops it (playerMade()).
 class PendingRelease final : public QObject {
 public:
     explicit PendingRelease(QCoreApplication *app) : QObject(app) {
@@ -70,6 +78,7 @@ QPointer<PendingRelease> pending;
 void limitHeaps() {
 #ifdef __GLIBC__
     mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
 #endif
 }
 

@@ -6,8 +6,9 @@ namespace tavio::PlaybackMemory {
 // threads, and glibc gives threads heaps of their own (up to eight per core) that keep what is freed
 // in them, scattered: every playback left tens of megabytes behind, more each time. The process
 // shares one heap instead (each thread keeps its own cache of small blocks, and decoding reuses its
-// pictures, so the cost in time is within the benchmark's noise), and once a player is gone and the
-// viewer has pressed nothing for a few seconds, the memory it freed goes back to the system.
+// pictures, so the cost in time is within the benchmark's noise). Large blocks, the pictures among
+// them, are kept out of the heap: each goes back to the system as it is freed. Once a player is gone
+// and the viewer has pressed nothing for a few seconds, the small blocks it freed go back too.
 
 // Once, first thing in main(), before any thread starts.
 void limitHeaps();

@@ -4,7 +4,7 @@
 // later plays in the one window every title plays in, spaced as a viewer spaces them, beside libVLC
 // alone playing the same loopback URL to its first picture plus a bare window drawing a picture
 // handed over from another thread (the floor, both timed in the same rounds), with cvlc showing its
-// first frame of it as a peer; a key press right after the player is left, while the memory the
+// first frame of it as a peer; key presses right after the player is left, and one as the memory the
 // player freed is handed back; CPU time of 60 s of 1080p through our frame path (which reads the link
 // itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
 // output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
@@ -299,18 +299,36 @@ public:
         }
         return ms;
     }
+    // Posts one press more to `window`, timed apart from the others (lonePosted, loneHandled). Any thread.
+    void postLone(QQuickWindow &window) {
+        lonePosted.stamp();
+        QCoreApplication::postEvent(&window,
+                                    new QKeyEvent(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, kLone, 0, 0));
+    }
+    // Milliseconds from the lone press posted to the first frame swapped after its handler; -1 when none.
+    double loneToFrame() const {
+        std::lock_guard lock(m_mutex);
+        const auto swap = std::upper_bound(m_swaps.begin(), m_swaps.end(), loneHandled.at());
+        return !loneHandled.isSet() || swap == m_swaps.end() ? -1 : double(*swap - lonePosted.at()) / 1e6;
+    }
     qint64 postedAt(qsizetype i) const { return m_posted[std::size_t(i)].at(); }
     qint64 handledAt(qsizetype i) const { return m_handled[std::size_t(i)].at(); }
     qsizetype count() const { return qsizetype(m_posted.size()); }
 
     bench::EventWait wait;
+    bench::Moment lonePosted;
+    bench::Moment loneHandled;
 
 private:
+    static constexpr quint32 kLone = 0xffff; // the lone press's scan code
+
     struct Item : QQuickItem {
         KeyPresses *presses = nullptr;
         void keyPressEvent(QKeyEvent *event) override {
             const auto i = std::size_t(event->nativeScanCode());
-            if (i < presses->m_handled.size() && presses->m_handled[i].stamp())
+            if (i == kLone)
+                presses->loneHandled.stamp();
+            else if (i < presses->m_handled.size() && presses->m_handled[i].stamp())
                 presses->wait.wake();
             event->accept();
             window()->update();
@@ -587,11 +605,14 @@ private Q_SLOTS:
     // window and leaves it (the screen and its player go, as Menu makes them go); key presses are
     // then posted to the window from another thread every few ms for a few seconds, each timed to its
     // handler and to the frame after it. Aim: none waits on the heap's trim (none is posted while one
-    // runs); before any play, the same presses give the window's own figure.
+    // runs); before any play, the same presses give the window's own figure. Then the viewer is still
+    // until the hand-back begins, and one press is posted from the trimming thread as the trim begins,
+    // timed to its handler and to the frame after it. Aim: that frame within two frames of the frames
+    // after the presses before.
     void keyPressRightAfterLeavingThePlayer() {
         const int rounds = envInt("TAVIO_BENCH_PLAYER_KEY_ROUNDS", 5);
         constexpr int everyMs = 5;
-        constexpr int pressesFor = 3000 / everyMs; // the trim is due a second after leaving
+        constexpr int pressesFor = 3000 / everyMs; // over 3 s; the trim waits for 3 s without a press
         const QUrl url = m_media.url("/clip-1080p60.mp4");
         PlayMoments moments;
         KeyPresses presses(pressesFor);
@@ -601,7 +622,12 @@ private Q_SLOTS:
         presses.watch(app.window);
 
         QList<double> quiet, during, other, frames;
-        QList<double> trimMs, trimAfterLastPress;
+        QList<double> trimMs, trimAfterLastPress, lone, loneFrame;
+        std::atomic<bool> loneDue{false}; // once the viewer is still after a round's presses
+        bench::onTrimStart([&] {
+            if (loneDue.exchange(false))
+                presses.postLone(app.window);
+        });
         const auto collect = [&](QList<double> *outside, QList<double> *inside, qint64 from) {
             const QList<bench::Trim> all = bench::trims();
             const QList<double> handler = presses.toHandler();
@@ -630,7 +656,16 @@ private Q_SLOTS:
             const qint64 left = bench::nowNs();
             QVERIFY(presses.postAndWait(app.window, everyMs, 60000));
             collect(&other, &during, left);
-            QTest::qWait(kViewersPauseMs);
+            presses.lonePosted.clear();
+            presses.loneHandled.clear();
+            loneDue = true;
+            // Asleep in the event loop, as the app waits for a press: a polling wait would delay it.
+            presses.wait.until([] { return false; }, kViewersPauseMs);
+            loneDue = false;
+            if (presses.loneHandled.isSet()) {
+                lone.append(presses.loneHandled.msSince(presses.lonePosted));
+                loneFrame.append(presses.loneToFrame());
+            }
             const qint64 lastPress = presses.postedAt(presses.count() - 1);
             for (const bench::Trim &t : bench::trims()) {
                 if (t.start >= left) {
@@ -666,6 +701,28 @@ private Q_SLOTS:
                                  .arg(during.size())
                                  .arg(most(during), 0, 'f', 1)
                                  .arg(QLatin1String(bench::verdict(during.isEmpty())), bench::loadNote());
+        bench::onTrimStart({});
+        constexpr double twoFrames = 2 * 1000.0 / 60;
+        const double ownFrame = median(frames);
+        qInfo().noquote() << QStringLiteral("key press posted as the memory hand-back began (from the trimming "
+                                            "thread as the heap trim began, after 3 s without a press), %1 of %2 "
+                                            "rounds: posted->its frame median %3 ms, most %4 ms (posted->handled "
+                                            "median %5 ms, most %6 ms); floor: posted->next frame of the presses "
+                                            "over the 3 s after leaving, median %7 ms; ratio of the most %8; aim: "
+                                            "each press's frame within two frames of the floor (%9 ms): %10; %11")
+                                 .arg(lone.size())
+                                 .arg(rounds)
+                                 .arg(median(loneFrame, -1.0), 0, 'f', 1)
+                                 .arg(most(loneFrame), 0, 'f', 1)
+                                 .arg(median(lone, -1.0), 0, 'f', 2)
+                                 .arg(most(lone), 0, 'f', 1)
+                                 .arg(ownFrame, 0, 'f', 1)
+                                 .arg(most(loneFrame) / ownFrame, 0, 'f', 2)
+                                 .arg(ownFrame + twoFrames, 0, 'f', 1)
+                                 .arg(QLatin1String(bench::verdict(loneFrame.size() == rounds &&
+                                                                   !loneFrame.contains(-1.0) &&
+                                                                   most(loneFrame) <= ownFrame + twoFrames)),
+                                      bench::loadNote());
     }
 
     void cpuTimeOfTheFramePath() {

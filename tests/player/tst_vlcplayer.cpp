@@ -1,5 +1,5 @@
-// Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports, and
-// links that must never play.
+// Playback through real libVLC over loopback HTTP: states, resume, steps, stop and end reports,
+// links that must never play, and the memory a gone player hands back.
 #include "HostileLinks.h"
 #include "LogCapture.h"
 #include "PlayerMedia.h"
@@ -8,9 +8,12 @@
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/RoundTrip.h"
+#include "tests/tools/Patience.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -252,6 +255,32 @@ private Q_SLOTS:
         }
         QVERIFY(PlaybackMemory::releasePending());
         QTRY_VERIFY_WITH_TIMEOUT(!PlaybackMemory::releasePending(), 60000);
+    }
+
+    // A gone player's pictures and decoder buffers go back to the system as they are freed, without
+    // a walk of the heap; the hand-back that follows walks what is left under the heap's lock, which
+    // every allocating thread (the GUI thread too) waits for, and so must be brief. In a process built
+    // without the sanitizers, whose heap would stand in for the C library's; the walk is judged by its
+    // thread's CPU time, which a busy machine does not stretch as it stretches the wall clock.
+    void aGonePlayersMemoryGoesBackWithABriefWalk() {
+        QProcess child;
+        child.start(QStringLiteral(TAVIO_PLAYBACK_MEMORY_CHILD), {m_media.path("clip-1080p.mp4")});
+        QVERIFY(child.waitForFinished(3 * tavio::test::kPatienceMs));
+        const QByteArray printed = child.readAllStandardOutput().trimmed();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 child.readAllStandardError().constData());
+        QMap<QByteArray, qint64> figure;
+        for (const QByteArray &pair : printed.split(' ')) {
+            const qsizetype equals = pair.indexOf('=');
+            figure.insert(pair.left(equals), pair.mid(equals + 1).toLongLong());
+        }
+        const qint64 added = figure.value("playing") - figure.value("before");
+        // 1080p decoding holds tens of megabytes, most of it in blocks of a megabyte or more.
+        QVERIFY2(added >= 16 * 1024, printed.constData());
+        // Right as the player went, with no hand-back yet: at most a quarter of it still held.
+        QVERIFY2(figure.value("gone") - figure.value("before") <= added / 4, printed.constData());
+        // The walk: at most 5 ms of work under the heap's lock, well within a frame.
+        QVERIFY2(figure.value("trimCpuUs") <= 5000, printed.constData());
     }
 
     // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
