@@ -2,8 +2,11 @@
 
 #include "platform/Logging.h"
 #include "platform/Scheduler.h"
+#include "platform/SessionBus.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QMutex>
 #include <QThread>
 
@@ -118,6 +121,38 @@ void logFailure(Operation operation, const QString &service, const QString &acco
                                     << "failed:" << error.description();
 }
 
+// Whether the Secret Service cannot be reached at all: no session bus set up, none answering at its
+// address, or one on which no secret service runs nor can be started. The keychain library says so
+// only in words of its own (in the viewer's language), so after a failure the bus is asked. A bus
+// that does not answer the question in time is not taken for one without the service.
+bool secretServiceUnreachable() {
+    const QString address = sessionBusAddress();
+    if (address.isEmpty())
+        return true;
+    const QString name = QStringLiteral("tavio-keychain-probe");
+    bool unreachable = true;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
+        if (bus.isConnected()) {
+            const QString secrets = QStringLiteral("org.freedesktop.secrets");
+            const auto ask = [&bus](const QString &method, const QVariantList &arguments) {
+                QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                                   QStringLiteral("/org/freedesktop/DBus"),
+                                                                   QStringLiteral("org.freedesktop.DBus"), method);
+                call.setArguments(arguments);
+                return bus.call(call, QDBus::Block, int(s_timeoutMs.load()));
+            };
+            const QDBusMessage owned = ask(QStringLiteral("NameHasOwner"), {secrets});
+            const QDBusMessage startable = ask(QStringLiteral("ListActivatableNames"), {});
+            unreachable = owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().value(0).toBool() &&
+                          startable.type() == QDBusMessage::ReplyMessage &&
+                          !startable.arguments().value(0).toStringList().contains(secrets);
+        }
+    }
+    QDBusConnection::disconnectFromBus(name);
+    return unreachable;
+}
+
 Outcome failure(KeychainError::Kind kind, const QString &message) {
     Outcome outcome;
     outcome.code = QKeychain::OtherError;
@@ -156,6 +191,8 @@ bool startJob(Operation operation, const QString &service, const QString &accoun
             if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
                 read && outcome.code == QKeychain::NoError)
                 outcome.data = read->binaryData();
+            if (outcome.code == QKeychain::OtherError && secretServiceUnreachable())
+                outcome.error = KeychainError{KeychainError::Kind::NoKeychain, outcome.message};
             done(std::move(outcome));
         });
         job->start();

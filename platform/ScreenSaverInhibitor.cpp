@@ -1,11 +1,13 @@
 #include "platform/ScreenSaverInhibitor.h"
 
+#include "platform/SessionBus.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
@@ -26,80 +28,130 @@ const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
 bool g_xSuspendUsable = true;
 
-// The session bus, when the session has one. libdbus starts a bus of its own ("autolaunch") when
-// none is configured, forking from a process full of threads: only a bus already there is used.
-std::optional<QDBusConnection> sessionBus() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS") &&
-        (runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"))))
-        return std::nullopt;
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    return bus;
-}
-
-// A call to the session's screen saver; only to a service already running, never one the bus would
-// start for it.
-QDBusMessage screenSaverCall(const QString &method, const QVariantList &arguments) {
-    QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kService, method);
+// A call to the screen saver at `destination` (the service's name, or the connection that holds
+// it); only to a service already running, never one the bus would start for it.
+QDBusMessage screenSaverCall(const QString &destination, const QString &method, const QVariantList &arguments) {
+    QDBusMessage message = QDBusMessage::createMethodCall(destination, kPath, kService, method);
     message.setArguments(arguments);
     message.setAutoStartService(false);
     return message;
 }
 
-void unInhibit(uint cookie) {
-    if (std::optional<QDBusConnection> bus = sessionBus())
-        bus->send(screenSaverCall(QStringLiteral("UnInhibit"), {cookie}));
-}
-
 } // namespace
 
-// The session's inhibition: wanted or not, and the cookie the session gave for it. An Inhibit whose
-// answer comes after the hold was let go is undone at once.
-struct ScreenSaverInhibitor::SessionHold {
-    bool wanted = false;
-    bool asking = false;
-    std::optional<uint> cookie;
+// The session's inhibition: wanted or not, and the cookie the session's screen saver gave for it.
+// An Inhibit whose answer comes after the hold was let go is undone at once. While held, a screen
+// saver that takes the service's name (one that starts, or starts again, during the play) is asked
+// too, and a cookie is given back to the connection that gave it, where the name may have moved on.
+struct ScreenSaverInhibitor::SessionHold : std::enable_shared_from_this<SessionHold> {
+    struct Cookie {
+        uint value;
+        QString giver; // the unique name of the connection that gave it
+        QDBusConnection bus;
+    };
 
-    static void hold(const std::shared_ptr<SessionHold> &self, const QString &reason,
-                     const QLoggingCategory &category) {
-        self->wanted = true;
-        if (self->asking || self->cookie)
-            return;
-        const std::optional<QDBusConnection> bus = sessionBus();
-        if (!bus)
-            return;
-        self->asking = true;
-        auto *watcher = new QDBusPendingCallWatcher(
-            bus->asyncCall(screenSaverCall(QStringLiteral("Inhibit"), {QCoreApplication::applicationName(), reason})),
-            QCoreApplication::instance());
-        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [self, watcher, &category] {
-            watcher->deleteLater();
-            self->asking = false;
-            const QDBusPendingReply<uint> reply = *watcher;
-            if (reply.isError()) {
-                const QString name = reply.error().name();
-                // No screen saver in this session: nothing to hold.
-                if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
-                    name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
-                    qCDebug(category) << "The session has no screen saver to hold";
-                else
-                    qCWarning(category).noquote() << "The session's screen saver refused to wait:" << name;
-                return;
+    SessionHold(QString reason, const QLoggingCategory &category) : reason(std::move(reason)), category(category) {}
+
+    void hold() {
+        wanted = true;
+        if (!watcher) {
+            // Watched before the first call goes out, so a screen saver that comes after it is seen.
+            if (const std::optional<QDBusConnection> bus = desktopBus()) {
+                watcher =
+                    std::make_unique<QDBusServiceWatcher>(kService, *bus, QDBusServiceWatcher::WatchForOwnerChange);
+                QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, watcher.get(),
+                                 [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                                     ownerChanged(oldOwner, newOwner);
+                                 });
             }
-            if (self->wanted)
-                self->cookie = reply.value();
-            else
-                unInhibit(reply.value());
-        });
+        }
+        ask();
     }
 
     void release() {
         wanted = false;
+        watcher.reset();
         if (cookie)
-            unInhibit(*std::exchange(cookie, std::nullopt));
+            giveBack(*std::exchange(cookie, std::nullopt));
     }
+
+private:
+    void ask() {
+        if (!wanted || cookie)
+            return;
+        if (asking) {
+            askAgain = true;
+            return;
+        }
+        const std::optional<QDBusConnection> bus = desktopBus();
+        if (!bus)
+            return;
+        asking = true;
+        askAgain = false;
+        auto *watch =
+            new QDBusPendingCallWatcher(bus->asyncCall(screenSaverCall(kService, QStringLiteral("Inhibit"),
+                                                                       {QCoreApplication::applicationName(), reason})),
+                                        QCoreApplication::instance());
+        QObject::connect(watch, &QDBusPendingCallWatcher::finished, watch,
+                         [self = shared_from_this(), watch, bus = *bus] {
+                             watch->deleteLater();
+                             self->answered(*watch, bus);
+                         });
+    }
+
+    void answered(const QDBusPendingCallWatcher &call, const QDBusConnection &bus) {
+        asking = false;
+        const QDBusPendingReply<uint> reply = call;
+        if (reply.isError()) {
+            const QString name = reply.error().name();
+            // No screen saver in this session (yet): nothing to hold.
+            if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+                name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+                qCDebug(category) << "The session has no screen saver to hold";
+            else
+                qCWarning(category).noquote() << "The session's screen saver refused to wait:" << name;
+            if (askAgain)
+                ask();
+            return;
+        }
+        Cookie given{reply.value(), reply.reply().service(), bus};
+        // Let go meanwhile, or given by a screen saver that has let go of the name since.
+        if (!wanted || (askAgain && given.giver != owner)) {
+            giveBack(given);
+            ask();
+            return;
+        }
+        cookie = given;
+    }
+
+    void ownerChanged(const QString &oldOwner, const QString &newOwner) {
+        owner = newOwner;
+        if (cookie && cookie->giver == oldOwner)
+            giveBack(*std::exchange(cookie, std::nullopt));
+        if (!newOwner.isEmpty()) {
+            if (asking)
+                askAgain = true;
+            else
+                ask();
+        }
+    }
+
+    static void giveBack(const Cookie &cookie) {
+        QDBusConnection bus = cookie.bus;
+        bus.send(screenSaverCall(cookie.giver.isEmpty() ? kService : cookie.giver, QStringLiteral("UnInhibit"),
+                                 {cookie.value}));
+    }
+
+    const QString reason;
+    const QLoggingCategory &category;
+    bool wanted = false;
+    bool asking = false;
+    // The name changed hands while an Inhibit was on its way.
+    bool askAgain = false;
+    std::optional<Cookie> cookie;
+    // The name's owner as the watcher last saw it.
+    QString owner;
+    std::unique_ptr<QDBusServiceWatcher> watcher;
 };
 
 // The X server's own screen saver, on the app's connection to the server.
@@ -124,7 +176,9 @@ public:
             return;
         m_held = true;
         if (m_canSuspend) {
+            // Suspending keeps the saver from coming, but does not end one already on.
             xcb_screensaver_suspend(m_connection, 1);
+            xcb_force_screen_saver(m_connection, XCB_SCREEN_SAVER_RESET);
             xcb_flush(m_connection);
             return;
         }
@@ -185,7 +239,7 @@ private:
 };
 
 ScreenSaverInhibitor::ScreenSaverInhibitor(QString reason, const QLoggingCategory &category)
-    : m_reason(std::move(reason)), m_category(category), m_session(std::make_shared<SessionHold>()),
+    : m_reason(std::move(reason)), m_category(category), m_session(std::make_shared<SessionHold>(m_reason, category)),
       m_x(XHold::forThisDisplay()) {}
 
 void ScreenSaverInhibitor::setXSuspendUsableForTesting(bool usable) {
@@ -202,7 +256,7 @@ void ScreenSaverInhibitor::setHeld(bool held) {
     m_held = held;
     if (held) {
         qCInfo(m_category).noquote() << "Screen saver held:" << m_reason;
-        SessionHold::hold(m_session, m_reason, m_category);
+        m_session->hold();
         if (m_x)
             m_x->hold();
     } else {

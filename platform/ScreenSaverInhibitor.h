@@ -9,9 +9,10 @@ namespace platform {
 
 // Keeps the screen on while held, as a player does while it plays. The pictures are drawn by the app
 // itself, so no window system sees a video playing: the session's screen saver
-// (org.freedesktop.ScreenSaver on the session bus) is asked to wait, where the session has one, and on
-// an X server the server's own screen saver is suspended (or, on a server without the screen-saver
-// extension, its idle time is reset while held). Elsewhere (offscreen, no session bus) it does nothing.
+// (org.freedesktop.ScreenSaver on the desktop's session bus, see desktopBus()) is asked to wait, where
+// the session has one or one starts while held, and on an X server the server's own screen saver is
+// ended and suspended (or, on a server without the screen-saver extension, its idle time is reset while
+// held). Elsewhere (offscreen, no session bus) it does nothing.
 // One hold per instance: set from the player's playing state, let go on setHeld(false) and when the
 // instance goes. The bus is never waited on. Main thread.
 class ScreenSaverInhibitor final {

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds Tavio in Release and runs it against the local sample services on
-# 127.0.0.1 (sample catalogue, Webshare account "demo"/"demo", artwork, clips). A host set in
-# ~/.config/Tavio/tavio.ini ([services] catalogue=https://...) replaces its sample service.
+# 127.0.0.1 (scripts/run-sample.sh, which takes over this process: a signal sent to it reaches the app).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${TAVIO_APP_BUILD_DIR:-$root/build-app}
@@ -9,103 +8,4 @@ build=${TAVIO_APP_BUILD_DIR:-$root/build-app}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/configure.sh" "$root" "$build" -DCMAKE_BUILD_TYPE=Release -DTAVIO_BUILD_TESTS=OFF
 cmake --build "$build" --target tavio tavio-sample-services
-
-user_config=${TAVIO_CONFIG:-${XDG_CONFIG_HOME:-$HOME/.config}/Tavio/tavio.ini}
-pids=()
-work=$(mktemp -d)
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  pids=()
-  rm -rf "$work"
-}
-# Ctrl+C, a hang-up or a stop reaches the app too, which quits in order on it; bash runs these traps
-# only once the app in the foreground has ended. Then the run ends by the same signal.
-on_signal() {
-  trap - EXIT
-  cleanup
-  trap - "$1"
-  kill -s "$1" $$
-}
-trap cleanup EXIT
-trap 'on_signal INT' INT
-trap 'on_signal HUP' HUP
-trap 'on_signal TERM' TERM
-
-# The sample media: a two-minute clip of our own, made once.
-media=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-media
-mkdir -p "$media"
-if [ ! -s "$media/sample.mp4" ]; then
-  echo "run: making the sample clip"
-  ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i testsrc2=size=1280x720:rate=25:duration=120 \
-    -f lavfi -i sine=frequency=440:sample_rate=44100:duration=120 \
-    -c:v libx264 -preset veryfast -pix_fmt yuv420p -b:v 1500k -c:a aac -b:a 96k -shortest \
-    -movflags +faststart "$media/sample.tmp.mp4"
-  mv "$media/sample.tmp.mp4" "$media/sample.mp4"
-fi
-
-# What the sample services keep between runs, as real hosts do: the Webshare's issued tokens, so a
-# login kept in a real keyring stays valid after a restart.
-state=${XDG_CACHE_HOME:-$HOME/.cache}/tavio/sample-state
-services="$build/tests/fakes/tavio-sample-services"
-"$services" --media-dir "$media" --state-dir "$state" >"$work/services.txt" 2> >(tee "$work/services.err" >&2) &
-pids+=($!)
-# The list is whole once the services print "ready" after the last address.
-for _ in $(seq 200); do
-  grep -qx ready "$work/services.txt" && break
-  if ! kill -0 "${pids[-1]}" 2>/dev/null; then
-    sleep 0.2 # what it wrote last, through tee
-    if grep -q "cannot listen" "$work/services.err"; then
-      # Their ports are fixed: taken means another run has them.
-      echo "run: another run is using the sample services (Tavio is already running?); close it first" >&2
-    else
-      echo "run: the sample services did not start" >&2
-    fi
-    exit 1
-  fi
-  sleep 0.05
-done
-grep -qx ready "$work/services.txt" || { echo "run: the sample services did not report in time" >&2; exit 1; }
-
-# The app's configuration: the user's file with the sample services and settings it does not set.
-[ -f "$user_config" ] && echo "run: using $user_config; sample services stand in for the hosts it does not set"
-bash "$root/scripts/sample-config.sh" "$work/services.txt" "$user_config" >"$work/tavio.ini"
-export TAVIO_CONFIG="$work/tavio.ini"
-echo "run: services in use:"
-awk '/^\[services\]/ { s = 1; next } /^\[/ { s = 0 } s && /=/ { print "  " $0 }' "$TAVIO_CONFIG"
-
-app="$build/Tavio_tvOS/tavio"
-# Logins live in the keychain (Secret Service). Without one on the session bus, run inside a private
-# session with a throw-away keyring: the login then lasts only for this run, while the watch history,
-# the preferences and the log stay in the viewer's own folders.
-launcher=()
-if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-     org.freedesktop.DBus.ListActivatableNames 2>/dev/null | grep -q org.freedesktop.secrets &&
-   ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
-  echo "run: no keyring running; using a private one for this run"
-  launcher=("$root/tests/tools/run-with-keyring.sh" --keep-home)
-fi
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-  echo "run: no display found; running on a virtual display (Xvfb)"
-  # In a session of its own, so that a Ctrl+C, hang-up or stop of the run does not take the display
-  # from the app while it quits; it goes with the services afterwards. Xvfb takes every cookie in its
-  # file, whichever display it names, and says which display it took once it is ready.
-  cookie=$(mcookie)
-  touch "$work/Xauthority"
-  xauth -q -f "$work/Xauthority" add :0 . "$cookie"
-  setsid Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -auth "$work/Xauthority" \
-    3>"$work/display" 2>"$work/xvfb.err" &
-  pids+=($!)
-  for _ in $(seq 200); do
-    [ -s "$work/display" ] && break
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    sleep 0.05
-  done
-  [ -s "$work/display" ] || { echo "run: the virtual display did not start" >&2; cat "$work/xvfb.err" >&2; exit 1; }
-  display=:$(cat "$work/display")
-  xauth -q -f "$work/Xauthority" add "$display" . "$cookie"
-  export DISPLAY=$display XAUTHORITY=$work/Xauthority
-fi
-"${launcher[@]}" "$app" "$@"
+exec bash "$root/scripts/run-sample.sh" "$build" "$@"

@@ -172,6 +172,7 @@ enum class Text {
     settingsErocitcMessageEnable,
     reTypePassword,
     keyring_not_answering,
+    keyring_not_running,
     login_expired,
     opensubtitles_login_message,
 };
@@ -343,6 +344,7 @@ template <> struct RawTexts<tavio::Resource::Text> {
         QLatin1StringView("settingsErocitcMessageEnable"),
         QLatin1StringView("reTypePassword"),
         QLatin1StringView("keyring_not_answering"),
+        QLatin1StringView("keyring_not_running"),
         QLatin1StringView("login_expired"),
         QLatin1StringView("opensubtitles-login-message"),
     };

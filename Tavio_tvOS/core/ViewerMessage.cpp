@@ -23,8 +23,10 @@ bool isRefusedLogin(const platform::Error &error) {
 } // namespace
 
 QString viewerMessage(const platform::Error &error) {
-    if (error.is<platform::KeychainError>())
-        return localized(Resource::Text::keyring_not_answering);
+    if (const auto *keychain = error.as<platform::KeychainError>())
+        return localized(keychain->kind == platform::KeychainError::Kind::NoKeychain
+                             ? Resource::Text::keyring_not_running
+                             : Resource::Text::keyring_not_answering);
     if (const auto *webshare = error.as<WSKit::WebshareService::WSError>();
         webshare && *webshare == WSKit::WebshareService::WSError::loginExpired)
         return localized(Resource::Text::login_expired);

@@ -231,6 +231,11 @@ private slots:
         QTest::newRow("a keyring that did not answer")
             << u"cs"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::TimedOut, {}})
             << keyring << keyring;
+        const QString noKeyring =
+            u"Nebeží žiadna kľúčenka (Secret Service), preto nemožno uchovať ani použiť prihlásenie."_s;
+        QTest::newRow("no keyring running")
+            << u"sk"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::NoKeychain, {}})
+            << noKeyring << noKeyring;
         // A gateway's error page to a login is the service failing, not a wrong name or password.
         const platform::Error gateway = platform::HttpError::statusCode(response(502, 166));
         QTest::newRow("Webshare answered a gateway's error page")

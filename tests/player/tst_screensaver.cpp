@@ -1,10 +1,13 @@
-// The screen stays on while a title or a trailer plays: the X server's own screen saver waits while
-// libVLC plays and comes once it pauses, and the session's screen saver (a fake one on the test's
-// private session bus) is asked to wait in Inhibit/UnInhibit pairs.
+// The screen stays on while a title or a trailer plays: the X server's own screen saver ends when a
+// play starts, waits while libVLC plays and comes once it pauses, and the session's screen saver (a
+// fake one on the test's private session bus, or on a desktop's bus of its own) is asked to wait in
+// Inhibit/UnInhibit pairs.
 #include "PlayerMedia.h"
 #include "RecordedPlayer.h"
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 #include "platform/ScreenSaverInhibitor.h"
+#include "platform/SessionBus.h"
+#include "tests/tools/Patience.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -13,75 +16,112 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMediaPlayer>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <cstdlib>
+#include <list>
 #include <memory>
+#include <optional>
 #include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 namespace {
 
 const QString kService = QStringLiteral("org.freedesktop.ScreenSaver");
 const QString kPath = QStringLiteral("/org/freedesktop/ScreenSaver");
 
-// The session's screen saver, on a connection of its own to the session bus: it records each call
-// and hands out cookies 1, 2, ... An UnInhibit of a cookie it never gave, or gave back already, is
-// a fault.
+// What the fakes of the session's screen saver were asked, in order, and what was wrong with it.
+struct Journal {
+    QStringList calls;
+    QStringList faults;
+};
+
+// The session's screen saver, on a connection of its own to the session bus (or to the bus at
+// `address`): it records each call and hands out cookies `firstCookie`, `firstCookie` + 1, ... An
+// UnInhibit of a cookie it never gave, or gave back already, is a fault.
 class FakeScreenSaver : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 
 public:
-    FakeScreenSaver() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake"))) {
+    explicit FakeScreenSaver(Journal &journal, uint firstCookie = 1, const QString &address = {})
+        : m_name(QStringLiteral("fake %1").arg(++s_count)),
+          m_bus(address.isEmpty() ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, m_name)
+                                  : QDBusConnection::connectToBus(address, m_name)),
+          m_journal(journal), m_lastCookie(firstCookie - 1) {
         m_bus.registerObject(kPath, this, QDBusConnection::ExportScriptableSlots);
     }
     ~FakeScreenSaver() override {
         m_bus.unregisterObject(kPath);
         m_bus.unregisterService(kService);
-        QDBusConnection::disconnectFromBus(QStringLiteral("fake"));
+        QDBusConnection::disconnectFromBus(m_name);
     }
     bool own() { return m_bus.registerService(kService); }
     // The connection's own name, reachable whether or not it owns the service's.
     QString uniqueName() const { return m_bus.baseService(); }
-
-    QStringList calls;
-    QStringList faults;
+    bool holdsACookie() const { return !m_held.isEmpty(); }
 
 public Q_SLOTS:
     Q_SCRIPTABLE uint Inhibit(const QString &application, const QString &reason) {
         if (application != QCoreApplication::applicationName() || reason.isEmpty())
-            faults << QStringLiteral("Inhibit(%1, %2)").arg(application, reason);
+            m_journal.faults << QStringLiteral("Inhibit(%1, %2)").arg(application, reason);
         ++m_lastCookie;
         m_held << m_lastCookie;
-        calls << QStringLiteral("Inhibit -> %1").arg(m_lastCookie);
+        m_journal.calls << QStringLiteral("Inhibit -> %1").arg(m_lastCookie);
         return m_lastCookie;
     }
     Q_SCRIPTABLE void UnInhibit(uint cookie) {
         if (!m_held.removeOne(cookie))
-            faults << QStringLiteral("UnInhibit %1 not held").arg(cookie);
-        calls << QStringLiteral("UnInhibit %1").arg(cookie);
+            m_journal.faults << QStringLiteral("UnInhibit %1 not held").arg(cookie);
+        m_journal.calls << QStringLiteral("UnInhibit %1").arg(cookie);
     }
     // For the test: answered after every call sent before it on the same connection was recorded.
-    Q_SCRIPTABLE int Count() { return int(calls.size()); }
+    Q_SCRIPTABLE int Count() { return int(m_journal.calls.size()); }
 
 private:
+    static inline int s_count = 0;
+    const QString m_name;
     QDBusConnection m_bus;
+    Journal &m_journal;
     QList<uint> m_held;
-    uint m_lastCookie = 0;
+    uint m_lastCookie;
 };
 
-// A round trip from the app's own session connection to the fake: once it is back, every call the
-// app sent before has reached the fake.
+// A round trip from the app's own connection to the desktop's bus to the fake: once it is back,
+// every call the app sent before has reached the fake.
 bool roundTrip(const FakeScreenSaver &fake) {
-    QDBusConnection app = QDBusConnection::sessionBus();
+    const std::optional<QDBusConnection> app = platform::desktopBus();
+    if (!app)
+        return false;
     QDBusPendingCallWatcher watcher(
-        app.asyncCall(QDBusMessage::createMethodCall(fake.uniqueName(), kPath, kService, QStringLiteral("Count"))));
-    return QTest::qWaitFor([&watcher] { return watcher.isFinished(); }, 30000) && !watcher.isError();
+        app->asyncCall(QDBusMessage::createMethodCall(fake.uniqueName(), kPath, kService, QStringLiteral("Count"))));
+    return QTest::qWaitFor([&watcher] { return watcher.isFinished(); }, kPatienceMs) && !watcher.isError();
 }
+
+// A session bus of the test's own, as the desktop's bus is beside a private keyring's.
+class PrivateBus {
+public:
+    PrivateBus() {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, kPatienceMs))
+            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
+    }
+    ~PrivateBus() {
+        m_daemon.terminate();
+        m_daemon.waitForFinished();
+    }
+    QString address() const { return m_address; }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
 
 // One player as the tests drive it, with each step done once the player shows it.
 struct Driven {
@@ -170,26 +210,36 @@ private Q_SLOTS:
     // past the timeout by the server's own idle count, and comes once it pauses: suspended by the
     // screen-saver extension, or, where a server has no suspend, its idle time reset well before the
     // timeout (half of it: the timeout is longer there, so that a busy machine's late timer keeps
-    // within it).
+    // within it). A saver that came before the play ends when the play starts.
     void xScreenSaverWaitsWhileATitlePlays_data() {
         QTest::addColumn<bool>("suspend");
-        QTest::addColumn<int>("timeout"); // seconds
-        QTest::newRow("suspended") << true << 3;
-        QTest::newRow("idle time reset") << false << 10;
+        QTest::addColumn<int>("timeout");    // seconds
+        QTest::addColumn<bool>("alreadyOn"); // the saver came before the play
+        QTest::newRow("suspended") << true << 3 << false;
+        QTest::newRow("idle time reset") << false << 10 << false;
+        QTest::newRow("suspended, the saver already on") << true << 3 << true;
     }
     void xScreenSaverWaitsWhileATitlePlays() {
         QFETCH(bool, suspend);
         QFETCH(int, timeout);
+        QFETCH(bool, alreadyOn);
         platform::ScreenSaverInhibitor::setXSuspendUsableForTesting(suspend);
         const auto restore = qScopeGuard([] { platform::ScreenSaverInhibitor::setXSuspendUsableForTesting(true); });
         XSaver saver;
         QVERIFY(saver.usable());
         std::unique_ptr<playertest::RecordedPlayer> s;
         const Driven player = title(s);
+        if (alreadyOn) {
+            saver.startAfter(timeout);
+            QTRY_COMPARE_WITH_TIMEOUT(saver.info().first, uint8_t(XCB_SCREENSAVER_STATE_ON), kPatienceMs);
+        }
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
+        if (alreadyOn)
+            QTRY_COMPARE_WITH_TIMEOUT(saver.info().first, uint8_t(XCB_SCREENSAVER_STATE_OFF), kPatienceMs);
+        else
+            saver.startAfter(timeout);
 
-        saver.startAfter(timeout);
         bool cameOn = false;
         QElapsedTimer playing;
         playing.start();
@@ -209,32 +259,63 @@ private Q_SLOTS:
     }
 
     // Each play asks the session's screen saver to wait and each pause or close gives that cookie
-    // back; a session without the service costs nothing and leaves nothing held for later.
+    // back; a session without the service costs nothing and leaves nothing held for later. A screen
+    // saver that starts during a play is asked then, and one that goes is asked no more. Where the
+    // app's session bus is a private keyring's, the desktop's bus is asked and the private one not.
+    // The second screen saver of a row gives cookies from 11.
     void sessionScreenSaverIsHeldInPairs_data() {
         QTest::addColumn<bool>("isTrailer");
-        QTest::addColumn<QStringList>("steps"); // "own" starts the service
+        QTest::addColumn<bool>("desktopBus");   // the screen saver on a bus of its own, named to the app
+        QTest::addColumn<QStringList>("steps"); // "own": a screen saver takes the name; "leave": it goes
         QTest::addColumn<QStringList>("calls");
         const QStringList twoPlays{"own", "play", "pause", "play", "close"};
         const QStringList twoPairs{"Inhibit -> 1", "UnInhibit 1", "Inhibit -> 2", "UnInhibit 2"};
-        QTest::newRow("title: play, pause, play, close") << false << twoPlays << twoPairs;
-        QTest::newRow("title: no service at first") << false << QStringList{"play", "pause", "own", "play", "close"}
-                                                    << QStringList{"Inhibit -> 1", "UnInhibit 1"};
+        QTest::newRow("title: play, pause, play, close") << false << false << twoPlays << twoPairs;
+        QTest::newRow("title: no service at first")
+            << false << false << QStringList{"play", "pause", "own", "play", "close"}
+            << QStringList{"Inhibit -> 1", "UnInhibit 1"};
         QTest::newRow("trailer: play, close")
-            << true << QStringList{"own", "play", "close"} << QStringList{"Inhibit -> 1", "UnInhibit 1"};
+            << true << false << QStringList{"own", "play", "close"} << QStringList{"Inhibit -> 1", "UnInhibit 1"};
+        QTest::newRow("title: the service comes during the play")
+            << false << false << QStringList{"play", "own", "pause", "close"}
+            << QStringList{"Inhibit -> 1", "UnInhibit 1"};
+        QTest::newRow("title: the service goes and another comes during the play")
+            << false << false << QStringList{"own", "play", "leave", "own", "pause", "close"}
+            << QStringList{"Inhibit -> 1", "Inhibit -> 11", "UnInhibit 11"};
+        QTest::newRow("title on the desktop's bus") << false << true << twoPlays << twoPairs;
     }
     void sessionScreenSaverIsHeldInPairs() {
         QFETCH(bool, isTrailer);
+        QFETCH(bool, desktopBus);
         QFETCH(QStringList, steps);
         QFETCH(QStringList, calls);
-        FakeScreenSaver fake;
+        std::optional<PrivateBus> desktop;
+        Journal onSession;
+        std::optional<FakeScreenSaver> sessionSaver;
+        if (desktopBus) {
+            desktop.emplace();
+            QVERIFY(!desktop->address().isEmpty());
+            qputenv(platform::kDesktopBusVariable, desktop->address().toUtf8());
+            // The app's own session bus has one too, which must not be asked.
+            sessionSaver.emplace(onSession);
+            QVERIFY(sessionSaver->own());
+        }
+        const auto restore = qScopeGuard([] { qunsetenv(platform::kDesktopBusVariable); });
+        Journal journal;
+        std::list<FakeScreenSaver> savers; // the last one is the one there
+        uint started = 0;
         std::unique_ptr<playertest::RecordedPlayer> s;
         std::unique_ptr<TrailerPlayerViewModel> t;
         const Driven player = isTrailer ? trailer(t) : title(s);
         for (const QString &step : steps) {
             if (step == "own") {
-                // Whatever the app asked before was answered without the service.
-                QVERIFY(roundTrip(fake));
-                QVERIFY(fake.own());
+                savers.emplace_back(journal, started++ * 10 + 1, desktop ? desktop->address() : QString());
+                // Whatever the app asked before was answered without this one.
+                QVERIFY(roundTrip(savers.back()));
+                QVERIFY(savers.back().own());
+            } else if (step == "leave") {
+                QTRY_VERIFY_WITH_TIMEOUT(savers.back().holdsACookie(), kPatienceMs);
+                savers.pop_back();
             } else if (step == "play") {
                 player.play();
                 QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
@@ -245,10 +326,14 @@ private Q_SLOTS:
                 player.close();
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(fake.calls, calls, 30000);
-        QVERIFY(roundTrip(fake));
-        QCOMPARE(fake.calls, calls);
-        QCOMPARE(fake.faults, QStringList{});
+        QTRY_COMPARE_WITH_TIMEOUT(journal.calls, calls, kPatienceMs);
+        QVERIFY(!savers.empty() && roundTrip(savers.back()));
+        QCOMPARE(journal.calls, calls);
+        QCOMPARE(journal.faults, QStringList{});
+        if (sessionSaver) {
+            QCOMPARE(onSession.calls, QStringList{});
+            QCOMPARE(onSession.faults, QStringList{});
+        }
     }
 };
 

@@ -6,10 +6,10 @@
 #                                              it writes there stays (the sample run's history,
 #                                              preferences and log); only the keyring is private
 # The keyring's process id is in TAVIO_TEST_KEYRING_PID, so a test can stop it (a stuck keyring).
-# Ended by SIGINT (Ctrl+C), SIGHUP or SIGTERM, sent to its process group as a terminal or a service
-# stop does, it lets COMMAND quit in order with the session still there, then stops the daemons,
-# removes the folder and ends by the same signal. The daemons run in sessions of their own, so the
-# signal reaches only COMMAND and this script.
+# Sent SIGINT (Ctrl+C), SIGHUP or SIGTERM with COMMAND, to its process group as a terminal or a
+# service stop does, it lets COMMAND quit in order with the session still there, then stops the
+# daemons, removes the folder and ends as COMMAND ended: with its status, or by the signal that ended
+# it. The daemons run in sessions of their own, so the signal reaches only COMMAND and this script.
 set -eu
 keep_home=0
 if [ "${1:-}" = "--keep-home" ]; then
@@ -28,12 +28,18 @@ cleanup() {
   keyring='' bus=''
   rm -rf "$tmp"
 }
-# The shell runs this once the command in the foreground has ended.
-on_signal() {
+# ends by signal $1, as a shell expects of a command that a signal ended
+end_by() {
   trap - EXIT
   cleanup
   trap - "$1"
   kill -s "$1" $$
+}
+# Before the command runs, a signal ends this script. The shell runs a trap only once the command in
+# the foreground has ended: then the command's own end is the answer.
+running=0
+on_signal() {
+  [ "$running" -eq 1 ] || end_by "$1"
 }
 tmp=$(mktemp -d)
 trap cleanup EXIT
@@ -78,6 +84,9 @@ secrets_up() {
 }
 waitfor "the secret service" secrets_up
 
-rc=0
+running=1 rc=0
 TAVIO_TEST_KEYRING_PID=$keyring "$@" || rc=$?
+running=0
+# COMMAND ended by one of these signals (a second Ctrl+C ends the app at once): so does this script.
+case $rc in 129 | 130 | 143) end_by "$(kill -l "$rc")" ;; esac
 exit "$rc"

@@ -2,8 +2,9 @@
 # The keyring wrapper. With --keep-home the command keeps the caller's HOME and XDG folders, what it
 # writes there stays, and the unlocked keyring on the private bus leaves no file in them. Without it
 # the command runs in a throw-away home that is gone afterwards. The command's exit status comes back.
-# Ended by Ctrl+C, a hang-up or a stop, it lets the command quit in order with the keyring still there,
-# then stops its daemons and removes its folder, the keyring in it.
+# Sent Ctrl+C, a hang-up or a stop with the command, it lets the command quit in order with the keyring
+# still there, then stops its daemons, removes its folder, the keyring in it, and ends as the command
+# ended.
 #   tst_runwithkeyring.sh <run-with-keyring.sh>
 set -eu
 secrets_unlocked() {
@@ -13,14 +14,20 @@ secrets_unlocked() {
 }
 if [ "${1:-}" = app ]; then
   # Behaves as the app does on INT, HUP and TERM: it quits in order, which takes a moment and may still
-  # need the keyring, and exits 0. $2: where it reports its daemons and how its quit went.
+  # need the keyring, and exits with status $3 (0, or 1 for a save not written); with $3 "dies", it
+  # ends by the signal at once, as on a second Ctrl+C. $2: where it reports its daemons and how its
+  # quit went.
   quit() {
     kill "$sleeper" 2>/dev/null || true
     sleep 0.3 # the app's last saves
     if secrets_unlocked; then echo "quit in order" >"$2/quit"; else echo "the keyring went first" >"$2/quit"; fi
-    exit 0
+    exit "$3"
   }
-  trap 'quit "$@"' INT HUP TERM
+  if [ "$3" = dies ]; then
+    trap 'kill "$sleeper"; trap - INT; kill -s INT $$' INT
+  else
+    trap 'quit "$@"' INT HUP TERM
+  fi
   bus=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus | awk '/uint32/ { print $2 }')
   echo "$bus $TAVIO_TEST_KEYRING_PID" >"$2/daemons"
@@ -51,24 +58,7 @@ wrapper=$1
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-# await WHAT COMMAND...: until COMMAND succeeds, for a minute at most
-await() {
-  what=$1
-  shift
-  i=0
-  until "$@"; do
-    i=$((i + 1))
-    [ "$i" -lt 1200 ] || fail "$what"
-    sleep 0.05
-  done
-}
-# gone PID...: none of them runs (a zombie no one has reaped yet has ended too)
-gone() {
-  for p in "$@"; do
-    case $(ps -o stat= -p "$p") in "" | Z*) ;; *) return 1 ;; esac
-  done
-}
+. "$(dirname "$0")/shell-checks.sh"
 
 rc=0; "$wrapper" --keep-home sh "$0" inside "$work" kept || rc=$?
 [ "$rc" -eq 3 ] || fail "--keep-home: exit status $rc, not the command's 3"
@@ -86,21 +76,22 @@ rc=0; "$wrapper" sh "$0" inside "$work" private || rc=$?
 # A terminal's Ctrl+C, hang-up or a service stop signals the whole process group; a closing terminal
 # hangs it up twice, and a session's stop sends SIGTERM then SIGHUP, back to back. Here a new session
 # stands in for the terminal's group, with SIGINT at its default, as in a terminal's foreground job
-# (not ignored, as for a background job of this shell). It ends by one of the signals it was sent.
-for case in INT:2 HUP:1 TERM:15 HUP:1,HUP:1 TERM:15,HUP:1; do
-  sig='' statuses=''
-  for s in $(echo "$case" | tr , ' '); do
-    sig="$sig ${s%:*}" statuses="$statuses $((128 + ${s#*:}))"
-  done
-  sig=${sig# } out="$work/$(echo "$case" | tr :, _-)"
+# (not ignored, as for a background job of this shell). It ends with the status the command quit
+# with, or by the signal that ended the command (status 128 + its number).
+# Each case: the signals, then what the command does ("dies", or the status it quits with).
+for case in INT:0 HUP:1 TERM:0 HUP,HUP:0 TERM,HUP:1 INT:dies; do
+  sig=$(echo "${case%:*}" | tr , ' ') how=${case#*:}
+  out="$work/$(echo "$case" | tr :, _-)"
   mkdir -p "$out/tmp"
-  TMPDIR="$out/tmp" setsid env --default-signal=INT "$wrapper" --keep-home sh "$0" app "$out" &
+  TMPDIR="$out/tmp" setsid env --default-signal=INT "$wrapper" --keep-home sh "$0" app "$out" "$how" &
   group=$!
   await "$sig: the command did not start" test -e "$out/ready"
   for s in $sig; do kill -s "$s" -- "-$group"; done
   rc=0; wait "$group" || rc=$?
-  case " $statuses " in *" $rc "*) ;; *) fail "$sig: exit status $rc, not one of$statuses as for an end by the signal" ;; esac
-  [ "$(cat "$out/quit" 2>/dev/null)" = "quit in order" ] ||
+  want=$how
+  [ "$how" != dies ] || want=130 # 128 + SIGINT's number
+  [ "$rc" -eq "$want" ] || fail "$case: exit status $rc, not $want"
+  [ "$how" = dies ] || [ "$(cat "$out/quit" 2>/dev/null)" = "quit in order" ] ||
     fail "$sig: the command did not quit in order: $(cat "$out/quit" 2>/dev/null || echo "it never finished")"
   read -r bus keyring <"$out/daemons"
   await "$sig: the session's dbus-daemon ($bus) or keyring ($keyring) outlived it" gone "$bus" "$keyring"
