@@ -392,13 +392,14 @@ private slots:
     }
 
     // However a lookup ends (called off, its page gone, the app quitting, or answered and then the
-    // app quitting), the extractor ends, and so does what it started: its child, a helper it left in
-    // its group, one it moved into a session of its own, and two that also dropped the environment
-    // they were given, in a session and in a process group of their own (all but the last two also
-    // once it has answered, as it then ended by itself and those two are out of reach: it ends them
-    // itself), the helpers reaped by the app, whose children they became. That holds too with a
-    // single descriptor left to the app as the lookup ends. A quit waits for the killed extractor,
-    // so the app's teardown finds no process still running. A lookup ended before its answer gets none.
+    // app quitting), the extractor ends, and so does what it started: its child and four helpers, one
+    // left in its group, one moved into a session of its own, and two that also dropped the
+    // environment they were given, in a session and in a process group of their own; the helpers are
+    // reaped by the app, whose children they became. (An extractor that answered has ended by itself,
+    // which leaves the last two out of reach: the stand-in ends those itself before it answers.) So it
+    // is too with a single descriptor left to the app as the lookup ends. A quit waits for the killed
+    // extractor, so the teardown that follows finds no process still running. A lookup ended before
+    // its answer gets none.
     void everyEndOfALookupEndsWhatTheExtractorStarted_data() {
         QTest::addColumn<QString>("end");
         QTest::addColumn<bool>("starved"); // one descriptor left as the lookup ends
