@@ -10,6 +10,7 @@
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
+#include "platform/ChildProcess.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -160,6 +161,12 @@ int main(int argc, char *argv[]) {
     });
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         delegate.applicationDidBecomeActive();
+    // What a trailer lookup's extractor leaves behind comes to the app rather than to init, where the
+    // lookup's end finds and kills it. Set here, once, after the start-up, so that what the libraries
+    // started before it (a session bus, say) stays with init. The price: an orphan of any helper of
+    // the app, not only the extractor's, comes here too, and the app reaps only what a lookup's end
+    // killed, so one that ends by itself stays a zombie until the app ends.
+    platform::becomeSubreaper();
     // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
     // handed to the history as the loop ended; it reaches the file before the process ends.
     // A history that cannot finish in time (a disk that does not answer) is not waited for longer:

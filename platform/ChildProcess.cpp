@@ -1,14 +1,16 @@
 #include "platform/ChildProcess.h"
 
+#include "platform/Logging.h"
+
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
+#include <QString>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <csignal>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/prctl.h>
@@ -51,90 +54,108 @@ struct Process {
     quint64 started = 0; // in clock ticks since boot: with the id, which process it is
 };
 
-std::optional<Process> readProcess(qint64 pid) {
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
+// Reads a small file of /proc whole: 0, or why it could not be read (ENOENT or ESRCH: there is no
+// such process; EMFILE, ENFILE or ENOMEM: no descriptor or memory to be had).
+int readWhole(const QByteArray &path, QByteArray &into) {
+    into.clear();
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, qsizetype(n));
+        } else if (n == 0 || errno != EINTR) {
+            const int error = n < 0 ? errno : 0;
+            ::close(fd);
+            return error;
+        }
+    }
+}
+
+QByteArray procPath(qint64 pid, const char *file) {
+    return "/proc/" + QByteArray::number(pid) + '/' + file;
+}
+
+bool isGone(int error) {
+    return error == ENOENT || error == ESRCH;
+}
+
+// `pid` as /proc tells it now; none when there is no such process, or when it could not be read
+// (with `unreadable` set, when given).
+std::optional<Process> readProcess(qint64 pid, bool *unreadable = nullptr) {
+    QByteArray line;
+    const int error = readWhole(procPath(pid, "stat"), line);
+    if (unreadable)
+        *unreadable = error != 0 && !isGone(error);
+    if (error != 0)
         return std::nullopt;
     // "pid (name) state ppid pgrp session ... starttime ...": the name may hold anything, even ") ".
-    const QByteArray line = file.readAll();
     const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
     if (fields.size() < 20)
         return std::nullopt;
     return Process{pid, fields.at(1).toLongLong(), fields.at(2).toLongLong(), fields.at(19).toULongLong()};
 }
 
-// Every process there is, by its parent.
-QMultiHash<qint64, Process> processesByParent() {
-    QMultiHash<qint64, Process> byParent;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        if (const std::optional<Process> process = readProcess(pid))
-            byParent.insert(process->parent, *process);
+// The children of `pid`, as each of its threads lists those it started or took in.
+QList<qint64> childrenOf(qint64 pid) {
+    QList<qint64> threads;
+    if (DIR *tasks = ::opendir(procPath(pid, "task").constData())) {
+        while (const dirent *entry = ::readdir(tasks)) {
+            bool number = false;
+            const qint64 tid = QByteArray(entry->d_name).toLongLong(&number);
+            if (number)
+                threads.append(tid);
+        }
+        ::closedir(tasks);
     }
-    return byParent;
+    QList<qint64> children;
+    QByteArray listed;
+    for (const qint64 tid : std::as_const(threads)) {
+        if (readWhole(procPath(pid, "task/") + QByteArray::number(tid) + "/children", listed) != 0)
+            continue;
+        for (const QByteArray &child : listed.split(' ')) {
+            if (const qint64 id = child.toLongLong(); id > 0)
+                children.append(id);
+        }
+    }
+    return children;
 }
 
 // Whether the environment `pid` was started with holds `entry` ("NAME=value"). A zombie's reads empty.
 bool carries(qint64 pid, const QByteArray &entry) {
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    return file.open(QIODevice::ReadOnly) && file.readAll().split('\0').contains(entry);
+    QByteArray environment;
+    return readWhole(procPath(pid, "environ"), environment) == 0 && environment.split('\0').contains(entry);
 }
 
-// The processes of a tree as /proc shows them now: the children of `self` that `belongs` takes or
-// that are in the group of a process in `killed` (which, gone before its environment was read, may
-// have left the app a child of its own that has ended too), whatever sits under them, and whatever
-// sits under a process in `killed`, which may have left /proc before its children were read.
-template <typename Belongs>
-QList<Process> treeUnder(qint64 self, const Belongs &belongs, const QHash<qint64, Process> &killed) {
-    const QMultiHash<qint64, Process> byParent = processesByParent();
-    QList<Process> tree = killed.values();
-    QSet<qint64> seen;
-    QSet<qint64> groups;
-    for (const Process &process : std::as_const(tree)) {
-        seen.insert(process.pid);
-        groups.insert(process.group);
-    }
-    const auto add = [&](const Process &process) {
-        if (!seen.contains(process.pid)) {
-            seen.insert(process.pid);
-            tree.append(process);
-        }
-    };
-    for (const Process &child : byParent.values(self)) {
-        if (belongs(child) || groups.contains(child.group))
-            add(child);
-    }
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        for (const Process &child : byParent.values(tree.at(i).pid))
-            add(child);
-    }
-    return tree;
-}
-
-// Kills `process`, through a handle on the process itself, so that a signal never reaches another
-// that was given its id meanwhile.
+// Sends `signal` to `process`, through a handle on the process itself, so that it never reaches
+// another that was given its id meanwhile; false when the process is gone. Without a handle (no
+// descriptor to be had, or a system without them) it goes by the id, once the process's start time
+// says the id is still its own; where even that cannot be read, by the id all the same: a process of
+// a tree is a child of the app, which reaps its children on this thread alone, or of a process the
+// tree's end has stopped, so its id is not given to another meanwhile.
 // (By the system call: this C library declares its wrappers for C alone.)
-void kill(const Process &process) {
+bool sendSignal(const Process &process, int signal) {
     const int handle = int(::syscall(SYS_pidfd_open, pid_t(process.pid), 0U));
-    if (handle < 0 && errno != ENOSYS)
-        return; // gone
-    const std::optional<Process> now = readProcess(process.pid);
-    if (now && now->started == process.started) {
-        if (handle >= 0)
-            ::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0U);
-        else
-            ::kill(pid_t(process.pid), SIGKILL);
+    if (handle < 0 && errno == ESRCH)
+        return false;
+    bool unreadable = false;
+    const std::optional<Process> now = readProcess(process.pid, &unreadable);
+    bool sent = false;
+    if ((now && now->started == process.started) || unreadable) {
+        sent = handle >= 0 ? ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0U) == 0
+                           : ::kill(pid_t(process.pid), signal) == 0;
     }
     if (handle >= 0)
         ::close(handle);
+    return sent;
 }
 
 // Reaps the killed processes of trees that come to the app, each by its own id once it has ended: never
-// a wait for any child, which would take the status of a child that QProcess waits for.
+// a wait for any child, which would take the status of a child that QProcess waits for. One that has
+// not ended within kGiveUpMs (a program of another user that the kill did not reach, one held in the
+// kernel) is no longer looked at, and the log says so once.
 class Reaper final : public QObject {
 public:
     static void take(const QList<Process> &processes) {
@@ -143,7 +164,8 @@ public:
             return;
         if (!reaper)
             reaper = new Reaper(QCoreApplication::instance());
-        reaper->m_waiting += processes;
+        for (const Process &process : processes)
+            reaper->m_waiting.append({process, reaper->m_clock.elapsed()});
         reaper->m_delay = kFirstDelayMs;
         reaper->m_timer.start(kFirstDelayMs);
     }
@@ -151,14 +173,22 @@ public:
 private:
     static constexpr int kFirstDelayMs = 10;
     static constexpr int kLastDelayMs = 1000;
+    static constexpr qint64 kGiveUpMs = 5 * 60 * 1000;
+
+    struct Waiting {
+        Process process;
+        qint64 since = 0; // ms of m_clock
+    };
 
     explicit Reaper(QObject *parent) : QObject(parent) {
+        m_clock.start();
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, &Reaper::poll);
     }
     void poll() {
         const qint64 self = ::getpid();
-        m_waiting.removeIf([self](const Process &process) {
+        m_waiting.removeIf([self](const Waiting &waiting) {
+            const Process &process = waiting.process;
             const std::optional<Process> now = readProcess(process.pid);
             if (!now || now->started != process.started)
                 return true; // gone: its parent of the time reaped it
@@ -167,13 +197,22 @@ private:
             const pid_t reaped = ::waitpid(pid_t(process.pid), nullptr, WNOHANG);
             return reaped > 0 || (reaped < 0 && errno != EINTR);
         });
+        const qint64 now = m_clock.elapsed();
+        const qsizetype left = m_waiting.removeIf([now](const Waiting &w) { return now - w.since >= kGiveUpMs; });
+        if (left > 0)
+            qCWarning(lcPlatform).noquote()
+                << QStringLiteral(
+                       "%1 killed process(es) of a child's tree did not end within %2 s; no longer waited for")
+                       .arg(left)
+                       .arg(kGiveUpMs / 1000);
         if (m_waiting.isEmpty())
             return;
         m_delay = std::min(m_delay * 2, kLastDelayMs);
         m_timer.start(m_delay);
     }
 
-    QList<Process> m_waiting;
+    QElapsedTimer m_clock;
+    QList<Waiting> m_waiting;
     QTimer m_timer;
     int m_delay = kFirstDelayMs;
 };
@@ -188,12 +227,11 @@ void isolateChild(QProcess &process) {
     process.setChildProcessModifier([last] { prepareChild(last); });
 }
 
+bool becomeSubreaper() {
+    return ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+}
+
 ChildTree::ChildTree(QProcess &process) {
-    // Once, before the first child: from then on what a descendant leaves behind comes to the app
-    // rather than to init, where end() finds it. The app starts no children but these trees; an
-    // orphan of another's helper that came to it and ended would wait as a zombie for the app's end,
-    // since the app reaps only what it killed, each by its id.
-    [[maybe_unused]] static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     static std::atomic<quint64> serial{0};
     m_mark = QByteArray::number(qint64(::getpid())) + '.' + QByteArray::number(++serial);
     isolateChild(process);
@@ -215,34 +253,58 @@ void ChildTree::end(const QProcess &process) {
     const bool leaderUnreaped = m_leader > 0 && process.state() != QProcess::NotRunning;
     const QByteArray mark = QByteArray(kMarkName) + '=' + m_mark;
     const qint64 self = ::getpid();
-    // The child and its group first, by their ids alone: this much holds even without /proc.
+    const qint64 appGroup = ::getpgrp();
+    // The child and its group first, stopped by their ids alone: none of them ends or starts another
+    // from here on, so a helper one of them moved out of the group and out of the mark's reach is
+    // still found under the one that started it.
+    if (leaderUnreaped) {
+        ::kill(-pid_t(m_leader), SIGSTOP);
+        ::kill(pid_t(m_leader), SIGSTOP);
+    }
+    QHash<qint64, Process> tree; // found and stopped
+    QSet<qint64> groups;
+    if (m_leader > 0)
+        groups.insert(m_leader);
+    const auto belongs = [&](const Process &child) {
+        return (leaderUnreaped && child.pid == m_leader) || groups.contains(child.group) || carries(child.pid, mark);
+    };
+    // Each process found is stopped before its children are read; rounds over the app's own children
+    // until one finds nothing new, for what a process left the app just before it was stopped.
+    for (int round = 0; round < 16; ++round) {
+        QList<Process> found;
+        for (const qint64 pid : childrenOf(self)) {
+            if (tree.contains(pid))
+                continue;
+            if (const std::optional<Process> child = readProcess(pid); child && belongs(*child))
+                found.append(*child);
+        }
+        if (found.isEmpty())
+            break;
+        for (qsizetype i = 0; i < found.size(); ++i) {
+            const Process process = found.at(i);
+            if (tree.contains(process.pid))
+                continue;
+            sendSignal(process, SIGSTOP);
+            tree.insert(process.pid, process);
+            if (process.group != appGroup) // one that joined the app's group takes no more of it along
+                groups.insert(process.group);
+            for (const qint64 pid : childrenOf(process.pid)) {
+                if (tree.contains(pid))
+                    continue;
+                if (const std::optional<Process> child = readProcess(pid))
+                    found.append(*child);
+            }
+        }
+    }
+    for (const Process &process : std::as_const(tree))
+        sendSignal(process, SIGKILL);
+    // The child and its group by their ids as well: this much holds even where /proc could not be read.
     if (leaderUnreaped) {
         ::kill(-pid_t(m_leader), SIGKILL);
         ::kill(pid_t(m_leader), SIGKILL);
+        tree.remove(m_leader); // QProcess reaps it
     }
-    QHash<qint64, Process> killed;
-    const auto belongs = [&](const Process &child) {
-        return (leaderUnreaped && child.pid == m_leader) || (m_leader > 0 && child.group == m_leader) ||
-               carries(child.pid, mark);
-    };
-    // Rounds until one finds nothing new: a process may have started another just before it was killed.
-    for (int round = 0; round < 16; ++round) {
-        const QList<Process> tree = treeUnder(self, belongs, killed);
-        bool found = false;
-        for (const Process &process : std::as_const(tree)) {
-            const auto known = killed.constFind(process.pid);
-            if (known != killed.cend() && known->started == process.started)
-                continue;
-            kill(process);
-            killed.insert(process.pid, process);
-            found = true;
-        }
-        if (!found)
-            break;
-    }
-    if (leaderUnreaped)
-        killed.remove(m_leader); // QProcess reaps it
-    Reaper::take(killed.values());
+    Reaper::take(tree.values());
 }
 
 } // namespace platform

@@ -12,16 +12,25 @@ namespace platform {
 // was opened without close-on-exec stays ours. Call before QProcess::start().
 void isolateChild(QProcess &process);
 
+// Makes this process the subreaper of its descendants: what one of them leaves behind when it ends
+// comes to this process rather than to init, where ChildTree::end() finds it. Once, where the app
+// starts, before its first ChildTree; a test that ends trees without the app's start calls it too.
+// False when the system refused.
+bool becomeSubreaper();
+
 // One started child and everything it leads to: what it starts and what those start in turn, also
 // once one has moved into a process group or session of its own, or was left behind by a parent
 // that ended. The child is isolated (isolateChild()) and leads a process group of its own, and it
-// carries a mark in its environment that whatever it starts inherits. The app makes itself the
-// subreaper of its descendants, so that those left behind come to it rather than to init: a
+// carries a mark in its environment that whatever it starts inherits. The app is the subreaper of
+// its descendants (becomeSubreaper()), so that those left behind come to it rather than to init: a
 // process of the tree is one of the app's descendants that is the child, or sits under it, or is
-// in its group, or carries its mark, or sits under such a one.
+// in its group, or carries its mark, or sits under such a one. end() stops the child and its group
+// before it looks for the rest, and stops each process it finds before it reads what that one
+// started, so that nothing found can end or start another by itself until all of them are killed.
 //
 // Out of reach: a process outside the child's group that dropped the environment it was given, once
-// the process that started it has ended by itself (it is then like any other child of the app); one
+// the process that started it has ended by itself (it is then like any other child of the app): so
+// every such helper of the child once the child has ended by itself, as it does when it answers; one
 // outside the group that ends by itself after its parent did, before the tree is ended, which stays
 // a zombie of the app (its entry no longer says whose it was); a program that runs as another user;
 // and all of them when the app itself is killed outright, as nothing of the app runs then.
@@ -38,6 +47,8 @@ public:
     // Kills every process of the tree that is still there, however the child's run ended. The
     // child itself is killed only while `process` has not reaped it, and left for it to reap; the
     // others are reaped by the app once they have ended and come to it, later, never waited for here.
+    // What it reads is the app's own threads' children and the tree's processes, never the whole
+    // of /proc: its cost does not grow with the other processes of the machine.
     void end(const QProcess &process);
 
 private:

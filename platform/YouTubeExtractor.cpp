@@ -79,8 +79,14 @@ public:
                                               QStringLiteral("%1 s").arg(double(timeLimit.count()) / 1000)});
         });
         m_timer.start(timeLimit);
-        // The app's quit ends the lookup with the event loop, before any teardown that could wait.
-        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &YtDlpRun::end);
+        // The app's quit ends the lookup with the event loop, before any teardown that could wait, and
+        // waits for the child it killed: no turn of the loop comes to reap it before the teardown.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+            const QPointer<QProcess> process = m_process;
+            end();
+            if (process && process->state() != QProcess::NotRunning)
+                process->waitForFinished(kQuitWaitMs);
+        });
         m_process->start();
         m_tree->started(*m_process);
     }
@@ -152,6 +158,8 @@ private:
     }
 
     static constexpr qsizetype kErrorTailBytes = 64 * 1024;
+    // A killed child is gone in a moment; one held in the kernel longer is left to the teardown.
+    static constexpr int kQuitWaitMs = 5000;
 
     QString m_identifier;
     QString m_program;

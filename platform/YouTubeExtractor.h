@@ -62,13 +62,14 @@ public:
 // outputs together), past which it is ended. The child runs in a process group of its own with none
 // of the app's descriptors beyond the standard three. However a lookup ends (answered, cancelled,
 // over its limits, or still running when the app quits), whatever the child started ends with it,
-// helpers left in its group or moved into a session of their own included, and so does the child if
-// it still runs (ChildTree). Out of reach: a helper that left the group and dropped the environment
-// it was given, once the process that started it has ended by itself; a program running as another
-// user; and all of them when the app is killed outright (see ChildTree). It asks for the video's
-// formats as JSON and picks the stream by the preference above. The program is the
-// "trailer/extractor" setting ("yt-dlp" on the PATH when unset) and the video site the
-// "services/youtube" host (no lookup without one), both read at each lookup. yt-dlp needs no API key.
+// helpers left in its group or moved into a session or group of their own included, and so does the
+// child if it still runs (ChildTree); a quit waits a moment for the killed child. Out of reach: a
+// helper that left the group and dropped the environment it was given, once the process that started
+// it has ended by itself; a program running as another user; and all of them when the app is killed
+// outright (see ChildTree). It asks for the video's formats as JSON and picks the stream by the
+// preference above. The program is the "trailer/extractor" setting ("yt-dlp" on the PATH when unset)
+// and the video site the "services/youtube" host (no lookup without one), both read at each lookup.
+// yt-dlp needs no API key.
 class YtDlpClient final : public YouTubeClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeLimit{30000};

@@ -7,32 +7,51 @@
 // the time goes: the link asked at the fake, the page turning to the player, the player's screen
 // built, the media asked at the fake, libVLC opening, the first picture in the sink and on screen.
 // TAVIO_BENCH_DETAIL_ROUNDS sets the rounds (default 7). It runs at 100 and at 300 ms latency, or
-// only at TAVIO_BENCH_DETAIL_LATENCY_MS when that is set.
+// only at TAVIO_BENCH_DETAIL_LATENCY_MS when that is set. (3) A trailer lookup's end beside 2,000
+// other sleeping processes (TAVIO_BENCH_LOOKUP_END_OTHERS): the longest the GUI thread is kept from
+// its event loop from the end until everything the stand-in extractor started is gone, and the most
+// CPU one of its turns used meanwhile, beside one bare walk over /proc in the same run. Aim: that turn
+// within a quarter of the walk's CPU, as nothing of the end grows with the machine's processes (CPU
+// rather than the clock, which a loaded machine's preemptions set). TAVIO_BENCH_LOOKUP_END_ROUNDS
+// sets its rounds (default 5).
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
 #include "bench/BenchFigures.h"
 #include "bench/LibVLCFirstPicture.h"
+#include "platform/ChildProcess.h"
+#include "platform/Config.h"
+#include "platform/YouTubeExtractor.h"
 #include "platform/testing/Recorder.h"
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/detail/DetailFixture.h"
+#include "tests/detail/HeldExtractor.h"
 #include "tests/detail/TitlePageWindow.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVideoSink>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+
+#include <csignal>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -89,6 +108,52 @@ double timedRequest(QNetworkAccessManager &network, const QUrl &url, const QByte
         *body = reply->readAll();
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError ? took : -1;
+}
+
+// The CPU time this thread has used, in nanoseconds: what it did, whatever the machine's load took
+// from it meanwhile.
+qint64 threadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A span of this thread in milliseconds: as the clock on the wall saw it, and the CPU it used.
+struct Span {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// One bare walk over /proc: every process's status line read once, as a look at all the machine's
+// processes must at least do. The processes seen go to `count`.
+Span walkOverProc(int *count) {
+    QElapsedTimer timer;
+    timer.start();
+    const qint64 cpu = threadCpuNs();
+    *count = 0;
+    DIR *proc = ::opendir("/proc");
+    if (!proc)
+        return {-1, -1};
+    char buffer[1024];
+    while (const dirent *entry = ::readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        const QByteArray path = QByteArray("/proc/") + entry->d_name + "/stat";
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::read(fd, buffer, sizeof buffer) > 0)
+            ++*count;
+        ::close(fd);
+    }
+    ::closedir(proc);
+    return {ms(timer), double(threadCpuNs() - cpu) / 1e6};
+}
+
+// The children of `pid` as its main thread lists them.
+int childCount(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    return file.open(QIODevice::ReadOnly) ? int(file.readAll().split(' ').count() - 1) : -1;
 }
 
 } // namespace
@@ -176,6 +241,114 @@ private Q_SLOTS:
         QVERIFY(m_ui.show());
     }
     void cleanupTestCase() { m_ui.reset(); }
+
+    void trailerLookupEnd() {
+        const int others = envInt("TAVIO_BENCH_LOOKUP_END_OTHERS", 2000);
+        const int rounds = envInt("TAVIO_BENCH_LOOKUP_END_ROUNDS", 5);
+        // The others sleep in a session of their own, started detached before this process takes in
+        // its descendants' orphans: they are the machine's, not this process's.
+        qint64 holder = 0;
+        QVERIFY(QProcess::startDetached(
+            QStringLiteral("sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("i=0; while [ $i -lt %1 ]; do sleep 3600 & i=$((i+1)); done; wait").arg(others)},
+            QString(), &holder));
+        // Their group, which the detached start made the sleepers' own.
+        const qint64 othersGroup = ::getpgid(pid_t(holder));
+        QVERIFY(othersGroup > 1 && othersGroup != ::getpgrp());
+        const auto endOthers = qScopeGuard([othersGroup] { ::kill(-pid_t(othersGroup), SIGKILL); });
+        QVERIFY(QTest::qWaitFor([&] { return childCount(holder) >= others; }, 120000));
+        QVERIFY(platform::becomeSubreaper()); // as the app does at its start
+        platform::Config::setForTesting(QStringLiteral("services/youtube"), QStringLiteral("https://www.youtube.com"));
+        platform::YtDlpClient client(QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+
+        QList<double> walls, cpus;
+        int seen = 0;
+        Span longest, idle; // from each end on until the tree is gone, and before it
+        constexpr int kIdleMs = 300;
+        for (int round = -1; round < rounds; ++round) { // round -1 warms up
+            const Span walk = walkOverProc(&seen);
+            walls.append(walk.wall);
+            cpus.append(walk.cpu);
+            const detailtest::HeldExtractor held;
+            auto lookup = client.getVideo(QStringLiteral("hold"), [](auto, auto) {});
+            QVERIFY(QTest::qWaitFor([&] { return held.processes() && held.helpers().size() == 4; }, 30000));
+            QList<qint64> tree = held.helpers() + QList<qint64>{held.processes()->first, held.processes()->second};
+            QVERIFY(QTest::qWaitFor(
+                [&] {
+                    return std::all_of(tree.cbegin(), tree.cend() - 2,
+                                       [](qint64 pid) { return detailtest::HeldExtractor::program(pid) == "sh"; });
+                },
+                30000));
+            // A tick each turn of the loop: the longest gap between two is the longest stop, and the
+            // most CPU the thread used between two the most work one turn did; before the end, for
+            // kIdleMs, the loop's own on this machine as it is.
+            QEventLoop loop;
+            QElapsedTimer clock;
+            qint64 lastTick = -1;
+            qint64 lastCpu = 0;
+            bool ended = false;
+            Span thisEnd;
+            Span thisIdle;
+            QTimer ticker;
+            ticker.setInterval(0);
+            connect(&ticker, &QTimer::timeout, &loop, [&] {
+                const qint64 now = clock.nsecsElapsed();
+                const qint64 cpu = threadCpuNs();
+                if (lastTick >= 0) {
+                    Span &span = ended ? thisEnd : thisIdle;
+                    span.wall = std::max(span.wall, double(now - lastTick) / 1e6);
+                    span.cpu = std::max(span.cpu, double(cpu - lastCpu) / 1e6);
+                }
+                lastTick = now;
+                lastCpu = cpu;
+            });
+            QTimer check;
+            check.setInterval(20);
+            connect(&check, &QTimer::timeout, &loop, [&] {
+                if (std::all_of(tree.cbegin(), tree.cend(), &detailtest::HeldExtractor::reaped) ||
+                    clock.elapsed() > 30000)
+                    loop.quit();
+            });
+            clock.start();
+            ticker.start();
+            QTimer::singleShot(kIdleMs, &loop, [&] {
+                ended = true;
+                lookup->cancel();
+                check.start();
+            });
+            loop.exec();
+            QVERIFY2(std::all_of(tree.cbegin(), tree.cend(), &detailtest::HeldExtractor::reaped),
+                     "the extractor's tree did not end");
+            if (round >= 0) {
+                longest = {std::max(longest.wall, thisEnd.wall), std::max(longest.cpu, thisEnd.cpu)};
+                idle = {std::max(idle.wall, thisIdle.wall), std::max(idle.cpu, thisIdle.cpu)};
+            }
+        }
+        walls.removeFirst();
+        cpus.removeFirst();
+        const Span floor{median(walls), median(cpus)};
+        qInfo().noquote() << QStringLiteral("trailer lookup's end beside %1 other sleeping processes: the GUI "
+                                            "thread's longest stop %2 ms, the most CPU one of its turns used %3 ms "
+                                            "(longest of %4 rounds, from each end until its tree is gone; over %5 "
+                                            "ms before each end %6 ms and %7 ms); floor: one bare walk over /proc's "
+                                            "%8 processes %9 ms, CPU %10 ms (median); ratio of CPU %11, aim <= 0.25 "
+                                            "x floor = %12 ms: %13; %14")
+                                 .arg(others)
+                                 .arg(longest.wall, 0, 'f', 2)
+                                 .arg(longest.cpu, 0, 'f', 2)
+                                 .arg(rounds)
+                                 .arg(kIdleMs)
+                                 .arg(idle.wall, 0, 'f', 2)
+                                 .arg(idle.cpu, 0, 'f', 2)
+                                 .arg(seen)
+                                 .arg(floor.wall, 0, 'f', 1)
+                                 .arg(floor.cpu, 0, 'f', 1)
+                                 .arg(longest.cpu / floor.cpu, 0, 'f', 3)
+                                 .arg(0.25 * floor.cpu, 0, 'f', 1)
+                                 .arg(QLatin1String(bench::verdict(longest.cpu <= 0.25 * floor.cpu)),
+                                      bench::loadNote());
+    }
 
     void playRoad_data() {
         QTest::addColumn<int>("latency");

@@ -3,9 +3,10 @@
 // system or a window manager quits it, in the middle of the play. It ends with success, and the watch
 // history's file, alone, without a journal beside it, holds the position the play had reached, as
 // the next start reads it. A quit whose save another program's lock keeps out ends with a failure
-// status.
+// status. Ctrl+C while a trailer is looked up ends the extractor and all it started, in order.
 #include "tests/app/SampleRun.h"
 #include "tests/app/WalkDisplay.h"
+#include "tests/detail/HeldExtractor.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -68,8 +70,44 @@ private:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    // Kills the app if a failed test left it running; the screen as it failed is kept.
+    void stop(QProcess &app, const QString &name) {
+        if (QTest::currentTestFailed())
+            m_screen.last.save(QStringLiteral("%1/%2-failed.png").arg(m_shots, name));
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished();
+        }
+    }
     bool waitForScreen(const std::function<bool(const QImage &)> &shows) {
         return m_screen.waitFor(shows, kStopTimeoutMs);
+    }
+    // Starts the app with `environment`, its output to the file of `name`, and brings it to the home
+    // rows, logging in when it asks; check QTest::currentTestFailed() after.
+    void startAtHome(QProcess &app, const QString &name, const QProcessEnvironment &environment) {
+        app.setProcessEnvironment(environment);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.setStandardOutputFile(outputOf(name));
+        app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
+        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
+        QVERIFY(m_screen.waitFor(
+            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); },
+            kStartTimeoutMs));
+        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, kStopTimeoutMs));
+        if (walk::shows::login(m_screen.last)) {
+            QVERIFY(m_remote.type(QStringLiteral("demo")));
+            QVERIFY(m_remote.press(QStringLiteral("Return")));
+            QVERIFY(m_remote.type(QStringLiteral("demo")));
+            QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
+            QVERIFY(waitForScreen(&walk::shows::homeRows));
+        }
+    }
+    // Select on the first home title, once the home screen has settled: while its artwork still loads,
+    // a loaded machine can stall the app past the long-press time between the press and its release.
+    void openFirstTitle() {
+        QVERIFY(m_screen.waitForStill(kStopTimeoutMs));
+        QVERIFY(m_remote.press(QStringLiteral("Return")));
+        QVERIFY(waitForScreen([](const QImage &image) { return !walk::shows::playButton(image).isEmpty(); }));
     }
 
 private slots:
@@ -99,37 +137,15 @@ private slots:
             QFile::remove(history() + suffix);
 
         QProcess app;
-        app.setProcessEnvironment(m_run.environment());
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.setStandardOutputFile(outputOf(name));
-        app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
-        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
-        const auto stopApp = qScopeGuard([&] {
-            if (QTest::currentTestFailed())
-                m_screen.last.save(QStringLiteral("%1/%2-failed.png").arg(m_shots, name));
-            if (app.state() != QProcess::NotRunning) {
-                app.kill();
-                app.waitForFinished();
-            }
-        });
-        QVERIFY(m_screen.waitFor(
-            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); },
-            kStartTimeoutMs));
-        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, kStopTimeoutMs));
-        if (walk::shows::login(m_screen.last)) {
-            QVERIFY(m_remote.type(QStringLiteral("demo")));
-            QVERIFY(m_remote.press(QStringLiteral("Return")));
-            QVERIFY(m_remote.type(QStringLiteral("demo")));
-            QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
-            QVERIFY(waitForScreen(&walk::shows::homeRows));
-        }
+        const auto stopApp = qScopeGuard([&] { stop(app, name); });
+        startAtHome(app, name, m_run.environment());
+        if (QTest::currentTestFailed())
+            return;
 
-        // The first title, Play, the first stream; a minute forward into the two-minute clip. Select
-        // waits for the home screen to settle: while its artwork still loads, a loaded machine can
-        // stall the app past the long-press time between the press and its release.
-        QVERIFY(m_screen.waitForStill(kStopTimeoutMs));
-        QVERIFY(m_remote.press(QStringLiteral("Return")));
-        QVERIFY(waitForScreen([](const QImage &image) { return !walk::shows::playButton(image).isEmpty(); }));
+        // The first title, Play, the first stream; a minute forward into the two-minute clip.
+        openFirstTitle();
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(waitForScreen(&walk::shows::streamSheet));
         QVERIFY(m_remote.press(QStringLiteral("Return")));
@@ -186,6 +202,67 @@ private slots:
         const QStringList stored = shows.first().split(QLatin1Char(' '));
         QVERIFY2(qAbs(stored.at(1).toDouble() - position) < 0.001, qPrintable(shows.first()));
         QVERIFY2(qAbs(stored.at(2).toDouble() - finished.captured(2).toDouble()) < 1, qPrintable(shows.first()));
+    }
+
+    // Ctrl+C while a trailer is looked up: the app quits in order, with success, and ends the
+    // extractor (the held stand-in) and all it started, the helpers without its environment in a
+    // session or a group of their own included, waiting for the extractor rather than leaving it to
+    // the teardown, which would say it destroyed a process still running.
+    void ctrlCDuringATrailerLookupEndsTheExtractor() {
+        const QString name = QStringLiteral("trailer-lookup");
+        const detailtest::HeldExtractor held;
+        // The extractor: the stand-in, held, whatever video the title names.
+        const QString extractor = m_home.filePath(QStringLiteral("held-extractor"));
+        {
+            QFile script(extractor);
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\nexec '" TAVIO_SOURCE_DIR
+                         "/tests/detail/data/fake-yt-dlp' --ignore-config -- 'https://127.0.0.1/watch?v=hold'\n");
+            QVERIFY(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+        }
+        QFile config(m_run.environment().value(QStringLiteral("TAVIO_CONFIG")));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        const QByteArray settings = config.readAll();
+        config.close();
+        const auto restoreSettings = qScopeGuard([&] {
+            if (config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                config.write(settings);
+        });
+        QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Append));
+        QVERIFY(config.write("\n[trailer]\nextractor=" + QFile::encodeName(extractor) + '\n') > 0);
+        config.close();
+        QProcessEnvironment environment = m_run.environment();
+        for (const char *variable : {"TAVIO_FAKE_YTDLP_PIDS", "TAVIO_FAKE_YTDLP_RELEASE"})
+            environment.insert(QString::fromLatin1(variable), QString::fromLocal8Bit(qgetenv(variable)));
+
+        QProcess app;
+        const auto stopApp = qScopeGuard([&] { stop(app, name); });
+        startAtHome(app, name, environment);
+        if (QTest::currentTestFailed())
+            return;
+        openFirstTitle();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(m_remote.press(QStringList{QStringLiteral("Right"), QStringLiteral("Return")}));
+        QVERIFY(QTest::qWaitFor([&] { return held.processes() && held.helpers().size() == 4; }, kStopTimeoutMs));
+        const QList<qint64> tree = QList<qint64>{held.processes()->first, held.processes()->second} + held.helpers();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return std::all_of(tree.cbegin() + 2, tree.cend(),
+                                   [](qint64 pid) { return detailtest::HeldExtractor::program(pid) == "sh"; });
+            },
+            kStopTimeoutMs));
+
+        QCOMPARE(::kill(pid_t(app.processId()), SIGINT), 0);
+        QVERIFY(app.waitForFinished(kQuitTimeoutMs));
+        const QString output = readAll(outputOf(name));
+        QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY2(!output.contains(QLatin1String("QProcess: Destroyed")), qPrintable(output.right(2000)));
+        for (const qint64 pid : tree)
+            QVERIFY2(QTest::qWaitFor([pid] { return detailtest::HeldExtractor::ended(pid); }, kStopTimeoutMs),
+                     qPrintable(QString::number(pid)));
+        QVERIFY(!held.answered());
     }
 };
 

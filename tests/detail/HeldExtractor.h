@@ -3,8 +3,10 @@
 // The fake extractor's "hold" runs (data/fake-yt-dlp): where they report their process ids and wait
 // for the release of their answer, with that environment set for the fake while this object lives
 // and unset however the test ends. A run reports its own id, then "child <id>" for the child it
-// started and "kept <id>" and "detached <id>" for the helpers that would outlive it (one left in its
-// process group, one in a session of its own), all at once, and "answered" once let go.
+// started and "kept <id>", "detached <id>", "alone <id>" and "moved <id>" for the helpers that would
+// outlive it (one left in its process group, one in a session of its own, and two without the
+// environment it was given, in a session and a process group of their own), all at once, and
+// "answered" once let go.
 
 #include <QByteArray>
 #include <QDir>
@@ -44,10 +46,11 @@ public:
     }
     // The helpers that would outlive the run, once reported (with its own id and its child's).
     QList<qint64> helpers() const {
+        static const QList<QByteArray> kinds = {"kept", "detached", "alone", "moved"};
         QList<qint64> pids;
         for (const QByteArray &line : reported().split('\n')) {
             const qsizetype space = line.indexOf(' ');
-            if (line.startsWith("kept ") || line.startsWith("detached "))
+            if (space > 0 && kinds.contains(line.left(space)))
                 pids.append(line.mid(space + 1).toLongLong());
         }
         return pids;
@@ -73,6 +76,13 @@ public:
     static QByteArray program(qint64 pid) {
         QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
         return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    }
+
+    // The environment a process was started with, as the system keeps it ("NAME=value\0..."); empty
+    // for one started without any.
+    static QByteArray environment(qint64 pid) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        return environ.open(QIODevice::ReadOnly) ? environ.readAll() : QByteArray("unreadable");
     }
 
     // The descriptors a process holds, by number.

@@ -22,6 +22,7 @@
 #include "Tavio_tvOS/player/VLCInstance.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "TitlePageWindow.h"
+#include "platform/ChildProcess.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/RoundTrip.h"
 #include "tests/WSKit/WebshareFixture.h"
@@ -222,6 +223,8 @@ class TestDetailScreen : public QObject {
 private slots:
     void initTestCase() {
         VLCInstance::setArguments({QStringLiteral("--aout=dummy")});
+        // As the app does at its start: what the extractor leaves behind comes to this process.
+        QVERIFY(platform::becomeSubreaper());
         QVERIFY(m_server.isListening());
         fakes::FakeService &service = m_server.service();
         m_catalogue = std::make_unique<FakeCatalogue>(service);

@@ -8,12 +8,15 @@
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/detail/TrailerLookup.h"
 #include "Tavio_tvOS/settings/SettingStore.h"
+#include "platform/ChildProcess.h"
 #include "platform/Config.h"
 #include "platform/YouTubeExtractor.h"
 #include "platform/testing/RoundTrip.h"
 #include "tests/fakes/SampleServices.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -67,6 +70,41 @@ private:
     Completion m_completion;
 };
 
+// Every descriptor below a limit just past the highest one open is taken but `left`, while this
+// lives: what the process opens meanwhile fails for want of a descriptor.
+class FullDescriptorTable {
+public:
+    explicit FullDescriptorTable(int left) {
+        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return;
+        rlimit low = m_saved;
+        low.rlim_cur = rlim_t(detailtest::HeldExtractor::descriptors(::getpid()).last() + 4);
+        if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
+            return;
+        m_lowered = true;
+        for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_taken.append(fd);
+        m_full = errno == EMFILE && m_taken.size() > left;
+        for (int i = 0; i < left && !m_taken.isEmpty(); ++i)
+            ::close(m_taken.takeLast());
+    }
+    ~FullDescriptorTable() {
+        for (const int fd : std::as_const(m_taken))
+            ::close(fd);
+        if (m_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    FullDescriptorTable(const FullDescriptorTable &) = delete;
+    FullDescriptorTable &operator=(const FullDescriptorTable &) = delete;
+    bool isFull() const { return m_full; }
+
+private:
+    rlimit m_saved{};
+    bool m_lowered = false;
+    bool m_full = false;
+    QList<int> m_taken;
+};
+
 } // namespace
 
 class TestTrailer : public QObject {
@@ -112,6 +150,8 @@ class TestTrailer : public QObject {
 private slots:
     void initTestCase() {
         StringTable::setLocalization(u"en"_s);
+        // As the app does at its start: what the extractor leaves behind comes to this process.
+        QVERIFY(platform::becomeSubreaper());
         m_argsFile = m_dir.filePath(u"args.txt"_s);
         qputenv("TAVIO_FAKE_YTDLP_ARGS", m_argsFile.toUtf8());
         qputenv("TAVIO_FAKE_YTDLP_MEDIA", kMedia.toUtf8());
@@ -352,46 +392,74 @@ private slots:
     }
 
     // However a lookup ends (called off, its page gone, the app quitting, or answered and then the
-    // app quitting), the extractor ends, and so does what it started: its child, a helper it left in
-    // its group and one it moved into a session of its own, those two reaped by the app, whose
-    // children they became. A lookup ended before its answer gets none.
+    // app quitting), the extractor ends, and so does what it started: its child and four helpers, one
+    // left in its group, one moved into a session of its own, and two that also dropped the
+    // environment they were given, in a session and in a process group of their own; the helpers are
+    // reaped by the app, whose children they became. (An extractor that answered has ended by itself,
+    // which leaves the last two out of reach: the stand-in ends those itself before it answers.) So it
+    // is too with a single descriptor left to the app as the lookup ends. A quit waits for the killed
+    // extractor, so the teardown that follows finds no process still running. A lookup ended before
+    // its answer gets none.
     void everyEndOfALookupEndsWhatTheExtractorStarted_data() {
         QTest::addColumn<QString>("end");
-        QTest::newRow("called off") << u"cancel"_s;
-        QTest::newRow("page gone") << u"page"_s;
-        QTest::newRow("app quits") << u"quit"_s;
-        QTest::newRow("answered, then the app quits") << u"answer"_s;
+        QTest::addColumn<bool>("starved"); // one descriptor left as the lookup ends
+        QTest::newRow("called off") << u"cancel"_s << false;
+        QTest::newRow("called off, one descriptor left") << u"cancel"_s << true;
+        QTest::newRow("page gone") << u"page"_s << false;
+        QTest::newRow("app quits") << u"quit"_s << false;
+        QTest::newRow("answered, then the app quits") << u"answer"_s << false;
     }
     void everyEndOfALookupEndsWhatTheExtractorStarted() {
         QFETCH(QString, end);
+        QFETCH(bool, starved);
         detailtest::HeldExtractor held;
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=hold"_s, client);
         lookup->playTrailer();
-        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes(), tavio::test::kPatienceMs);
         const auto [run, child] = *held.processes();
         const QList<qint64> helpers = held.helpers();
-        QCOMPARE(helpers.size(), 2);
+        QCOMPARE(helpers.size(), 4);
         for (const qint64 pid : QList<qint64>{run, child} + helpers)
             QVERIFY(!detailtest::HeldExtractor::ended(pid));
+        // Each helper has taken its place before the lookup ends: it runs its own shell, and the last
+        // two hold nothing of the environment the run was given.
+        for (const qint64 helper : helpers)
+            QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::program(helper), QByteArray("sh"),
+                                      tavio::test::kPatienceMs);
+        for (const qint64 helper : helpers.mid(2))
+            QCOMPARE(detailtest::HeldExtractor::environment(helper), QByteArray());
         if (end == u"answer"_s) {
             QTest::ignoreMessage(QtInfoMsg, QRegularExpression(u"^VideoURL: "_s));
             QVERIFY(held.release());
-            QTRY_VERIFY_WITH_TIMEOUT(!lookup->playingTrailer().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!lookup->playingTrailer().isEmpty(), tavio::test::kPatienceMs);
         }
         if (end == u"cancel"_s) {
+            std::optional<FullDescriptorTable> table;
+            if (starved) {
+                table.emplace(1);
+                QVERIFY(table->isFull());
+            }
             QVERIFY(lookup->cancel());
         } else if (end == u"page"_s) {
             lookup.reset();
         } else {
-            // The loop of a quitting app ends: QCoreApplication says it is about to quit.
+            // The loop of a quitting app ends: QCoreApplication says it is about to quit. Then, with no
+            // turn of the loop between, the app's teardown deletes what it still owns, the extractor's
+            // process among it; one still running would be killed and waited for there, with a warning.
+            QTest::failOnWarning(QRegularExpression(u"QProcess: Destroyed while process"_s));
+            const QMetaObject::Connection teardown =
+                connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [] {
+                    qDeleteAll(QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly));
+                });
             QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec();
+            disconnect(teardown);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), tavio::test::kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), tavio::test::kPatienceMs);
         for (const qint64 helper : helpers)
-            QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(helper), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(helper), tavio::test::kPatienceMs);
         if (end == u"answer"_s)
             return;
         QVERIFY(held.release());
@@ -407,26 +475,10 @@ private slots:
         YtDlpClient client(kScript);
         TrailerLookup lookup(u"watch?v=tag18"_s, client);
         {
-            rlimit saved{};
-            QVERIFY(::getrlimit(RLIMIT_NOFILE, &saved) == 0);
-            QList<int> taken;
-            const auto restore = qScopeGuard([&] {
-                for (const int fd : std::as_const(taken))
-                    ::close(fd);
-                ::setrlimit(RLIMIT_NOFILE, &saved);
-            });
-            // Every descriptor below a limit just past the highest one open is taken but two: enough
-            // for a file or a pipe on the way (the sanitizers' checks make one), too few for the
-            // extractor's input, output and error.
-            rlimit low = saved;
-            low.rlim_cur = rlim_t(detailtest::HeldExtractor::descriptors(::getpid()).last() + 4);
-            QVERIFY(::setrlimit(RLIMIT_NOFILE, &low) == 0);
-            for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
-                taken.append(fd);
-            QCOMPARE(errno, EMFILE);
-            QVERIFY(taken.size() > 2);
-            ::close(taken.takeLast());
-            ::close(taken.takeLast());
+            // Two descriptors are left: enough for a file or a pipe on the way (the sanitizers' checks
+            // make one), too few for the extractor's input, output and error.
+            const FullDescriptorTable table(2);
+            QVERIFY(table.isFull());
             QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(u"Cannot create pipe"_s));
             lookup.playTrailer();
         }
