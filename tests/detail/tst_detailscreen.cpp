@@ -31,6 +31,7 @@
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/player/HostileLinks.h"
+#include "tests/tools/Patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,6 +59,7 @@ using namespace tavio;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
 
 class TestDetailScreen : public QObject {
     Q_OBJECT
@@ -87,7 +89,7 @@ class TestDetailScreen : public QObject {
         m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
         QVERIFY(m_page);
         QVERIFY(above ? m_ui.openAbove(std::move(screen)) : m_ui.open(std::move(screen)));
-        QTRY_VERIFY(item("playButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton"), kPatienceMs);
         QCOMPARE(depth(), above ? 2 : 1);
     }
     // The page of a fixture title, with the focus on Play, once there is something to play (until
@@ -211,7 +213,7 @@ class TestDetailScreen : public QObject {
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(player() && player()->isPlaying(), 20000);
@@ -256,7 +258,7 @@ private slots:
     // and each row remembers its card; the trailer plays over everything and Menu closes it.
     void moviePageByRemote() {
         openTitle(FakeCatalogue::kPelisky);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
         shot(QStringLiteral("detail-movie.png"));
         // The info panel's last line is on screen, above the window's foot.
@@ -281,7 +283,7 @@ private slots:
         QCOMPARE(window()->activeFocusItem(), cast);
         press(Qt::Key_Up);
         QVERIFY(focusIn("header"));
-        QTRY_COMPARE(item("detailPage")->property("contentY").toReal(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(item("detailPage")->property("contentY").toReal(), 0.0, kPatienceMs);
 
         // The trailer: the lookup hands its stream to the trailer route; Menu ends it, and its player
         // (with the media pipeline under it) goes with the cover.
@@ -290,14 +292,14 @@ private slots:
         QVERIFY(item("trailerButton")->hasActiveFocus());
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 15000);
-        QTRY_VERIFY(item("trailerVideoOutput"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerVideoOutput"), kPatienceMs);
         const QPointer<QObject> trailerPlayer =
             item("trailerVideoOutput")->parentItem()->property("player").value<QObject *>();
         QVERIFY(trailerPlayer);
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("trailerCover"));
-        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
-        QTRY_VERIFY(!trailerPlayer);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerCover"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerButton")->hasActiveFocus(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!trailerPlayer, kPatienceMs);
     }
 
     // A catalogue that answers the related lookup with twenty thousand titles: the row shows the
@@ -370,14 +372,14 @@ private slots:
             }
             return {};
         };
-        QTRY_COMPARE(focusedTitle(), related);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedTitle(), related, kPatienceMs);
         QCOMPARE(depth(), 2);
         shot(QStringLiteral("detail-related-opened.png"));
         QCOMPARE(depth(), 2); // not opened twice
 
         press(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
     }
 
     // Select on a cast card opens that member's wall of titles on the same stack, titled with the
@@ -390,12 +392,12 @@ private slots:
         QQuickItem *card = window()->activeFocusItem();
         QCOMPARE(depth(), 1);
         press(Qt::Key_Return);
-        QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(item("wallTitle"));
+        QTRY_COMPARE_WITH_TIMEOUT(depth(), 2, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("wallTitle"), kPatienceMs);
         QCOMPARE(item("wallTitle")->property("text").toString(), u"Jiří Kodet"_s);
         press(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
     }
 
     // A TV show: the episodes of the chosen season above the seasons; the episode menu marks an
@@ -404,7 +406,7 @@ private slots:
         openTitle(FakeCatalogue::kArabela);
         QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection") && item("episodesSection")->property("canTakeFocus").toBool(),
                                  10000);
-        QTRY_VERIFY(m_page->hasPlayItem()); // S1E1 without history
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs); // S1E1 without history
         QVERIFY(moved(Qt::Key_Down, "first episode"));
         QVERIFY(focusIn("episodesSection"));
         shot(QStringLiteral("detail-tvshow.png"));
@@ -413,12 +415,12 @@ private slots:
         QQuickItem *card = window()->activeFocusItem();
         QQuickItem *episode = card->parentItem();  // the card's EpisodeView
         QTest::keyPress(window(), Qt::Key_Return); // held: the menu
-        QTRY_VERIFY(episode->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(episode->property("menuOpen").toBool(), kPatienceMs);
         QTest::keyRelease(window(), Qt::Key_Return);
         QVERIFY(window()->activeFocusItem() != card);
         shot(QStringLiteral("detail-episode-menu.png"));
         press(Qt::Key_Return); // "Select as watched", the first entry without a record
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kArabela)).value();
         QVERIFY(record);
         QCOMPARE(record->seasons().size(), 1);
@@ -432,17 +434,17 @@ private slots:
         QVERIFY(picked > 0);
         const QString season = m_page->sectionsViewModel()->seasons().at(picked).id();
         press(Qt::Key_Return);
-        QTRY_COMPARE(m_page->sectionsViewModel()->selectedSeason()->id(), season);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->sectionsViewModel()->selectedSeason()->id(), season, kPatienceMs);
         // A season without episodes takes the row above away: the chosen card stays whole on screen.
-        QTRY_VERIFY(m_page->sectionsViewModel()->episodes().isEmpty());
-        QTRY_VERIFY(!item("episodesSection")->property("canTakeFocus").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->sectionsViewModel()->episodes().isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
         QVERIFY(focusIn("seasonsSection"));
         QVERIFY(focusShown("a season without episodes chosen"));
         // Season 1 again brings its episodes back above: the card stays whole on screen.
         QVERIFY(moved(Qt::Key_Left, "first season again"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(!m_page->sectionsViewModel()->episodes().isEmpty());
-        QTRY_VERIFY(item("episodesSection")->property("canTakeFocus").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->sectionsViewModel()->episodes().isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
         QVERIFY(focusShown("season 1 chosen again"));
         QVERIFY(focusIn("seasonsSection"));
         // Up: the episodes row, then the header.
@@ -456,9 +458,9 @@ private slots:
     // repeat flag, as a busy X server sends them) and its release choose no stream.
     void heldSelectOnPlayChoosesNoStream() {
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         QTest::keyPress(window(), Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         const int links = m_server.service().hits(fakes::FakeWebshare::kFileLink);
         for (int i = 0; i < 5; ++i) {
@@ -475,8 +477,8 @@ private slots:
         QVERIFY(!opened("playerCover"));
         QVERIFY(item("stream0")->hasActiveFocus());
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("streamSheet"));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("streamSheet"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
     }
 
     // With nothing to play the first focus goes where it shows: the trailer button, else the first
@@ -494,7 +496,7 @@ private slots:
             if (trailer)
                 source[u"videos"] = trailerVideo(u"fail1"_s);
         }));
-        QTRY_VERIFY(focusIn(qPrintable(focused)));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(qPrintable(focused)), kPatienceMs);
         QVERIFY(focusShown("the first focus"));
         QVERIFY(!m_page->hasPlayItem());
         const QQuickItem *title = item("title");
@@ -536,7 +538,7 @@ private slots:
         const int status = loads ? 2 : 3; // RemoteImageItem's Ready, Error
         QTRY_COMPARE_WITH_TIMEOUT(logoView->property("status").toInt(), status, 20000);
         const QQuickItem *title = item("title");
-        QTRY_COMPARE(title->isVisible(), !loads);
+        QTRY_COMPARE_WITH_TIMEOUT(title->isVisible(), !loads, kPatienceMs);
         QCOMPARE(logoView->isVisible(), loads);
         if (!loads) {
             QCOMPARE(title->opacity(), 1.0);
@@ -592,7 +594,7 @@ private slots:
              u".png"_s);
 
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("descriptionSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("descriptionSheet"), kPatienceMs);
         const QObject *sheet = object("descriptionSheet");
         const QRectF sheetBox(sheet->property("x").toReal(), sheet->property("y").toReal(),
                               sheet->property("width").toReal(), sheet->property("height").toReal());
@@ -634,9 +636,9 @@ private slots:
         QVERIFY(shown(false));
 
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("descriptionSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("descriptionSheet"), kPatienceMs);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), description);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), description, kPatienceMs);
         QVERIFY(focusShown("the description after its sheet"));
         QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
         QVERIFY(moved(Qt::Key_Down, "the cast row below the description"));
@@ -688,8 +690,8 @@ private slots:
         QVERIFY2(logged.contains(u"The trailer could not be loaded: "_s) && logged.contains(error), qPrintable(error));
         shot(QStringLiteral("detail-trailer-error.png"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(!opened("trailerErrorAlert"));
-        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerErrorAlert"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerButton")->hasActiveFocus(), kPatienceMs);
         QVERIFY(!opened("trailerCover"));
         platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
                                         QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
@@ -723,7 +725,7 @@ private slots:
         QVERIFY(m_env.appState->activityOverlayLoading());
         if (childWaits) {
             QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
-            QTRY_VERIFY(item("activityOverlay")->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(item("activityOverlay")->isVisible(), kPatienceMs);
         }
         if (childWaits && !toCasts)
             shot(QStringLiteral("detail-trailer-lookup.png"));
@@ -737,7 +739,7 @@ private slots:
         QVERIFY(!trailer->lookingUp());
         QVERIFY(!m_env.appState->activityOverlayLoading());
         QVERIFY(focusShown("the trailer button after Menu"));
-        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("activityOverlay")->isVisible(), kPatienceMs);
         if (childWaits && !toCasts)
             shot(QStringLiteral("detail-trailer-called-off.png"));
 
@@ -786,7 +788,7 @@ private slots:
         const double played = player()->time().numericValue();
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
         QVERIFY(record);
         QVERIFY2(qAbs(record->time() - played) < 500,
@@ -801,13 +803,14 @@ private slots:
         const detailtest::HeldExtractor held;
         QVERIFY(m_ui.open(RouteFactory::view(Route::tabBar()), 0));
         QQuickItem *shell = nullptr;
-        QTRY_VERIFY((shell = item("nativeShell")));
+        QTRY_VERIFY_WITH_TIMEOUT((shell = item("nativeShell")), kPatienceMs);
         auto *tabs = qobject_cast<TabBarScreenViewModel *>(shell->property("screenModel").value<QObject *>());
         QVERIFY(tabs);
         QCOMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::movies));
         // The movies tab's own stack, where its cards open their titles.
         QQuickItem *stack = nullptr;
-        QTRY_VERIFY((stack = navigationStackIn(shell->property("currentPage").value<QQuickItem *>())));
+        QTRY_VERIFY_WITH_TIMEOUT((stack = navigationStackIn(shell->property("currentPage").value<QQuickItem *>())),
+                                 kPatienceMs);
         std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(
             detailtest::fixtureTitle(FakeCatalogue::kPelisky,
                                      [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold3"_s); }),
@@ -829,14 +832,14 @@ private slots:
         QVERIFY(!trailer->lookingUp());
         QVERIFY(!m_env.appState->activityOverlayLoading());
         press(Qt::Key_Right);
-        QTRY_COMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::tvShows));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::tvShows), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
         QVERIFY(held.release());
         QVERIFY(platform::testing::postedCallsRun());
         QVERIFY(!held.answered());
         QVERIFY(!object("trailerCover")->property("visible").toBool());
-        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("activityOverlay")->isVisible(), kPatienceMs);
         QVERIFY(focusIn("nativeTabBar"));
         shot(QStringLiteral("detail-trailer-other-tab.png"));
     }
@@ -865,14 +868,14 @@ private slots:
         if (notice) {
             const std::unique_ptr<QObject> alert = m_ui.raiseNotice();
             QVERIFY(alert);
-            QTRY_VERIFY(alert->property("opened").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), kPatienceMs);
             QVERIFY(!focusIn("header"));
             QVERIFY(trailer->lookingUp());
             QTRY_VERIFY_WITH_TIMEOUT(alert->property("armed").toBool(), 30000);
             shot(QStringLiteral("detail-trailer-lookup-under-notice.png"));
             press(Qt::Key_Return); // its only button
-            QTRY_VERIFY(!alert->property("visible").toBool());
-            QTRY_COMPARE(window()->activeFocusItem(), button);
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), kPatienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
         } else {
             other.resize(320, 240);
             other.show();
@@ -889,20 +892,20 @@ private slots:
         QVERIFY(held.answered());
         QVERIFY(!trailer->lookingUp());
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("trailerCover"));
-        QTRY_COMPARE(window()->activeFocusItem(), button);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerCover"), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the
     // progress is written once, the Play button resumes, and a second playback starts there.
     void playRoadSavesAndResumes() {
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         playFromHeader();
         QTRY_VERIFY_WITH_TIMEOUT(player()->time().numericValue() > 3000, 20000);
         press(Qt::Key_Escape); // Menu: stop
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
 
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
         QVERIFY(record);
@@ -915,7 +918,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player()->position() >= saved - 0.002f, 20000);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved,
+            kPatienceMs);
     }
 
     // A play that never shows a picture (an expired link, a playlist of this machine's files) keeps
@@ -941,9 +946,9 @@ private slots:
                                 {QStringLiteral("link"), m_server.service().url(QString::fromLatin1(path)).toString()}})
                                .delayed(500));
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         press(Qt::Key_Return);
         // The player's screen is built, unseen, while the link is asked for.
@@ -968,8 +973,8 @@ private slots:
         QCOMPARE(record->time(), 60000.0);
 
         press(Qt::Key_Return); // the alert's only button
-        QTRY_VERIFY(!opened("playbackErrorAlert"));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("playbackErrorAlert"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
         QCOMPARE(m_page->modal(), ShowDetailViewModel::None);
         m_webshare->clearScripts();
     }

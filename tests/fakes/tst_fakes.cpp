@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 using fakes::FakeService;
 using fakes::Reply;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -338,7 +340,7 @@ void TestFakes::serverThreadAnswersOffTheCallingThread() {
     QVERIFY(answer.endsWith("here"));
     QVERIFY(answeredOn != nullptr);
     QVERIFY(answeredOn != QThread::currentThread());
-    QVERIFY(server.service().waitForRequests(1));
+    QVERIFY(server.service().waitForRequests(1, kPatienceMs));
 }
 
 QTEST_GUILESS_MAIN(TestFakes)
