@@ -500,17 +500,20 @@ private slots:
     // Rows left empty by an outage ask again when the page comes on screen again, each once; the
     // watched row too. Rows with titles ask nothing. A catalogue that trickles its answers ends each
     // request at the deadline with the time-out error (sent once more, as a time-out is), as one that
-    // fails does.
+    // fails does. Only the trickling row shortens the deadline: a loaded machine may take longer than
+    // that for a 500 to come back, which would make it a time-out, sent again.
     void rowsWithoutTitlesAskAgainWhenThePageAppears_data() {
         QTest::addColumn<fakes::Fault>("fault");
-        QTest::addColumn<int>("attempts"); // at most, per request
-        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 1;
-        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 2;
+        QTest::addColumn<int>("deadlineMs"); // 0: the targets' own
+        QTest::addColumn<int>("attempts");   // at most, per request
+        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 0 << 1;
+        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 1500 << 2;
     }
     void rowsWithoutTitlesAskAgainWhenThePageAppears() {
         QFETCH(fakes::Fault, fault);
+        QFETCH(int, deadlineMs);
         QFETCH(int, attempts);
-        platform::HttpClient::setDeadlineForTesting(1500ms);
+        platform::HttpClient::setDeadlineForTesting(std::chrono::milliseconds(deadlineMs));
         const auto restore = qScopeGuard([this] {
             platform::HttpClient::setDeadlineForTesting({});
             env.service.injectFault(fakes::Fault::None);
@@ -526,7 +529,7 @@ private slots:
         env.appData->coreDataService->save(); // the watched row asks
         for (MenuItem section : model.sections())
             model.rowAppeared(MenuItems::rawValue(section));
-        QTRY_COMPARE_WITH_TIMEOUT(failures, 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 7, kPatienceMs);
         // (A repeat may time out while it waits for a free connection to the host, never sent.)
         const int asked = env.service.requestCount();
         QVERIFY2(asked >= 7 && asked <= 7 * attempts, QByteArray::number(asked));
@@ -534,6 +537,7 @@ private slots:
             QVERIFY(model.shows(section).isEmpty());
 
         env.service.injectFault(fakes::Fault::None);
+        platform::HttpClient::setDeadlineForTesting({}); // the answers now come whole, however slowly
         // Once every failed request has ended, an appearance asks again for each row.
         QTRY_VERIFY_WITH_TIMEOUT((model.pageAppeared(), env.service.requestCount() == asked + 7), kPatienceMs);
         for (MenuItem section : model.sections())
