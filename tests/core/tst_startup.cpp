@@ -600,20 +600,33 @@ private slots:
     }
 
     // Keys pressed during the launch picture act on nothing the viewer cannot see: the screen under
-    // it keeps its focus, and takes keys once the picture goes.
+    // it keeps its focus, and takes keys once the picture goes. An alert that comes up over the
+    // picture takes its keys all the same: Select closes it, and reaches nothing under it.
     void keysDuringTheLaunchPictureActOnNothing_data() {
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("Return on a card of the home") << true;
-        QTest::newRow("typing in the login") << false;
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("Return on a card of the home") << true << false;
+        QTest::newRow("typing in the login") << false << false;
+        QTest::newRow("an alert over the picture") << true << true;
     }
     void keysDuringTheLaunchPictureActOnNothing() {
         QFETCH(bool, loggedIn);
+        QFETCH(bool, alert);
         storeLogin(loggedIn);
         QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
         if (loggedIn)
             QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
         else
             QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
+        if (alert) {
+            m_root->alerts()->showOKAlert(u"Error Occured"_s, u"Something failed."_s);
+            QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
+            QVERIFY(item(u"launchOverlay"_s)->isVisible());
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QVERIFY(!noticeOpen()); // a press acts at once: an alert that closes has begun to close
+            QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
+            QVERIFY(!item(u"detailPage"_s));
+        }
         // The home may still be filling its rows, and its first focus follows them until the viewer
         // moves it: there the keys are seen to act on nothing by the page they would have opened.
         const auto focusKept = [this, loggedIn, focus = focusedName()] {
