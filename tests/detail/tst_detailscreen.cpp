@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,15 +44,16 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRasterWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -60,6 +62,58 @@ using fakes::FakeCatalogue;
 using platform::testing::Recorder;
 using namespace Qt::StringLiterals;
 using tavio::test::kPatienceMs;
+
+namespace {
+
+// A window of another X client, as another program's would be: mapped over the display and given
+// the keyboard focus, it leaves the app with no focused window at all.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow() : m_connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+    }
+    ~OtherProgramWindow() {
+        if (m_window)
+            xcb_destroy_window(m_connection, m_window);
+        xcb_disconnect(m_connection);
+    }
+    OtherProgramWindow(const OtherProgramWindow &) = delete;
+    OtherProgramWindow &operator=(const OtherProgramWindow &) = delete;
+
+    // Goes, and the focus goes back to `window`, as the desktop gives it back.
+    bool closeTo(WId window) {
+        if (!m_window)
+            return false;
+        xcb_destroy_window(m_connection, std::exchange(m_window, 0));
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT,
+                                                                        xcb_window_t(window), XCB_CURRENT_TIME));
+        free(error);
+        return !error;
+    }
+    // Takes the keyboard focus from whatever window has it; false when the X server refused.
+    bool takeFocus() {
+        if (!m_window)
+            return false;
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, m_window,
+                                                                        XCB_CURRENT_TIME));
+        free(error);
+        return !error;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = 0;
+};
+
+} // namespace
 
 class TestDetailScreen : public QObject {
     Q_OBJECT
@@ -864,7 +918,7 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
 
-        QRasterWindow other;
+        std::optional<OtherProgramWindow> other;
         if (notice) {
             const std::unique_ptr<QObject> alert = m_ui.raiseNotice();
             QVERIFY(alert);
@@ -877,12 +931,19 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), kPatienceMs);
             QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
         } else {
-            other.resize(320, 240);
-            other.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&other, 30000));
-            other.requestActivate();
-            QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
-            QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), 30000);
+            other.emplace();
+            QVERIFY(other->takeFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), kPatienceMs);
+            // Behind it, an alert of the app's own takes the focus off the page: the viewer, in the
+            // other program, did not move it there either.
+            const std::unique_ptr<QObject> alert = m_ui.raiseNotice(false);
+            QVERIFY(alert);
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), kPatienceMs);
+            QVERIFY(!window()->isActive());
+            QVERIFY(window()->activeFocusItem() && !focusIn("header"));
+            QVERIFY(trailer->lookingUp());
+            QMetaObject::invokeMethod(alert.get(), "close");
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), kPatienceMs);
         }
         QVERIFY(trailer->lookingUp());
         QVERIFY(m_env.appState->activityOverlayLoading());
@@ -891,6 +952,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 30000);
         QVERIFY(held.answered());
         QVERIFY(!trailer->lookingUp());
+        if (other) {
+            QVERIFY(other->closeTo(window()->winId()));
+            QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kPatienceMs);
+        }
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerCover"), kPatienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
