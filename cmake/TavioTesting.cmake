@@ -25,7 +25,6 @@ function(tavio_add_test name)
         TAVIO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         TAVIO_BINARY_DIR="${PROJECT_BINARY_DIR}")
     tavio_warnings(${name})
-    target_compile_options(${name} PRIVATE "SHELL:-include ${TAVIO_TEST_TOOLS}/TestWaits.h")
 
     set(cmd $<TARGET_FILE:${name}>)
     if(T_DISPLAY)

@@ -3,6 +3,7 @@
 #include "platform/SecureStorage.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/StuckKeyring.h"
+#include "tests/tools/Patience.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -10,6 +11,7 @@
 #include <functional>
 
 using namespace WSKit;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -23,7 +25,8 @@ using Bind = std::function<WSStore::Entry::Binding(const WSStore &)>;
 // The value as the publisher gives it, without blocking.
 std::optional<QString> readLater(const Text &entry) {
     Recorder read(entry.read());
-    return read.wait() && read.values().size() == 1 ? read.values().first() : std::optional(QStringLiteral("<none>"));
+    return read.wait(kPatienceMs) && read.values().size() == 1 ? read.values().first()
+                                                               : std::optional(QStringLiteral("<none>"));
 }
 
 // The item's bytes as the keychain holds them; nullopt when there is no item.
@@ -72,8 +75,8 @@ private slots:
         QCOMPARE(reader.wrappedValue(), text);
         QCOMPARE(readLater(reader), text);
         // The publisher writes the same bytes.
-        QVERIFY(Recorder(reader.write(std::nullopt)).wait());
-        QVERIFY(Recorder(writer.write(text)).wait());
+        QVERIFY(Recorder(reader.write(std::nullopt)).wait(kPatienceMs));
+        QVERIFY(Recorder(writer.write(text)).wait(kPatienceMs));
         QCOMPARE(rawItem(QStringLiteral("password")), json);
     }
 

@@ -1,10 +1,12 @@
 #include "WSKit/WSStore.h"
 #include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
+#include "tests/tools/Patience.h"
 
 #include <QTest>
 
 using namespace WSKit;
+using tavio::test::kPatienceMs;
 
 namespace {
 QStringList s_messages;
@@ -37,7 +39,7 @@ private slots:
     void readLaterFailsWithTheKeychainsError() {
         const QtMessageHandler previous = qInstallMessageHandler(collect);
         platform::testing::Recorder read(WSStore().read(WebshareKeychainKey::token));
-        const bool done = read.wait();
+        const bool done = read.wait(kPatienceMs);
         qInstallMessageHandler(previous);
         QVERIFY(done);
         QVERIFY(read.values().isEmpty());

@@ -6,6 +6,7 @@
 #include "platform/testing/Recorder.h"
 #include "platform/testing/RoundTrip.h"
 #include "platform/testing/StuckKeyring.h"
+#include "tests/tools/Patience.h"
 
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
@@ -23,6 +24,7 @@ using platform::testing::Recorder;
 using platform::testing::StuckKeyring;
 using WSError = WebshareService::WSError;
 using WSServiceError = WSAPIService::WSServiceError;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(platform::Error)
 
@@ -53,7 +55,7 @@ struct Stored {
 // Whether the facade finds a login in the store (read once, then kept).
 bool findsStoredLogin(WebshareService &facade) {
     Recorder check(facade.checkLogin());
-    return check.wait() && check.values() == QList<bool>{true};
+    return check.wait(kPatienceMs) && check.values() == QList<bool>{true};
 }
 
 // The Webshare store, counting what is read from it without blocking.
@@ -140,7 +142,7 @@ class TestWebshareService : public QObject {
     bool logIn() {
         WebshareService facade;
         Recorder login(facade.connect(kName, kPassword, false));
-        return login.wait() && login.values() == QList<bool>{true};
+        return login.wait(kPatienceMs) && login.values() == QList<bool>{true};
     }
 
 private slots:
@@ -159,7 +161,7 @@ private slots:
         Recorder<bool> login(facade.connect(kName, kPassword, false).handleEvents({}, [&storedAtAnswer](const bool &) {
             storedAtAnswer = Stored::now();
         }));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values(), QList<bool>{true});
 
         // Salt, then login with the hash only; the plain password never leaves the device.
@@ -190,10 +192,10 @@ private slots:
 
         WebshareService facade;
         Recorder wrongCredentials(facade.connect(QStringLiteral("someone"), QStringLiteral("wrong"), false));
-        QVERIFY(wrongCredentials.wait());
+        QVERIFY(wrongCredentials.wait(kPatienceMs));
         QCOMPARE(wrongCredentials.values(), QList<bool>{true});
         Recorder reconnect(facade.connectWithExistingData());
-        QVERIFY(reconnect.wait());
+        QVERIFY(reconnect.wait(kPatienceMs));
         QCOMPARE(reconnect.values(), QList<bool>{true});
 
         // Nothing goes out late either, as far as a later request through the same network thread shows
@@ -210,7 +212,7 @@ private slots:
 
         WebshareService facade;
         Recorder login(facade.connect(std::nullopt, std::nullopt, true));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values(), QList<bool>{true});
         QCOMPARE(m_service.requestCount(), 2);
         QVERIFY(Stored::now().token != firstToken);
@@ -225,7 +227,7 @@ private slots:
         QVERIFY(!facade.isLoggedIn());
 
         Recorder login(facade.connectWithExistingData());
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values(), QList<bool>{true});
         QCOMPARE(formField(m_service.requests().first(), QStringLiteral("username_or_email")), kEmail);
         QVERIFY(facade.isLoggedIn());
@@ -238,7 +240,7 @@ private slots:
         QVERIFY(store.setPassword(kPassword));
         WebshareService facade;
         Recorder login(facade.connect(QString(), std::nullopt, false));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QVERIFY(failsWith(login, WSServiceError::didNotreceivedSaltInformation));
         QCOMPARE(m_service.requestCount(), 1);
         QCOMPARE(m_service.lastRequest().body, QByteArray("username_or_email="));
@@ -271,7 +273,7 @@ private slots:
 
         WebshareService facade;
         Recorder login(fromStore ? facade.connectWithExistingData() : facade.connect(name, password, false));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QVERIFY(failsWith(login, WSError::missingLoginCredentials));
         QCOMPARE(login.error()->description(), QStringLiteral("We dont have your credentials to login."));
         QCOMPARE(m_service.requestCount(), 0);
@@ -295,7 +297,7 @@ private slots:
             QVERIFY(!platform::Keychain::writeData(kService, account, empty ? "\"\"" : "\"x\""));
         WebshareService facade;
         Recorder check(facade.checkLogin());
-        QVERIFY(check.wait());
+        QVERIFY(check.wait(kPatienceMs));
         QCOMPARE(check.values(), QList<bool>{loggedIn});
         QCOMPARE(facade.isLoggedIn(), loggedIn);
     }
@@ -345,7 +347,7 @@ private slots:
 
         WebshareService facade;
         Recorder login(facade.connect(name, password, false));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QVERIFY(login.error());
         QCOMPARE(login.error()->type(), error.type());
         QCOMPARE(login.error()->description(), error.description());
@@ -370,7 +372,7 @@ private slots:
         m_service.clearRequests();
         WebshareService facade;
         Recorder stream(facade.getStream(QStringLiteral("clip")));
-        QVERIFY(stream.wait());
+        QVERIFY(stream.wait(kPatienceMs));
         QCOMPARE(stream.values().size(), 1);
         const std::optional<QUrl> url = stream.values().first().createLink();
         QVERIFY(url);
@@ -428,7 +430,7 @@ private slots:
 
         WebshareService facade;
         Recorder stream(facade.getStream(ident));
-        QVERIFY(stream.wait());
+        QVERIFY(stream.wait(kPatienceMs));
         QVERIFY(stream.error());
         QCOMPARE(stream.error()->type(), error.type());
         QCOMPARE(stream.error()->description(), error.description());
@@ -442,7 +444,7 @@ private slots:
                                    FakeWebshare::xmlReply({{"status", "OK"}, {"link", "file:///etc/passwd"}}));
         WebshareService facade;
         Recorder stream(facade.getStream(QStringLiteral("clip")));
-        QVERIFY(stream.wait());
+        QVERIFY(stream.wait(kPatienceMs));
         QCOMPARE(stream.values().size(), 1);
         QCOMPARE(stream.values().first().link, QStringLiteral("file:///etc/passwd"));
         QCOMPARE(stream.values().first().createLink(), std::nullopt);
@@ -452,7 +454,7 @@ private slots:
         QVERIFY(logIn());
         WebshareService facade;
         Recorder user(facade.getUserData());
-        QVERIFY(user.wait());
+        QVERIFY(user.wait(kPatienceMs));
         QCOMPARE(user.values().size(), 1);
         const WSUserModel model = user.values().first();
         QCOMPARE(model.status, QStringLiteral("OK"));
@@ -466,7 +468,7 @@ private slots:
     void accountDataFailures() {
         WebshareService noLoginFacade;
         Recorder noLogin(noLoginFacade.getUserData());
-        QVERIFY(noLogin.wait());
+        QVERIFY(noLogin.wait(kPatienceMs));
         QVERIFY(failsWith(noLogin, WSError::unknownLoginToken));
         QCOMPARE(m_service.requestCount(), 0);
 
@@ -474,7 +476,7 @@ private slots:
         WebshareService facade;
         m_fixture.webshare->script(FakeWebshare::kUserData, Reply::withBody("<html>oops", "text/html", 500));
         Recorder notXml(facade.getUserData());
-        QVERIFY(notXml.wait());
+        QVERIFY(notXml.wait(kPatienceMs));
         QVERIFY(failsWith(notXml, WSServiceError::parsingOfUserInformationsFailed));
     }
 
@@ -485,7 +487,7 @@ private slots:
         std::optional<Stored> storedAtAnswer;
         Recorder<bool> logout(
             facade.logout().handleEvents({}, [&storedAtAnswer](const bool &) { storedAtAnswer = Stored::now(); }));
-        QVERIFY(logout.wait());
+        QVERIFY(logout.wait(kPatienceMs));
         QCOMPARE(logout.values(), QList<bool>{true});
         QVERIFY(storedAtAnswer && storedAtAnswer->empty());
         QVERIFY(!m_fixture.webshare->activeTokens().contains(token));
@@ -496,7 +498,7 @@ private slots:
         QVERIFY(!facade.isLoggedIn());
         m_service.clearRequests();
         Recorder reconnect(facade.connectWithExistingData());
-        QVERIFY(reconnect.wait());
+        QVERIFY(reconnect.wait(kPatienceMs));
         QVERIFY(failsWith(reconnect, WSError::missingLoginCredentials));
         QCOMPARE(m_service.requestCount(), 0);
     }
@@ -535,7 +537,7 @@ private slots:
         QVERIFY(store.setPassword(kPassword));
         WebshareService facade;
         Recorder logout(facade.logout());
-        QVERIFY(logout.wait());
+        QVERIFY(logout.wait(kPatienceMs));
         QVERIFY(failsWith(logout, WSError::unknownLoginToken));
         QCOMPARE(logout.error()->description(), QStringLiteral("We miss your login token"));
         QCOMPARE(m_service.requestCount(), 0);
@@ -549,9 +551,9 @@ private slots:
                                    FakeWebshare::xmlReply({{"status", "OK"}, {"token", "late"}}).delayed(300));
         auto facade = std::make_unique<WebshareService>();
         Recorder login(facade->connect(kName, kPassword, false));
-        QVERIFY(m_service.waitForRequests(2));
+        QVERIFY(m_service.waitForRequests(2, kPatienceMs));
         facade.reset();
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values(), QList<bool>{true});
         QVERIFY(Stored::now().empty());
     }
@@ -689,7 +691,7 @@ private slots:
         m_service.clearRequests();
 
         Recorder stream(facade.getStream(QStringLiteral("clip")));
-        QVERIFY(m_service.waitForRequests(2)); // the refused link, then the renewal
+        QVERIFY(m_service.waitForRequests(2, kPatienceMs)); // the refused link, then the renewal
         QCOMPARE(m_service.requests().last().path(), QByteArray(FakeWebshare::kLogin));
         if (logOut) {
             Recorder logout(facade.logout());
@@ -801,7 +803,7 @@ private slots:
         QCOMPARE(counted.reads, firstReads);
 
         Recorder logout(facade.logout());
-        QVERIFY(logout.wait());
+        QVERIFY(logout.wait(kPatienceMs));
         const std::optional<platform::Error> afterLogout = callWithToken(facade, TokenCall::fileLink);
         QVERIFY(afterLogout && afterLogout->is<WSError>());
         QCOMPARE(*afterLogout->as<WSError>(), WSError::unknownLoginToken);
@@ -867,12 +869,12 @@ private slots:
         m_fixture.webshare->revokeToken(firstToken); // the renewal is printed about too
         WebshareService facade;
         Recorder stream(facade.getStream(QStringLiteral("clip")));
-        QVERIFY(stream.wait());
+        QVERIFY(stream.wait(kPatienceMs));
         const QString token = *Stored::now().token;
         Recorder user(facade.getUserData());
-        QVERIFY(user.wait());
+        QVERIFY(user.wait(kPatienceMs));
         Recorder logout(facade.logout());
-        QVERIFY(logout.wait());
+        QVERIFY(logout.wait(kPatienceMs));
         qInstallMessageHandler(previous);
 
         const QString appCredential = QStringLiteral("d2Vic2hhcmUtYXBwOnRlc3Q="); // CFBundleMirel of Info.plist

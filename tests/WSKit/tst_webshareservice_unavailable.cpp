@@ -2,6 +2,7 @@
 #include "WebshareFixture.h"
 #include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
+#include "tests/tools/Patience.h"
 
 #include <QTest>
 
@@ -9,6 +10,7 @@ using namespace WSKit;
 using namespace wstest;
 using platform::testing::Recorder;
 using WSError = WebshareService::WSError;
+using tavio::test::kPatienceMs;
 
 namespace {
 QStringList s_messages;
@@ -40,7 +42,8 @@ private slots:
         Recorder reconnect(facade.connectWithExistingData());
         Recorder stream(facade.getStream(QStringLiteral("clip")));
         Recorder user(facade.getUserData());
-        const bool done = check.wait() && login.wait() && reconnect.wait() && stream.wait() && user.wait();
+        const bool done = check.wait(kPatienceMs) && login.wait(kPatienceMs) && reconnect.wait(kPatienceMs) &&
+                          stream.wait(kPatienceMs) && user.wait(kPatienceMs);
         qInstallMessageHandler(nullptr);
 
         QVERIFY(done);

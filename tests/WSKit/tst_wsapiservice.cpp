@@ -8,6 +8,7 @@
 #include "platform/NetworkLoggerPlugin.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeWebshare.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
 #include <QTest>
@@ -18,6 +19,7 @@ using fakes::FakeWebshare;
 using fakes::Reply;
 using platform::testing::Recorder;
 using WSServiceError = WSAPIService::WSServiceError;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(WSServiceError)
 
@@ -78,7 +80,7 @@ private slots:
         QFETCH(QByteArray, path);
         QFETCH(QByteArray, body);
         const QString token = QStringLiteral("t+k=&");
-        const auto send = [&](auto publisher) { QVERIFY(Recorder(publisher).wait()); };
+        const auto send = [&](auto publisher) { QVERIFY(Recorder(publisher).wait(kPatienceMs)); };
         switch (which) {
         case 0:
             send(m_api.getSalt(QStringLiteral("jana@example.cz")));
@@ -127,7 +129,7 @@ private slots:
         platform::AppInfo::setPathForTesting(QStringLiteral(TAVIO_TEST_DATA_DIR "/") + plist);
         platform::Device::setIdentifierForVendorForTesting(withDevice ? std::optional(kUuid) : std::nullopt);
 
-        QVERIFY(Recorder(m_api.getSalt(QStringLiteral("jana"))).wait());
+        QVERIFY(Recorder(m_api.getSalt(QStringLiteral("jana"))).wait(kPatienceMs));
         const fakes::RecordedRequest request = m_service.lastRequest();
         if (expected) {
             QCOMPARE(request.header("X-Uuid"), kUuid.toLatin1());
@@ -210,7 +212,7 @@ private slots:
 
         const auto check = [&](auto publisher) {
             Recorder recorder(publisher);
-            QVERIFY(recorder.wait());
+            QVERIFY(recorder.wait(kPatienceMs));
             QCOMPARE(serviceError(recorder), error);
             QCOMPARE(recorder.values().size(), error ? 0 : 1);
             QVERIFY(error || recorder.finished());
@@ -240,7 +242,7 @@ private slots:
         m_webshare->script(FakeWebshare::kLogin,
                            FakeWebshare::xmlReply({{"status", "FATAL"}, {"token", "tok-1"}, {"extra", "x"}}));
         Recorder login(m_api.login({}));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values().size(), 1);
         QCOMPARE(login.values().first().token, QStringLiteral("tok-1"));
         QCOMPARE(login.values().first().status, QStringLiteral("FATAL"));
@@ -248,7 +250,7 @@ private slots:
 
         m_webshare->script(FakeWebshare::kLogout, FakeWebshare::xmlReply({{"status", "OK"}}));
         Recorder logout(m_api.logout(kUuid, QStringLiteral("tok-1")));
-        QVERIFY(logout.wait());
+        QVERIFY(logout.wait(kPatienceMs));
         QCOMPARE(logout.values(), QList<bool>{true});
     }
 
@@ -281,7 +283,7 @@ private slots:
         Recorder<bool> recorder(
             salt ? m_api.getSalt(QStringLiteral("jana")).map([](const WSSaltModel &) { return true; })
                  : m_api.login({}).map([](const WSLoginModel &) { return true; }));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.values().isEmpty());
         QVERIFY(recorder.error());
         const auto *http = recorder.error()->as<platform::HttpError>();
@@ -331,7 +333,7 @@ private slots:
         QFETCH(QString, named);
         platform::Config::setForTesting(QStringLiteral("services/webshare"), host);
         Recorder recorder(m_api.getSalt(QStringLiteral("jana")));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         platform::Config::setForTesting(QStringLiteral("services/webshare"), m_service.baseUrl().toString());
         QVERIFY(recorder.error());
         QVERIFY(recorder.error()->is<platform::HttpError>());

@@ -18,6 +18,7 @@
 #include "platform/Json.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/ServerThread.h"
+#include "tests/tools/Patience.h"
 
 #include <QDeadlineTimer>
 #include <QScopeGuard>
@@ -31,6 +32,7 @@ using namespace tavio;
 using namespace browse_test;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(fakes::Fault)
 
@@ -167,7 +169,7 @@ private slots:
         auto a = manager.selectedItemPublisher().sink([&](TabBarItem item) { selections.append(item); });
         auto b = manager.popToRootEvents().sink([&](bool animated) { pops.append(animated); });
         QVERIFY(selections.isEmpty()); // the current value comes on a later turn of the main loop
-        QTRY_COMPARE(selections, QList<TabBarItem>{TabBarItem::movies});
+        QTRY_COMPARE_WITH_TIMEOUT(selections, QList<TabBarItem>{TabBarItem::movies}, kPatienceMs);
 
         manager.select(TabBarItem::movies);
         manager.select(TabBarItem::movies);
@@ -177,7 +179,7 @@ private slots:
         manager.select(TabBarItem::search);
         QCOMPARE(manager.currentSelectedItem(), TabBarItem::search);
         QCOMPARE(selections.size(), 1); // never inside select()
-        QTRY_COMPARE(selections, (QList<TabBarItem>{TabBarItem::movies, TabBarItem::search}));
+        QTRY_COMPARE_WITH_TIMEOUT(selections, (QList<TabBarItem>{TabBarItem::movies, TabBarItem::search}), kPatienceMs);
         QCOMPARE(pops.size(), 2);
         manager.select(TabBarItem::search);
         QCOMPARE(pops.size(), 3);
@@ -195,7 +197,7 @@ private slots:
         QCOMPARE(focus.size(), 1); // at once, with the manager's current selection
         QCOMPARE(focus.at(0).at(0).toInt(), TabBarItems::rawValue(TabBarItem::concerts));
         QCOMPARE(row.selectedItem(), TabBarItems::rawValue(TabBarItem::movies));
-        QTRY_COMPARE(row.selectedItem(), TabBarItems::rawValue(TabBarItem::concerts));
+        QTRY_COMPARE_WITH_TIMEOUT(row.selectedItem(), TabBarItems::rawValue(TabBarItem::concerts), kPatienceMs);
         QCOMPARE(row.items(), (QVariantList{0, 1, 2, 3}));
         row.select(TabBarItems::rawValue(TabBarItem::search));
         QCOMPARE(env.appData->tabBarManager->currentSelectedItem(), TabBarItem::search);
@@ -233,15 +235,15 @@ private slots:
         QVERIFY(controller->hasNavigation(1));
 
         QCOMPARE(controller->selectedIndex(), 0);
-        QTRY_COMPARE(controller->selectedIndex(), 1); // movies, shortly after loading
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), 1, kPatienceMs); // movies, shortly after loading
         QSignalSpy pops(controller, &TabBarViewController::popToRoot);
         env.appData->tabBarManager->select(TabBarItem::concerts);
-        QTRY_COMPARE(controller->selectedIndex(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), 3, kPatienceMs);
         env.appData->tabBarManager->select(TabBarItem::concerts);
-        QTRY_COMPARE(pops.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(pops.size(), 1, kPatienceMs);
         QCOMPARE(pops.at(0).at(0).toBool(), true);
         env.appData->tabBarManager->select(TabBarItem::settings);
-        QTRY_COMPARE(controller->selectedIndex(), int(tabs.size() - 1));
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), int(tabs.size() - 1), kPatienceMs);
     }
 
     void aTabWithoutABuiltPageKeepsTheShownPage() {
@@ -249,15 +251,15 @@ private slots:
         QObject owner;
         TabBarViewController *controller = screen.makeTabBarViewController(&owner);
         controller->viewDidLoad();
-        QTRY_COMPARE(controller->selectedIndex(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), 1, kPatienceMs);
         env.trakt->signedIn = true; // after the pages were built: trakt has none, settings stays at 4
         auto &manager = *env.appData->tabBarManager;
         manager.select(TabBarItem::trakt);
         manager.select(TabBarItem::settings);
-        QTRY_COMPARE(controller->selectedIndex(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), 4, kPatienceMs);
         manager.select(TabBarItem::trakt);
         manager.select(TabBarItem::search);
-        QTRY_COMPARE(controller->selectedIndex(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(controller->selectedIndex(), 0, kPatienceMs);
         manager.select(TabBarItem::trakt);
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
@@ -330,7 +332,7 @@ private slots:
         ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie);
         for (int page = 1; page <= sizes.size(); ++page) {
             model.fetchPage(MenuItem::popular);
-            QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), page + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::popular), page + 1, kPatienceMs);
         }
         QCOMPARE(model.trasholdShowsIds().value(MenuItem::popular), threshold);
         QCOMPARE(model.shows(MenuItem::popular).size(), rowSize);
@@ -354,7 +356,7 @@ private slots:
         model.cardAppeared(MenuItems::rawValue(MenuItem::popular), u"nothing"_s);
         model.rowAppeared(MenuItems::rawValue(MenuItem::popular));
         model.rowAppeared(MenuItems::rawValue(MenuItem::trending)); // another row is not held back
-        QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::popular), 2, kPatienceMs);
         QCOMPARE(model.shows(MenuItem::popular).size(), 20);
         QCOMPARE(env.filterRequests("all").size(), 2);
 
@@ -362,9 +364,9 @@ private slots:
         model.cardAppeared(MenuItems::rawValue(MenuItem::popular), u"popularity-1-8"_s);
         model.cardAppeared(MenuItems::rawValue(MenuItem::popular), u"popularity-1-9"_s);
         model.cardAppeared(MenuItems::rawValue(MenuItem::popular), u"popularity-1-9"_s);
-        QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::popular), 3, kPatienceMs);
         QCOMPARE(model.shows(MenuItem::popular).size(), 40);
-        QTRY_COMPARE(model.fetchedPages().value(MenuItem::trending), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::trending), 2, kPatienceMs);
         QCOMPARE(env.filterRequests("all").size(), 3);
     }
 
@@ -398,19 +400,19 @@ private slots:
             model.rowAppeared(MenuItems::rawValue(section));
         for (MenuItem section : model.sections()) {
             if (section != MenuItem::watched)
-                QTRY_COMPARE(model.fetchedPages().value(section), 2);
+                QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(section), 2, kPatienceMs);
         }
         QCOMPARE(requests().size(), 6);
         QCOMPARE(model.shows(MenuItem::popular).first().id(), u"popularity-1-0"_s); // each row its own page
         QVERIFY(!model.shows(MenuItem::trending).first().id().startsWith(u"popularity"_s));
 
         model.rowAppeared(MenuItems::rawValue(MenuItem::popular));
-        QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::popular), 3, kPatienceMs);
         QCOMPARE(requests().size(), 7);
         QCOMPARE(queryValue(requests().last(), u"page"_s), u"2"_s);
         ShowListViewModel shows(u"TV Shows"_s, env.appState, MirelKit::VxFilterType::tvshow);
         shows.rowAppeared(MenuItems::rawValue(MenuItem::popular));
-        QTRY_COMPARE(shows.fetchedPages().value(MenuItem::popular), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shows.fetchedPages().value(MenuItem::popular), 2, kPatienceMs);
         QCOMPARE(requests().size(), 8);
         QCOMPARE(queryValue(requests().last(), u"type"_s), u"tvshow"_s);
     }
@@ -421,15 +423,16 @@ private slots:
         QList<QString> failures;
         auto c = model.errorPublisher().sink([&](const platform::Error &e) { failures.append(e.description()); });
         model.fetchPage(MenuItem::popular);
-        QTRY_COMPARE(failures.size(), 1);
-        QTRY_VERIFY(!model.errorMessage().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.errorMessage().isEmpty(), kPatienceMs);
         QVERIFY(model.fetchedPages().isEmpty() && model.trasholdShowsIds().isEmpty());
         QVERIFY(model.shows(MenuItem::popular).isEmpty());
 
         env.script("all", pagesOfSizes({12}));
         // Once the failed request has ended, the row asks for page 1 again.
-        QTRY_VERIFY((model.fetchPage(MenuItem::popular), env.filterRequests("all").size() == 2));
-        QTRY_COMPARE(model.fetchedPages().value(MenuItem::popular), 2);
+        QTRY_VERIFY_WITH_TIMEOUT((model.fetchPage(MenuItem::popular), env.filterRequests("all").size() == 2),
+                                 kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(model.fetchedPages().value(MenuItem::popular), 2, kPatienceMs);
         QCOMPARE(queryValue(env.filterRequests("all").last(), u"page"_s), u"1"_s);
         model.clearError();
         QVERIFY(model.errorMessage().isEmpty());
@@ -447,12 +450,12 @@ private slots:
         env.appData->coreDataService->createShow(QString::fromLatin1(fakes::FakeCatalogue::kKolja),
                                                  MirelKit::VxMediaType::movie, {}, 0.5f, 10);
         env.appData->coreDataService->save();
-        QTRY_COMPARE(idsOf(model.shows(MenuItem::watched)),
-                     QStringList{QString::fromLatin1(fakes::FakeCatalogue::kKolja)});
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(model.shows(MenuItem::watched)),
+                                  QStringList{QString::fromLatin1(fakes::FakeCatalogue::kKolja)}, kPatienceMs);
         env.appData->coreDataService->createShow(QString::fromLatin1(fakes::FakeCatalogue::kPelisky),
                                                  MirelKit::VxMediaType::movie, {}, 0.2f, 10);
         env.appData->coreDataService->save();
-        QTRY_COMPARE(model.shows(MenuItem::watched).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model.shows(MenuItem::watched).size(), 2, kPatienceMs);
         const auto request = env.filterRequests("ids").last();
         QCOMPARE(queryValue(request, u"type"_s), u"movie"_s);
         QCOMPARE(model.fetchedPages().contains(MenuItem::watched), false);
@@ -460,9 +463,9 @@ private slots:
         // The row's appearance loads the same ids; emptied history empties the row at once.
         const int before = env.filterRequests("ids").size();
         model.rowAppeared(MenuItems::rawValue(MenuItem::watched));
-        QTRY_COMPARE(env.filterRequests("ids").size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(env.filterRequests("ids").size(), before + 1, kPatienceMs);
         env.appData->coreDataService->deleteAll();
-        QTRY_VERIFY(model.shows(MenuItem::watched).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(model.shows(MenuItem::watched).isEmpty(), kPatienceMs);
     }
 
     // Answers come in any order; the row keeps the one for the latest ids: the history [b, a] is not
@@ -482,12 +485,12 @@ private slots:
         auto &service = *env.appData->coreDataService;
         service.createShow(u"a"_s, MirelKit::VxMediaType::movie, {}, 0.5f, 10);
         service.save();
-        QVERIFY(env.service.waitForRequests(1));
+        QVERIFY(env.service.waitForRequests(1, kPatienceMs));
         QTest::qWait(5); // "b" is the newer record
         service.createShow(u"b"_s, MirelKit::VxMediaType::movie, {}, 0.5f, 10);
         service.save();
         model.rowAppeared(MenuItems::rawValue(MenuItem::watched)); // the same ids: nothing more asked
-        QTRY_COMPARE(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}));
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(model.shows(MenuItem::watched)), (QStringList{u"b"_s, u"a"_s}), kPatienceMs);
         QCOMPARE(env.filterRequests("ids").size(), 2);
         // The answer for [a] goes out and reaches the row.
         QVERIFY(answersDelivered());
@@ -497,17 +500,20 @@ private slots:
     // Rows left empty by an outage ask again when the page comes on screen again, each once; the
     // watched row too. Rows with titles ask nothing. A catalogue that trickles its answers ends each
     // request at the deadline with the time-out error (sent once more, as a time-out is), as one that
-    // fails does.
+    // fails does. Only the trickling row shortens the deadline: a loaded machine may take longer than
+    // that for a 500 to come back, which would make it a time-out, sent again.
     void rowsWithoutTitlesAskAgainWhenThePageAppears_data() {
         QTest::addColumn<fakes::Fault>("fault");
-        QTest::addColumn<int>("attempts"); // at most, per request
-        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 1;
-        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 2;
+        QTest::addColumn<int>("deadlineMs"); // 0: the targets' own
+        QTest::addColumn<int>("attempts");   // at most, per request
+        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 0 << 1;
+        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 1500 << 2;
     }
     void rowsWithoutTitlesAskAgainWhenThePageAppears() {
         QFETCH(fakes::Fault, fault);
+        QFETCH(int, deadlineMs);
         QFETCH(int, attempts);
-        platform::HttpClient::setDeadlineForTesting(1500ms);
+        platform::HttpClient::setDeadlineForTesting(std::chrono::milliseconds(deadlineMs));
         const auto restore = qScopeGuard([this] {
             platform::HttpClient::setDeadlineForTesting({});
             env.service.injectFault(fakes::Fault::None);
@@ -523,7 +529,7 @@ private slots:
         env.appData->coreDataService->save(); // the watched row asks
         for (MenuItem section : model.sections())
             model.rowAppeared(MenuItems::rawValue(section));
-        QTRY_COMPARE_WITH_TIMEOUT(failures, 7, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(failures, 7, kPatienceMs);
         // (A repeat may time out while it waits for a free connection to the host, never sent.)
         const int asked = env.service.requestCount();
         QVERIFY2(asked >= 7 && asked <= 7 * attempts, QByteArray::number(asked));
@@ -531,10 +537,12 @@ private slots:
             QVERIFY(model.shows(section).isEmpty());
 
         env.service.injectFault(fakes::Fault::None);
+        platform::HttpClient::setDeadlineForTesting({}); // the answers now come whole, however slowly
         // Once every failed request has ended, an appearance asks again for each row.
-        QTRY_VERIFY((model.pageAppeared(), env.service.requestCount() == asked + 7));
+        QTRY_VERIFY_WITH_TIMEOUT((model.pageAppeared(), env.service.requestCount() == asked + 7), kPatienceMs);
         for (MenuItem section : model.sections())
-            QTRY_VERIFY2(!model.shows(section).isEmpty(), QByteArray::number(MenuItems::rawValue(section)).constData());
+            QTRY_VERIFY2_WITH_TIMEOUT(!model.shows(section).isEmpty(),
+                                      QByteArray::number(MenuItems::rawValue(section)).constData(), kPatienceMs);
         QCOMPARE(env.service.requestCount(), asked + 7);
         model.pageAppeared();
         QCoreApplication::processEvents();
@@ -547,7 +555,7 @@ private slots:
         QCOMPARE(model.layout(), ShowListLayout::fanart);
         env.appState->interfaceConfiguration()->setLayout(ShowListLayout::poster);
         QCOMPARE(model.layout(), ShowListLayout::fanart);
-        QTRY_COMPARE(model.layout(), ShowListLayout::poster);
+        QTRY_COMPARE_WITH_TIMEOUT(model.layout(), ShowListLayout::poster, kPatienceMs);
         QCOMPARE(model.layoutText(), u"poster"_s);
         QCOMPARE(env.service.requestCount(), 0);
     }
@@ -556,7 +564,7 @@ private slots:
         env.script("all", pagesOfSizes({20}, 200));
         auto *model = new ShowListViewModel(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie);
         model->fetchPage(MenuItem::popular);
-        QVERIFY(env.service.waitForRequests(1));
+        QVERIFY(env.service.waitForRequests(1, kPatienceMs));
         delete model;
         QVERIFY(answersDelivered()); // the answer comes and finds nothing (the sanitizers watch)
     }
@@ -594,8 +602,8 @@ private slots:
         for (int page = 1; page <= sizes.size(); ++page) {
             if (page > 1)
                 wall.fetchNextShows();
-            QTRY_COMPARE(wall.fetchedPages(), page);
-            QTRY_VERIFY(!wall.isLoading());
+            QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), page, kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!wall.isLoading(), kPatienceMs);
         }
         QCOMPARE(wall.trashHoldShowId().value_or(QString()), threshold);
         QCOMPARE(wall.data().size(), wallSize);
@@ -608,11 +616,11 @@ private slots:
                    [](const fakes::RecordedRequest &) { return fakes::Reply::withBody(pageOf(u"same-"_s, 20)); });
         BrowseLines lines;
         ShowWallAllViewModel wall(MirelKit::VxFilterType::movie, MenuItem::popular);
-        QTRY_COMPARE(wall.fetchedPages(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), 1, kPatienceMs);
         const QStringList first = idsOf(wall.data());
         wall.cellAppeared(u"same-8"_s); // not the threshold
         wall.cellAppeared(u"same-9"_s);
-        QTRY_COMPARE(wall.fetchedPages(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), 2, kPatienceMs);
         QCOMPARE(idsOf(wall.data()), first);
         QCOMPARE(lines.lines, (QStringList{u"Recieved: 20"_s, u"Recieved: 20"_s}));
         QCOMPARE(env.filterRequests("all").size(), 2);
@@ -622,7 +630,7 @@ private slots:
         env.script("all", [](const fakes::RecordedRequest &) { return fakes::Reply::withStatus(503); });
         ShowWallAllViewModel wall(MirelKit::VxFilterType::movie, MenuItem::mostWatched);
         QSignalSpy errors(&wall, &ShowWallViewModeling::errorChanged);
-        QTRY_COMPARE(errors.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(errors.size(), 1, kPatienceMs);
         QVERIFY(!wall.isLoading());
         QVERIFY(!wall.errorMessage().isEmpty());
         QCOMPARE(wall.fetchedPages(), 0);
@@ -630,14 +638,14 @@ private slots:
         QVERIFY(!wall.error());
         env.script("all", pagesOfSizes({5}));
         wall.fetchNextShows();
-        QTRY_COMPARE(wall.fetchedPages(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), 1, kPatienceMs);
         QCOMPARE(queryValue(env.filterRequests("all").last(), u"page"_s), u"1"_s);
         QCOMPARE(queryValue(env.filterRequests("all").last(), u"sort"_s), u"playCount"_s);
     }
 
     void theGenreWallFailsWithoutARequest() {
         ShowWallAllViewModel wall(MirelKit::VxFilterType::movie, MenuItem::genre);
-        QTRY_VERIFY(wall.error().has_value());
+        QTRY_VERIFY_WITH_TIMEOUT(wall.error().has_value(), kPatienceMs);
         QVERIFY(wall.error()->is<MirelKit::Vx2Service::Vx2Error>());
         QCOMPARE(env.service.requestCount(), 0);
     }
@@ -645,7 +653,7 @@ private slots:
     void theWatchedWallLoadsOnceWithoutPaging() {
         ShowWallAllViewModel empty(MirelKit::VxFilterType::concert, MenuItem::watched);
         QSignalSpy emptyLoading(&empty, &ShowWallViewModeling::isLoadingChanged);
-        QTRY_COMPARE(env.filterRequests("ids").size(), 1); // asked even with no ids
+        QTRY_COMPARE_WITH_TIMEOUT(env.filterRequests("ids").size(), 1, kPatienceMs); // asked even with no ids
         QCOMPARE(queryValue(env.filterRequests("ids").first(), u"id"_s), QString());
 
         env.appData->coreDataService->createShow(QString::fromLatin1(fakes::FakeCatalogue::kPelisky),
@@ -653,7 +661,8 @@ private slots:
         env.appData->coreDataService->save();
         ShowWallAllViewModel wall(MirelKit::VxFilterType::movie, MenuItem::watched);
         QSignalSpy wallLoading(&wall, &ShowWallViewModeling::isLoadingChanged);
-        QTRY_COMPARE(idsOf(wall.data()), QStringList{QString::fromLatin1(fakes::FakeCatalogue::kPelisky)});
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(wall.data()), QStringList{QString::fromLatin1(fakes::FakeCatalogue::kPelisky)},
+                                  kPatienceMs);
         wall.fetchNextShows();
         wall.cellAppeared(QString::fromLatin1(fakes::FakeCatalogue::kPelisky));
         QCoreApplication::processEvents();
@@ -665,7 +674,7 @@ private slots:
     void aWallAnswerForAReleasedModelChangesNothing() {
         env.script("all", pagesOfSizes({20}, 200));
         auto *wall = new ShowWallAllViewModel(MirelKit::VxFilterType::movie, MenuItem::popular);
-        QVERIFY(env.service.waitForRequests(1));
+        QVERIFY(env.service.waitForRequests(1, kPatienceMs));
         delete wall;
         QVERIFY(answersDelivered());
     }
@@ -699,8 +708,9 @@ private slots:
         time.advance(std::chrono::milliseconds(3000));
         QCOMPARE(search.calls.size(), 3);
 
-        QTRY_COMPARE(env.filterRequests("search").size(), 2);
-        QTRY_COMPARE(search.data().size(), 12);       // the first answer's text is gone: only the second shows
+        QTRY_COMPARE_WITH_TIMEOUT(env.filterRequests("search").size(), 2, kPatienceMs);
+        // The first answer's text is gone: only the second shows.
+        QTRY_COMPARE_WITH_TIMEOUT(search.data().size(), 12, kPatienceMs);
         auto requests = env.filterRequests("search"); // sent from the pool: either may arrive first
         if (queryValue(requests.at(0), u"value"_s) == u"peli"_s)
             requests.swapItemsAt(0, 1);
@@ -737,8 +747,8 @@ private slots:
         search.setSearchText(QString());
         time.advance(std::chrono::milliseconds(1000));
         QVERIFY(search.data().isEmpty());
-        QTRY_COMPARE(lines.lines.count(u"Received: 12"_s), 1); // the answer came ...
-        QVERIFY(search.data().isEmpty());                      // ... and was dropped
+        QTRY_COMPARE_WITH_TIMEOUT(lines.lines.count(u"Received: 12"_s), 1, kPatienceMs); // the answer came ...
+        QVERIFY(search.data().isEmpty());                                                // ... and was dropped
         QCOMPARE(search.pagesFetched(), 0);
 
         time.advance(std::chrono::milliseconds(1000));
@@ -747,11 +757,11 @@ private slots:
         time.advance(std::chrono::milliseconds(1000));
         search.setSearchText(u"kolja"_s); // fast: its answer comes first
         time.run();
-        QTRY_COMPARE(lines.lines.count(u"Received: 12"_s), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(lines.lines.count(u"Received: 12"_s), 3, kPatienceMs);
         QCOMPARE(env.filterRequests("search").size(), 3);
         QCOMPARE(search.data().size(), 12);
         QCOMPARE(search.data().first().id(), u"kolja-1-0"_s);
-        QTRY_VERIFY(!search.isLoading());
+        QTRY_VERIFY_WITH_TIMEOUT(!search.isLoading(), kPatienceMs);
     }
 
     void theLastResultAsksForTheNextPage() {
@@ -769,7 +779,7 @@ private slots:
         time.advance(std::chrono::milliseconds(1000)); // the initial empty text's second
         search.setSearchText(u"kolja"_s);
         time.run();
-        QTRY_COMPARE(search.data().size(), 12);
+        QTRY_COMPARE_WITH_TIMEOUT(search.data().size(), 12, kPatienceMs);
         QCOMPARE(search.wall()->trashHoldShowId().value_or(QString()), u"t11"_s);
         QCOMPARE(search.wall()->title(), QString());
         search.wall()->cellAppeared(u"t10"_s);
@@ -778,7 +788,7 @@ private slots:
         QCOMPARE(search.calls.size(), 3);
         QCOMPARE(search.calls.at(2).page, 2);
         QCOMPARE(search.calls.at(2).text, u"kolja"_s);
-        QTRY_COMPARE(search.pagesFetched(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(search.pagesFetched(), 2, kPatienceMs);
         QCOMPARE(search.data().size(), 22);
         QCOMPARE(search.data().at(12).id(), u"t2-2"_s);
         QCOMPARE(search.wall()->trashHoldShowId().value_or(QString()), u"t2-11"_s);
@@ -795,13 +805,13 @@ private slots:
         time.advance(std::chrono::milliseconds(1000));
         search.setSearchText(u"arabela"_s);
         time.run();
-        QTRY_COMPARE(search.data().size(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(search.data().size(), 3, kPatienceMs);
         QCOMPARE(search.wall()->trashHoldShowId().value_or(QString()), u"arabela-1-2"_s);
         env.script("search", [](const fakes::RecordedRequest &) { return fakes::Reply::withStatus(500); });
         search.wall()->cellAppeared(u"arabela-1-2"_s);
         QVERIFY(search.wall()->isLoading());
-        QTRY_COMPARE(failures.size(), 1);
-        QTRY_VERIFY(!search.wall()->isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(failures.size(), 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!search.wall()->isLoading(), kPatienceMs);
         QCOMPARE(search.data().size(), 3);
         QCOMPARE(search.pagesFetched(), 1);
         QVERIFY(!search.wall()->error());
@@ -816,15 +826,15 @@ private slots:
         });
         CastShowsViewModel wall(MirelKit::VxCast(u"Bolek Polívka"_s, std::nullopt, std::nullopt, std::nullopt));
         QCOMPARE(wall.title(), u"Bolek Polívka"_s);
-        QTRY_COMPARE(wall.fetchedPages(), 1);
-        QTRY_VERIFY(!wall.isLoading());
+        QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), 1, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!wall.isLoading(), kPatienceMs);
         QCOMPARE(wall.trashHoldShowId().value_or(QString()), u"c1-89"_s);
         const auto request = env.filterRequests("search").first();
         QCOMPARE(queryValue(request, u"value"_s), u"Bolek Polívka"_s);
         QCOMPARE(queryValue(request, u"limit"_s), u"100"_s);
         QCOMPARE(queryValue(request, u"sort"_s), u"year"_s);
         wall.cellAppeared(u"c1-89"_s);
-        QTRY_COMPARE(wall.fetchedPages(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(wall.fetchedPages(), 2, kPatienceMs);
         QCOMPARE(wall.data().size(), 110);
         QCOMPARE(wall.trashHoldShowId().value_or(QString()), u"c1-89"_s);
     }

@@ -6,6 +6,7 @@
 #include "Tavio_tvOS/player/PlayerPreparation.h"
 #include "Tavio_tvOS/views/RemoteImageItem.h"
 #include "tests/fakes/FakeImages.h"
+#include "tests/tools/Patience.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -23,6 +24,7 @@ Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -101,7 +103,7 @@ private slots:
         QQuickWindow window;
         window.resize(1920, 1080);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPatienceMs));
         auto screen = TabPageFactory::createViewController(TabBarItem::movies, m_env.appState, m_env.appData);
         QQmlComponent component(&engine, screen->source());
         std::unique_ptr<QQuickItem> home(

@@ -9,6 +9,7 @@
 #include "Tavio_tvOS/watch_history/WatchedQuery.h"
 #include "Tavio_tvOS/watch_history/WatchedShowData.h"
 #include "platform/UserDefaults.h"
+#include "tests/tools/QmlPatience.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -136,6 +137,7 @@ public slots:
     void applicationAvailable() { tavio::StringTable::setLocalization(u"en"_s); }
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(u"qrc:/"_s);
+        tavio::test::exposePatience(engine);
         m_helper = std::make_unique<BrowseHelper>();
         if (!m_helper->env.start())
             qFatal("the fake catalogue did not start");

@@ -14,6 +14,7 @@
 #include "platform/AppInfo.h"
 #include "platform/Config.h"
 #include "tests/player/FakeMediaPlayer.h"
+#include "tests/tools/Patience.h"
 #include "tests/watch_history/WatchedTestSupport.h"
 
 #include <QDir>
@@ -33,6 +34,7 @@
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -213,7 +215,7 @@ private slots:
             m_usage.fail(u"offline"_s);
             m_reconnect.answer(true);
             m_release.answer({u"Version 2.4.0"_s, u"Faster."_s, u"GitLabRelease(name: Version 2.4.0)"_s});
-            QTRY_COMPARE(delegate->runningTasks(), std::size_t(0));
+            QTRY_COMPARE_WITH_TIMEOUT(delegate->runningTasks(), std::size_t(0), kPatienceMs);
         }
         QCOMPARE(m_journal.count(u"usage report"_s), 3);
         QCOMPARE(m_journal.count(u"release check"_s), 3);

@@ -19,6 +19,7 @@
 #include "platform/HttpError.h"
 #include "platform/Keychain.h"
 #include "platform/UserDefaults.h"
+#include "tests/tools/Patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -33,6 +34,7 @@
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(platform::Error)
 
@@ -558,10 +560,10 @@ private slots:
         input.setWrappedValue(2);
         QCOMPARE(input.wrappedValue(), 2);
         QVERIFY(received.isEmpty()); // delivered on the main loop, not inside the write
-        QTRY_COMPARE(received, (QList<int>{1, 2, 2}));
+        QTRY_COMPARE_WITH_TIMEOUT(received, (QList<int>{1, 2, 2}), kPatienceMs);
         QList<int> late;
         auto d = input.projectedValue().sink([&](int v) { late.append(v); });
-        QTRY_COMPARE(late, QList<int>{2});
+        QTRY_COMPARE_WITH_TIMEOUT(late, QList<int>{2}, kPatienceMs);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/LoginScreenViewModel.h"
 #include "platform/Config.h"
+#include "tests/tools/QmlPatience.h"
 
 #include <QKeyEvent>
 #include <QQmlContext>
@@ -34,6 +35,7 @@ public slots:
     void applicationAvailable() { tavio::StringTable::setLocalization(QStringLiteral("en")); }
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        tavio::test::exposePatience(engine);
         // The login screen's model over a Webshare host that refuses at once (nothing listens on
         // port 9 of this machine).
         platform::Config::setForTesting(QStringLiteral("services/webshare"), QStringLiteral("http://127.0.0.1:9"));

@@ -2,6 +2,7 @@
 // the events a window receives go through the application's one judge, and only a press that begins
 // a new press, and its release, reach the screens, and are announced as the viewer's presses.
 #include "Tavio_tvOS/core/Remote.h"
+#include "tests/tools/Patience.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 using tavio::Remote;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -161,7 +163,7 @@ private Q_SLOTS:
         QSignalSpy pressed(Remote::instance(), &Remote::pressed);
         play(window, key, events);
         // A release from the X server with nothing after it reaches the window a moment later.
-        QTRY_COMPARE(window.delivered.join(u' '), delivered);
+        QTRY_COMPARE_WITH_TIMEOUT(window.delivered.join(u' '), delivered, kPatienceMs);
         // The viewer's presses are announced as the screens get them: never a held key's repeat.
         QCOMPARE(pressed.size(), window.delivered.filter(QRegularExpression(QStringLiteral("^p"))).size());
     }
@@ -230,7 +232,7 @@ private Q_SLOTS:
         QCOMPARE(Remote::instance()->releaseHeldClick(asked), goesFirst);
         if (goesFirst)
             QCOMPARE(window.delivered.join(u' '), delivered);
-        QTRY_COMPARE(window.delivered.join(u' '), delivered);
+        QTRY_COMPARE_WITH_TIMEOUT(window.delivered.join(u' '), delivered, kPatienceMs);
     }
 
     // Other window systems flag a held key's repeats and send no unflagged pairs: a release is not

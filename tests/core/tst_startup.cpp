@@ -200,7 +200,7 @@ class TestStartup : public QObject {
     bool noticeTakesKeys() const { return noticeHasTheFocus() && noticeArmed(); }
     // Fills the form by keys and presses the login button; the salt answer comes after `delayMs`.
     void startSlowLogin(int delayMs) {
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         type(m_window, kName);
         QTest::keyClick(m_window, Qt::Key_Return);
         QCOMPARE(focused(), u"passwordField"_s);
@@ -251,24 +251,24 @@ private slots:
     void storedLoginReachesTheMainScreenWithNoRequest() {
         storeLogin(true);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_VERIFY(m_root->appState()->isLoggedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), kPatienceMs);
         QCOMPARE(routeName(), u"tabBar"_s);
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
         QVERIFY(m_window->activeFocusItem());
         QCOMPARE(m_service.requestCount(), 0);
         // Logging out (the account screen clears the flag) brings the login screen back at once.
         m_root->appState()->setIsLoggedIn(false);
         QCOMPARE(routeName(), u"login"_s);
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         QCOMPARE(m_service.requestCount(), 0);
     }
 
     void noLoginShowsTheLoginScreen() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(routeName(), u"login"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"login"_s, kPatienceMs);
         QVERIFY(!m_root->appState()->isLoggedIn());
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         shoot(u"login"_s);
         QCOMPARE(m_service.requestCount(), 0);
     }
@@ -281,14 +281,14 @@ private slots:
         QVERIFY(m_root->appState()->activityOverlayLoading());
         QCOMPARE(m_root->appState()->activityOverlayText(), u"Trying to login.."_s);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_VERIFY(activityCardShows());
+        QTRY_VERIFY_WITH_TIMEOUT(activityCardShows(), kPatienceMs);
         shoot(u"login-activity-overlay"_s);
         m_webshare->clearScripts();
         QTRY_VERIFY_WITH_TIMEOUT(m_root->appState()->isLoggedIn(), kPatienceMs);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
-        QTRY_COMPARE(routeName(), u"tabBar"_s);
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kSalt), 1);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
         QVERIFY(m_appData->webshare->isLoggedIn());
@@ -303,11 +303,11 @@ private slots:
         presentNotice();
         QVERIFY(!noticeOpen());
         QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Return); // Select reaches the notice
-        QTRY_VERIFY(!noticeOpen());
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeOpen(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
         m_webshare->clearScripts();
     }
 
@@ -316,18 +316,18 @@ private slots:
     void noticeKeepsTheKeysWhileALogoutSwapsInTheLogin() {
         storeLogin(true);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
         presentNotice();
-        QTRY_VERIFY(noticeTakesKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         m_root->appState()->setIsLoggedIn(false);
         QCOMPARE(routeName(), u"login"_s);
-        QTRY_VERIFY(item(u"usernameField"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"usernameField"_s), kPatienceMs);
         QTRY_COMPARE_WITH_TIMEOUT(item(u"routedContent"_s)->opacity(), 1.0, kPatienceMs); // the new screen's fade
         QVERIFY(noticeHasTheFocus());
         type(m_window, u"typed"_s);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());
         QTest::keyClick(m_window, Qt::Key_Escape); // Menu
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         QVERIFY(!noticeOpen());
     }
 
@@ -337,7 +337,7 @@ private slots:
     void noticePendingDuringTheLoginShowsOnTheMainScreen() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         type(m_window, kName);
         presentNotice();
         QTest::keyClick(m_window, Qt::Key_Down);
@@ -350,13 +350,13 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
         QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), 1);
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(noticeHasTheFocus(), kPatienceMs);
         shoot(u"main-update-notice"_s);
-        QTRY_VERIFY(noticeTakesKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_VERIFY(!noticeOpen());
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeOpen(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
     }
 
     // The notice comes up on its own, maybe under a press meant for the screen: keys before its first
@@ -388,8 +388,8 @@ private slots:
         const auto realClock = qScopeGuard([] { ArmingTimer::setSchedulerForTesting(nullptr); });
         storeLogin(true);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(focusOnACard());
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
         presentNotice();
         // Up at once, with the focus; nothing has drawn it yet.
         QVERIFY(noticeHasTheFocus());
@@ -404,7 +404,7 @@ private slots:
         if (pressMs < firstFrameMs)
             pressKey();
         advanceTo(firstFrameMs);
-        QTRY_VERIFY(arming->seen()); // the first frame with the notice reached the screen
+        QTRY_VERIFY_WITH_TIMEOUT(arming->seen(), kPatienceMs); // the first frame with the notice reached the screen
         if (pressMs >= firstFrameMs)
             pressKey();
         // A press acts at once: an alert that closes has begun to close on return.
@@ -416,7 +416,7 @@ private slots:
             QVERIFY(!noticeOpen());
         }
         // The key reached nothing under the notice: the viewer is back on a card of the home.
-        QTRY_VERIFY(focusOnACard());
+        QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
         QVERIFY(!item(u"detailPage"_s));
         QCOMPARE(routeName(), u"tabBar"_s);
     }
@@ -426,14 +426,14 @@ private slots:
     void noticeComesUpWhenTheMainScreenAppears() {
         storeLogin(true);
         QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
         presentNotice();
         QTest::qWait(1500); // longer than a focus rest: nothing else would bring the notice up
         QVERIFY(!noticeOpen());
         QQuickItem *launch = item(u"launchOverlay"_s);
         launch->setProperty("isVisible", false);
-        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeHasTheFocus(), kPatienceMs);
         QVERIFY(!launch->isVisible());
     }
 
@@ -441,15 +441,15 @@ private slots:
     void noticeWaitsForTheFocusToRestWhileTheViewerBrowses() {
         storeLogin(true);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_VERIFY(item(u"tabBarTemplate"_s));
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(item(u"tabBarTemplate"_s), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Down);
         presentNotice();
         QVERIFY(!noticeOpen()); // not at once: the viewer has acted
-        QTRY_VERIFY(noticeTakesKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_VERIFY(!noticeOpen());
-        QTRY_VERIFY(focusWithin(u"tabBarTemplate"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeOpen(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
     }
 
     // An alert that answers the viewer waits while a text field has the focus: every character
@@ -457,7 +457,7 @@ private slots:
     void alertWaitsWhileTheViewerTypes() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         type(m_window, u"demo"_s);
         m_root->alerts()->showOKAlert(u"Error Occured"_s, u"Something failed."_s);
         type(m_window, u"12345"_s);
@@ -468,18 +468,18 @@ private slots:
         QCOMPARE(item(u"passwordField"_s)->property("text").toString(), u"pw"_s);
         QVERIFY(!noticeOpen());
         QTest::keyClick(m_window, Qt::Key_Down);
-        QTRY_VERIFY(noticeHasTheFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeHasTheFocus(), kPatienceMs);
         shoot(u"login-held-alert"_s);
-        QTRY_VERIFY(noticeTakesKeys());
+        QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_COMPARE(focused(), u"loginButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"loginButton"_s, kPatienceMs);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), u"demo12345"_s);
     }
 
     void refusedLoginShowsTheAlertAndKeepsTheForm() {
         storeLogin(false);
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         type(m_window, kName);
         QTest::keyClick(m_window, Qt::Key_Down);
         QCOMPARE(focused(), u"passwordField"_s);
@@ -501,7 +501,7 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Right); // nowhere to go: the alert keeps the focus
         QVERIFY(item(u"alertButton0"_s)->hasActiveFocus());
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_COMPARE(focused(), u"loginButton"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"loginButton"_s, kPatienceMs);
         QCOMPARE(item(u"usernameField"_s)->property("text").toString(), kName);
         QCOMPARE(item(u"passwordField"_s)->property("text").toString(), u"wrong"_s);
         QCOMPARE(routeName(), u"login"_s);
@@ -542,7 +542,7 @@ private slots:
         QVERIFY(loginIsStored());
 
         QTest::keyClick(m_window, Qt::Key_Return); // closes the alert
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         QTest::keyClick(m_window, Qt::Key_Down);
         QTest::keyClick(m_window, Qt::Key_Down);
         QCOMPARE(focused(), u"loginButton"_s);
@@ -558,20 +558,20 @@ private slots:
         m_webshare->script(fakes::FakeWebshare::kLogin,
                            fakes::FakeWebshare::fatal(u"LOGIN_FATAL_1"_s, u"Wrong password."_s));
         QVERIFY2(start(), qPrintable(m_startProblem));
-        QTRY_COMPARE(routeName(), u"tabBar"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
         platform::testing::Recorder link(m_appData->webshare->getStream(u"clip"_s));
         // Two requests and up to seven keychain operations (each allowed the keychain's 5 s), every
         // step handed back to the main thread, which meanwhile builds the main screen and gets the
         // player ready: on a busy machine that takes well over ten seconds.
         QVERIFY(link.wait(60000));
-        QTRY_COMPARE(routeName(), u"login"_s);
-        QTRY_VERIFY(alertShows());
+        QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"login"_s, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(alertShows(), kPatienceMs);
         QCOMPARE(item(u"alertMessage"_s)->property("text").toString(),
                  u"Your Webshare login is no longer valid. Please log in again."_s);
         QVERIFY(!WSKit::WSStore().token());
         shoot(u"login-expired-alert"_s);
         QTest::keyClick(m_window, Qt::Key_Return);
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         m_webshare->clearScripts();
     }
 
@@ -588,15 +588,15 @@ private slots:
         QVERIFY(!activityCardShows());
         // What it covers is not drawn, and keeps the focus.
         QCOMPARE(item(u"routedContent"_s)->parentItem()->opacity(), 0.0);
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
         launch->setProperty("isVisible", false);
-        QTRY_VERIFY(!launch->isVisible());
-        QTRY_VERIFY(activityCardShows()); // the activity card shows once the picture is gone
-        QVERIFY(!item(u"launchImage"_s)); // and the picture is freed
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(activityCardShows(), kPatienceMs); // the activity card shows once the picture is gone
+        QVERIFY(!item(u"launchImage"_s));                           // and the picture is freed
         shoot(u"root-activity-overlay"_s);
         m_root->appState()->setActivityOverlayState(ActivityOverlayView::OverlayState::hide());
-        QTRY_VERIFY(!item(u"activityOverlay"_s)->isVisible());
-        QTRY_COMPARE(focused(), u"usernameField"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!item(u"activityOverlay"_s)->isVisible(), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
     }
 
     // Only the Basic control style is loaded: every other style loads it besides itself.
@@ -625,20 +625,33 @@ private slots:
     }
 
     // Keys pressed during the launch picture act on nothing the viewer cannot see: the screen under
-    // it keeps its focus, and takes keys once the picture goes.
+    // it keeps its focus, and takes keys once the picture goes. An alert that comes up over the
+    // picture takes its keys all the same: Select closes it, and reaches nothing under it.
     void keysDuringTheLaunchPictureActOnNothing_data() {
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("Return on a card of the home") << true;
-        QTest::newRow("typing in the login") << false;
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("Return on a card of the home") << true << false;
+        QTest::newRow("typing in the login") << false << false;
+        QTest::newRow("an alert over the picture") << true << true;
     }
     void keysDuringTheLaunchPictureActOnNothing() {
         QFETCH(bool, loggedIn);
+        QFETCH(bool, alert);
         storeLogin(loggedIn);
         QVERIFY2(start(LaunchImage::hold), qPrintable(m_startProblem));
         if (loggedIn)
             QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
         else
-            QTRY_COMPARE(focused(), u"usernameField"_s);
+            QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
+        if (alert) {
+            m_root->alerts()->showOKAlert(u"Error Occured"_s, u"Something failed."_s);
+            QTRY_VERIFY_WITH_TIMEOUT(noticeTakesKeys(), kPatienceMs);
+            QVERIFY(item(u"launchOverlay"_s)->isVisible());
+            QTest::keyClick(m_window, Qt::Key_Return);
+            QVERIFY(!noticeOpen()); // a press acts at once: an alert that closes has begun to close
+            QTRY_VERIFY_WITH_TIMEOUT(focusOnACard(), kPatienceMs);
+            QVERIFY(!item(u"detailPage"_s));
+        }
         // The home may still be filling its rows, and its first focus follows them until the viewer
         // moves it: there the keys are seen to act on nothing by the page they would have opened.
         const auto focusKept = [this, loggedIn, focus = focusedName()] {
@@ -652,7 +665,7 @@ private slots:
         QVERIFY(!item(u"detailPage"_s));
         QQuickItem *launch = item(u"launchOverlay"_s);
         launch->setProperty("isVisible", false);
-        QTRY_VERIFY(!launch->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
         QVERIFY2(focusKept(), qPrintable(focusedName()));
         QVERIFY(!item(u"detailPage"_s));
         if (loggedIn) {

@@ -2,6 +2,7 @@
 // the Select keysym, xdotool presses and lets go of it through XTEST, and the window gets Select both
 // times, as a screen's Keys handler would.
 #include "Tavio_tvOS/core/Remote.h"
+#include "tests/tools/Patience.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <vector>
 
 using tavio::Remote;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -75,7 +77,7 @@ private Q_SLOTS:
         window.resize(320, 240);
         window.show();
         window.requestActivate();
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window, kPatienceMs));
 
         QVERIFY(mapSelect(x11->connection()));
         QProcess xdotool;

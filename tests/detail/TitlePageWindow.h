@@ -135,10 +135,11 @@ public:
 
     // A notice that comes up on its own over the window, as the root screen shows the app's update
     // notice (keys ignored for its first moments); open and holding the focus once `opened` is true.
-    std::unique_ptr<QObject> raiseNotice() {
+    // Without `onItsOwn`, an alert that answers the viewer (its keys act at once).
+    std::unique_ptr<QObject> raiseNotice(bool onItsOwn = true) {
         QQmlComponent component(m_engine.get());
-        component.setData("import Tavio\nAlertDialog { comesOnItsOwn: true; title: \"New version\"; message: \"2.2 is "
-                          "out.\"; buttonTitles: [\"Continue\"] }\n",
+        component.setData(QByteArray("import Tavio\nAlertDialog { comesOnItsOwn: ") + (onItsOwn ? "true" : "false") +
+                              "; title: \"New version\"; message: \"2.2 is out.\"; buttonTitles: [\"Continue\"] }\n",
                           QUrl(QStringLiteral("qrc:/detail-test/Notice.qml")));
         std::unique_ptr<QObject> notice(component.createWithInitialProperties(
             {{QStringLiteral("parent"), QVariant::fromValue<QObject *>(m_window->contentItem())}}));

@@ -32,10 +32,12 @@
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/player/HostileLinks.h"
+#include "tests/tools/Patience.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -43,7 +45,6 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRasterWindow>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,8 +52,10 @@
 #include <QWheelEvent>
 
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -60,6 +63,59 @@ using namespace tavio;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
+
+namespace {
+
+// A window of another X client, as another program's would be: mapped over the display and given
+// the keyboard focus, it leaves the app with no focused window at all.
+class OtherProgramWindow {
+public:
+    OtherProgramWindow() : m_connection(xcb_connect(nullptr, nullptr)) {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        m_window = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, m_window, screen->root, 0, 0, 320, 240, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+        xcb_map_window(m_connection, m_window);
+    }
+    ~OtherProgramWindow() {
+        if (m_window)
+            xcb_destroy_window(m_connection, m_window);
+        xcb_disconnect(m_connection);
+    }
+    OtherProgramWindow(const OtherProgramWindow &) = delete;
+    OtherProgramWindow &operator=(const OtherProgramWindow &) = delete;
+
+    // Goes, and the focus goes back to `window`, as the desktop gives it back.
+    bool closeTo(WId window) {
+        if (!m_window)
+            return false;
+        xcb_destroy_window(m_connection, std::exchange(m_window, 0));
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT,
+                                                                        xcb_window_t(window), XCB_CURRENT_TIME));
+        free(error);
+        return !error;
+    }
+    // Takes the keyboard focus from whatever window has it; false when the X server refused.
+    bool takeFocus() {
+        if (!m_window)
+            return false;
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_set_input_focus_checked(m_connection, XCB_INPUT_FOCUS_PARENT, m_window,
+                                                                        XCB_CURRENT_TIME));
+        free(error);
+        return !error;
+    }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = 0;
+};
+
+} // namespace
 
 class TestDetailScreen : public QObject {
     Q_OBJECT
@@ -89,7 +145,7 @@ class TestDetailScreen : public QObject {
         m_page = qobject_cast<ShowDetailViewModel *>(screen->viewModel());
         QVERIFY(m_page);
         QVERIFY(above ? m_ui.openAbove(std::move(screen)) : m_ui.open(std::move(screen)));
-        QTRY_VERIFY(item("playButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton"), kPatienceMs);
         QCOMPARE(depth(), above ? 2 : 1);
     }
     // The page of a fixture title, with the focus on Play, once there is something to play (until
@@ -213,7 +269,7 @@ class TestDetailScreen : public QObject {
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(player() && player()->isPlaying(), 20000);
@@ -260,7 +316,7 @@ private slots:
     // and each row remembers its card; the trailer plays over everything and Menu closes it.
     void moviePageByRemote() {
         openTitle(FakeCatalogue::kPelisky);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("related")->property("canTakeFocus").toBool(), 10000);
         shot(QStringLiteral("detail-movie.png"));
         // The info panel's last line is on screen, above the window's foot.
@@ -285,7 +341,7 @@ private slots:
         QCOMPARE(window()->activeFocusItem(), cast);
         press(Qt::Key_Up);
         QVERIFY(focusIn("header"));
-        QTRY_COMPARE(item("detailPage")->property("contentY").toReal(), 0.0);
+        QTRY_COMPARE_WITH_TIMEOUT(item("detailPage")->property("contentY").toReal(), 0.0, kPatienceMs);
 
         // The trailer: the lookup hands its stream to the trailer route; Menu ends it, and its player
         // (with the media pipeline under it) goes with the cover.
@@ -294,14 +350,14 @@ private slots:
         QVERIFY(item("trailerButton")->hasActiveFocus());
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 15000);
-        QTRY_VERIFY(item("trailerVideoOutput"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerVideoOutput"), kPatienceMs);
         const QPointer<QObject> trailerPlayer =
             item("trailerVideoOutput")->parentItem()->property("player").value<QObject *>();
         QVERIFY(trailerPlayer);
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("trailerCover"));
-        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
-        QTRY_VERIFY(!trailerPlayer);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerCover"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerButton")->hasActiveFocus(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!trailerPlayer, kPatienceMs);
     }
 
     // A catalogue that answers the related lookup with twenty thousand titles: the row shows the
@@ -393,14 +449,14 @@ private slots:
             }
             return {};
         };
-        QTRY_COMPARE(focusedTitle(), related);
+        QTRY_COMPARE_WITH_TIMEOUT(focusedTitle(), related, kPatienceMs);
         QCOMPARE(depth(), 2);
         shot(QStringLiteral("detail-related-opened.png"));
         QCOMPARE(depth(), 2); // not opened twice
 
         press(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
     }
 
     // Select on a cast card opens that member's wall of titles on the same stack, titled with the
@@ -413,12 +469,12 @@ private slots:
         QQuickItem *card = window()->activeFocusItem();
         QCOMPARE(depth(), 1);
         press(Qt::Key_Return);
-        QTRY_COMPARE(depth(), 2);
-        QTRY_VERIFY(item("wallTitle"));
+        QTRY_COMPARE_WITH_TIMEOUT(depth(), 2, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("wallTitle"), kPatienceMs);
         QCOMPARE(item("wallTitle")->property("text").toString(), u"Jiří Kodet"_s);
         press(Qt::Key_Escape);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
     }
 
     // A TV show: the episodes of the chosen season above the seasons; the episode menu marks an
@@ -427,7 +483,7 @@ private slots:
         openTitle(FakeCatalogue::kArabela);
         QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection") && item("episodesSection")->property("canTakeFocus").toBool(),
                                  10000);
-        QTRY_VERIFY(m_page->hasPlayItem()); // S1E1 without history
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs); // S1E1 without history
         QVERIFY(moved(Qt::Key_Down, "first episode"));
         QVERIFY(focusIn("episodesSection"));
         shot(QStringLiteral("detail-tvshow.png"));
@@ -436,12 +492,12 @@ private slots:
         QQuickItem *card = window()->activeFocusItem();
         QQuickItem *episode = card->parentItem();  // the card's EpisodeView
         QTest::keyPress(window(), Qt::Key_Return); // held: the menu
-        QTRY_VERIFY(episode->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(episode->property("menuOpen").toBool(), kPatienceMs);
         QTest::keyRelease(window(), Qt::Key_Return);
         QVERIFY(window()->activeFocusItem() != card);
         shot(QStringLiteral("detail-episode-menu.png"));
         press(Qt::Key_Return); // "Select as watched", the first entry without a record
-        QTRY_COMPARE(window()->activeFocusItem(), card);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), card, kPatienceMs);
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kArabela)).value();
         QVERIFY(record);
         QCOMPARE(record->seasons().size(), 1);
@@ -455,17 +511,17 @@ private slots:
         QVERIFY(picked > 0);
         const QString season = m_page->sectionsViewModel()->seasons().at(picked).id();
         press(Qt::Key_Return);
-        QTRY_COMPARE(m_page->sectionsViewModel()->selectedSeason()->id(), season);
+        QTRY_COMPARE_WITH_TIMEOUT(m_page->sectionsViewModel()->selectedSeason()->id(), season, kPatienceMs);
         // A season without episodes takes the row above away: the chosen card stays whole on screen.
-        QTRY_VERIFY(m_page->sectionsViewModel()->episodes().isEmpty());
-        QTRY_VERIFY(!item("episodesSection")->property("canTakeFocus").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->sectionsViewModel()->episodes().isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
         QVERIFY(focusIn("seasonsSection"));
         QVERIFY(focusShown("a season without episodes chosen"));
         // Season 1 again brings its episodes back above: the card stays whole on screen.
         QVERIFY(moved(Qt::Key_Left, "first season again"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(!m_page->sectionsViewModel()->episodes().isEmpty());
-        QTRY_VERIFY(item("episodesSection")->property("canTakeFocus").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_page->sectionsViewModel()->episodes().isEmpty(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
         QVERIFY(focusShown("season 1 chosen again"));
         QVERIFY(focusIn("seasonsSection"));
         // Up: the episodes row, then the header.
@@ -480,9 +536,9 @@ private slots:
     // walk the streams.
     void heldSelectOnPlayChoosesNoStream() {
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         QTest::keyPress(window(), Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         const int links = m_server.service().hits(fakes::FakeWebshare::kFileLink);
         for (int i = 0; i < 5; ++i) {
@@ -504,8 +560,8 @@ private slots:
         press(Qt::Key_Up);
         QVERIFY(item("stream0")->hasActiveFocus());
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("streamSheet"));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("streamSheet"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
     }
 
     // With nothing to play the first focus goes where it shows: the trailer button, else the first
@@ -523,7 +579,7 @@ private slots:
             if (trailer)
                 source[u"videos"] = trailerVideo(u"fail1"_s);
         }));
-        QTRY_VERIFY(focusIn(qPrintable(focused)));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(qPrintable(focused)), kPatienceMs);
         QVERIFY(focusShown("the first focus"));
         QVERIFY(!m_page->hasPlayItem());
         const QQuickItem *title = item("title");
@@ -565,7 +621,7 @@ private slots:
         const int status = loads ? 2 : 3; // RemoteImageItem's Ready, Error
         QTRY_COMPARE_WITH_TIMEOUT(logoView->property("status").toInt(), status, 20000);
         const QQuickItem *title = item("title");
-        QTRY_COMPARE(title->isVisible(), !loads);
+        QTRY_COMPARE_WITH_TIMEOUT(title->isVisible(), !loads, kPatienceMs);
         QCOMPARE(logoView->isVisible(), loads);
         if (!loads) {
             QCOMPARE(title->opacity(), 1.0);
@@ -621,7 +677,7 @@ private slots:
              u".png"_s);
 
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("descriptionSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("descriptionSheet"), kPatienceMs);
         const QObject *sheet = object("descriptionSheet");
         const QRectF sheetBox(sheet->property("x").toReal(), sheet->property("y").toReal(),
                               sheet->property("width").toReal(), sheet->property("height").toReal());
@@ -663,9 +719,9 @@ private slots:
         QVERIFY(shown(false));
 
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("descriptionSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("descriptionSheet"), kPatienceMs);
         QCOMPARE(depth(), 1);
-        QTRY_COMPARE(window()->activeFocusItem(), description);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), description, kPatienceMs);
         QVERIFY(focusShown("the description after its sheet"));
         QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
         QVERIFY(moved(Qt::Key_Down, "the cast row below the description"));
@@ -717,8 +773,8 @@ private slots:
         QVERIFY2(logged.contains(u"The trailer could not be loaded: "_s) && logged.contains(error), qPrintable(error));
         shot(QStringLiteral("detail-trailer-error.png"));
         press(Qt::Key_Return);
-        QTRY_VERIFY(!opened("trailerErrorAlert"));
-        QTRY_VERIFY(item("trailerButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerErrorAlert"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("trailerButton")->hasActiveFocus(), kPatienceMs);
         QVERIFY(!opened("trailerCover"));
         platform::Config::setForTesting(QStringLiteral("trailer/extractor"),
                                         QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
@@ -752,7 +808,7 @@ private slots:
         QVERIFY(m_env.appState->activityOverlayLoading());
         if (childWaits) {
             QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
-            QTRY_VERIFY(item("activityOverlay")->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(item("activityOverlay")->isVisible(), kPatienceMs);
         }
         if (childWaits && !toCasts)
             shot(QStringLiteral("detail-trailer-lookup.png"));
@@ -766,7 +822,7 @@ private slots:
         QVERIFY(!trailer->lookingUp());
         QVERIFY(!m_env.appState->activityOverlayLoading());
         QVERIFY(focusShown("the trailer button after Menu"));
-        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("activityOverlay")->isVisible(), kPatienceMs);
         if (childWaits && !toCasts)
             shot(QStringLiteral("detail-trailer-called-off.png"));
 
@@ -815,7 +871,7 @@ private slots:
         const double played = player()->time().numericValue();
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
         QVERIFY(record);
         QVERIFY2(qAbs(record->time() - played) < 500,
@@ -830,13 +886,14 @@ private slots:
         const detailtest::HeldExtractor held;
         QVERIFY(m_ui.open(RouteFactory::view(Route::tabBar()), 0));
         QQuickItem *shell = nullptr;
-        QTRY_VERIFY((shell = item("nativeShell")));
+        QTRY_VERIFY_WITH_TIMEOUT((shell = item("nativeShell")), kPatienceMs);
         auto *tabs = qobject_cast<TabBarScreenViewModel *>(shell->property("screenModel").value<QObject *>());
         QVERIFY(tabs);
         QCOMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::movies));
         // The movies tab's own stack, where its cards open their titles.
         QQuickItem *stack = nullptr;
-        QTRY_VERIFY((stack = navigationStackIn(shell->property("currentPage").value<QQuickItem *>())));
+        QTRY_VERIFY_WITH_TIMEOUT((stack = navigationStackIn(shell->property("currentPage").value<QQuickItem *>())),
+                                 kPatienceMs);
         std::unique_ptr<RoutedScreen> screen = RouteFactory::view(Route::movieDetail(
             detailtest::fixtureTitle(FakeCatalogue::kPelisky,
                                      [](QJsonObject &source) { source[u"videos"] = trailerVideo(u"hold3"_s); }),
@@ -858,14 +915,14 @@ private slots:
         QVERIFY(!trailer->lookingUp());
         QVERIFY(!m_env.appState->activityOverlayLoading());
         press(Qt::Key_Right);
-        QTRY_COMPARE(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::tvShows));
+        QTRY_COMPARE_WITH_TIMEOUT(tabs->selectedTab(), TabBarItems::rawValue(TabBarItem::tvShows), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
         QVERIFY(held.release());
         QVERIFY(platform::testing::postedCallsRun());
         QVERIFY(!held.answered());
         QVERIFY(!object("trailerCover")->property("visible").toBool());
-        QTRY_VERIFY(!item("activityOverlay")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!item("activityOverlay")->isVisible(), kPatienceMs);
         QVERIFY(focusIn("nativeTabBar"));
         shot(QStringLiteral("detail-trailer-other-tab.png"));
     }
@@ -890,25 +947,32 @@ private slots:
         press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 10000);
 
-        QRasterWindow other;
+        std::optional<OtherProgramWindow> other;
         if (notice) {
             const std::unique_ptr<QObject> alert = m_ui.raiseNotice();
             QVERIFY(alert);
-            QTRY_VERIFY(alert->property("opened").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), kPatienceMs);
             QVERIFY(!focusIn("header"));
             QVERIFY(trailer->lookingUp());
             QTRY_VERIFY_WITH_TIMEOUT(alert->property("armed").toBool(), 30000);
             shot(QStringLiteral("detail-trailer-lookup-under-notice.png"));
             press(Qt::Key_Return); // its only button
-            QTRY_VERIFY(!alert->property("visible").toBool());
-            QTRY_COMPARE(window()->activeFocusItem(), button);
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), kPatienceMs);
+            QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
         } else {
-            other.resize(320, 240);
-            other.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&other, 30000));
-            other.requestActivate();
-            QVERIFY(QTest::qWaitForWindowActive(&other, 30000));
-            QTRY_VERIFY_WITH_TIMEOUT(!window()->isActive(), 30000);
+            other.emplace();
+            QVERIFY(other->takeFocus());
+            QTRY_VERIFY_WITH_TIMEOUT(!QGuiApplication::focusWindow(), kPatienceMs);
+            // Behind it, an alert of the app's own takes the focus off the page: the viewer, in the
+            // other program, did not move it there either.
+            const std::unique_ptr<QObject> alert = m_ui.raiseNotice(false);
+            QVERIFY(alert);
+            QTRY_VERIFY_WITH_TIMEOUT(alert->property("opened").toBool(), kPatienceMs);
+            QVERIFY(!window()->isActive());
+            QVERIFY(window()->activeFocusItem() && !focusIn("header"));
+            QVERIFY(trailer->lookingUp());
+            QMetaObject::invokeMethod(alert.get(), "close");
+            QTRY_VERIFY_WITH_TIMEOUT(!alert->property("visible").toBool(), kPatienceMs);
         }
         QVERIFY(trailer->lookingUp());
         QVERIFY(m_env.appState->activityOverlayLoading());
@@ -917,21 +981,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(opened("trailerCover"), 30000);
         QVERIFY(held.answered());
         QVERIFY(!trailer->lookingUp());
+        if (other) {
+            QVERIFY(other->closeTo(window()->winId()));
+            QTRY_VERIFY_WITH_TIMEOUT(window()->isActive(), kPatienceMs);
+        }
         press(Qt::Key_Escape);
-        QTRY_VERIFY(!opened("trailerCover"));
-        QTRY_COMPARE(window()->activeFocusItem(), button);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("trailerCover"), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(window()->activeFocusItem(), button, kPatienceMs);
     }
 
     // The play road end to end: the stream's Webshare link plays in libVLC, Menu stops it, the
     // progress is written once, the Play button resumes, and a second playback starts there.
     void playRoadSavesAndResumes() {
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         playFromHeader();
         QTRY_VERIFY_WITH_TIMEOUT(player()->time().numericValue() > 3000, 20000);
         press(Qt::Key_Escape); // Menu: stop
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
 
         const auto record = m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value();
         QVERIFY(record);
@@ -944,7 +1012,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player()->position() >= saved - 0.002f, 20000);
         press(Qt::Key_Escape);
         QTRY_VERIFY_WITH_TIMEOUT(!opened("playerCover"), 15000);
-        QTRY_VERIFY(m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_env.history().fetchShow(QString::fromLatin1(FakeCatalogue::kKolja)).value()->progress() >= saved,
+            kPatienceMs);
     }
 
     // A play that never shows a picture (an expired link, a playlist of this machine's files) keeps
@@ -970,9 +1040,9 @@ private slots:
                                 {QStringLiteral("link"), m_server.service().url(QString::fromLatin1(path)).toString()}})
                                .delayed(500));
         openTitle(FakeCatalogue::kKolja);
-        QTRY_VERIFY(m_page->hasPlayItem());
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
         press(Qt::Key_Return);
-        QTRY_VERIFY(opened("streamSheet"));
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
         QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), 10000);
         press(Qt::Key_Return);
         // The player's screen is built, unseen, while the link is asked for.
@@ -997,8 +1067,8 @@ private slots:
         QCOMPARE(record->time(), 60000.0);
 
         press(Qt::Key_Return); // the alert's only button
-        QTRY_VERIFY(!opened("playbackErrorAlert"));
-        QTRY_VERIFY(item("playButton")->hasActiveFocus());
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("playbackErrorAlert"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("playButton")->hasActiveFocus(), kPatienceMs);
         QCOMPARE(m_page->modal(), ShowDetailViewModel::None);
         m_webshare->clearScripts();
     }

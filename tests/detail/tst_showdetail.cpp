@@ -14,6 +14,7 @@
 #include "tests/WSKit/WebshareFixture.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
+#include "tests/tools/Patience.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -27,6 +28,7 @@ using namespace Qt::StringLiterals;
 using detailtest::RecordSpec;
 using fakes::FakeCatalogue;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -300,7 +302,7 @@ private slots:
         model->setPlayingItem(movieItem());
         model->openPlayer(kLink);
         std::thread([&model] { model->saveProgress(0.7f, 700); }).join();
-        QTRY_VERIFY(!model->playingItem());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->playingItem(), kPatienceMs);
         const auto record = m_env.history().fetchShow(QStringLiteral("m1")).value();
         QVERIFY(record);
         QCOMPARE(record->progress(), 0.7f);
@@ -543,7 +545,7 @@ private slots:
         QPointer<StreamsListScreenViewModel> sheet(streams);
         QSignalSpy prepared(model.get(), &ShowDetailViewModel::playerPrepared);
         streams->selectAt(0);
-        QTRY_COMPARE(prepared.size(), 1); // on a later turn, once the request has gone out
+        QTRY_COMPARE_WITH_TIMEOUT(prepared.size(), 1, kPatienceMs); // on a later turn, once the request has gone out
         QPointer<VLCPlayerScreenViewModel> player = model->preparedPlayerViewModel();
         QVERIFY(player && player->control()->url().isEmpty());
         QCOMPARE(model->modal(), ShowDetailViewModel::StreamList);
@@ -554,7 +556,7 @@ private slots:
         QCOMPARE(model->playerViewModel(), player.data());
         QCOMPARE(player->control()->url().toString(), m_webshare->linkFor(ident));
         QVERIFY(!model->preparedPlayerViewModel());
-        QTRY_VERIFY(!sheet); // the sheet's model goes with the sheet
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet, kPatienceMs); // the sheet's model goes with the sheet
         QVERIFY(model->playingItem());
     }
 
@@ -569,7 +571,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_service.hits(fakes::FakeWebshare::kFileLink) > 0, 10000); // the link is asked for
         model->dismissModal();
         QVERIFY(!model->preparedPlayerViewModel());
-        QTRY_VERIFY(!player);
+        QTRY_VERIFY_WITH_TIMEOUT(!player, kPatienceMs);
         waitUntilAnswersAreHandled(); // the link's answer comes to nothing
         QCOMPARE(model->modal(), ShowDetailViewModel::None);
         QVERIFY(!model->playerViewModel());

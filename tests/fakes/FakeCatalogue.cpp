@@ -1,6 +1,9 @@
 #include "tests/fakes/FakeCatalogue.h"
 
+#include "tests/fakes/FakeImages.h"
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -8,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -61,6 +65,31 @@ private:
 
 Reply json(const QByteArray &body, int status = 200) {
     return Reply::withBody(body, "application/json", status);
+}
+
+// Serves every picture the fixtures name on `service`, drawn at its kind's size.
+void serveFixturePictures(FakeService &service) {
+    static const QRegularExpression named(
+        QRegularExpression::escape(QLatin1String(FakeCatalogue::kFixturePictureHost)) +
+        QStringLiteral("(/artworks\\.thetvdb\\.com/(\\w+)/[^\"]+)"));
+    static const QHash<QString, QSize> sizes{{QStringLiteral("poster"), QSize(500, 750)},
+                                             {QStringLiteral("fanart"), QSize(1280, 720)},
+                                             {QStringLiteral("person"), QSize(300, 450)},
+                                             {QStringLiteral("logo"), QSize(400, 150)}};
+    FakeImages images(service);
+    QSet<QString> served;
+    for (QDirIterator it(QStringLiteral(":/fakes/catalogue"), QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        QFile file(it.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QRegularExpressionMatch &m : named.globalMatch(QString::fromUtf8(file.readAll()))) {
+            if (sizes.contains(m.captured(2)) && !served.contains(m.captured(1))) {
+                served.insert(m.captured(1));
+                images.addPicture(m.captured(1).toUtf8(), sizes.value(m.captured(2)));
+            }
+        }
+    }
 }
 
 QJsonObject labelsOf(const QJsonObject &record) {
@@ -263,12 +292,16 @@ struct FakeCatalogue::State {
     }
 };
 
-QByteArray FakeCatalogue::fixture(const QString &name) {
+QByteArray FakeCatalogue::fixture(const QString &name, const QUrl &pictures) {
     QFile file(QStringLiteral(":/fakes/catalogue/") + name);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (!pictures.isEmpty())
+        bytes.replace(QByteArray(kFixturePictureHost) + '/',
+                      pictures.toString(QUrl::StripTrailingSlash).toUtf8() + '/');
+    return bytes;
 }
 
-CatalogueRecords FakeCatalogue::fixtureRecords() {
+CatalogueRecords FakeCatalogue::fixtureRecords(const QUrl &pictures) {
     const auto recordsOf = [](const QByteArray &page) {
         QList<QJsonObject> out;
         for (const auto &record : QJsonDocument::fromJson(page).object().value(QLatin1String("data")).toArray())
@@ -276,16 +309,16 @@ CatalogueRecords FakeCatalogue::fixtureRecords() {
         return out;
     };
     CatalogueRecords records;
-    records.titles = recordsOf(fixture(QStringLiteral("titles.json")));
+    records.titles = recordsOf(fixture(QStringLiteral("titles.json"), pictures));
     for (const char *parent : {kArabela, kArabelaSeason1}) {
-        const QByteArray page = fixture(QStringLiteral("parent/%1.json").arg(QLatin1String(parent)));
+        const QByteArray page = fixture(QStringLiteral("parent/%1.json").arg(QLatin1String(parent)), pictures);
         records.children += recordsOf(page);
         records.parentPages.insert(QLatin1String(parent), page);
     }
     return records;
 }
 
-FakeCatalogue::FakeCatalogue(FakeService &service) : FakeCatalogue(service, fixtureRecords()) {}
+FakeCatalogue::FakeCatalogue(FakeService &service) : FakeCatalogue(service, fixtureRecords(service.baseUrl())) {}
 
 FakeCatalogue::FakeCatalogue(FakeService &service, CatalogueRecords given)
     : m_service(service), m_state(std::make_shared<State>()) {
@@ -327,7 +360,10 @@ FakeCatalogue::FakeCatalogue(FakeService &service, CatalogueRecords given)
     install("GET", "/api/media/filter/startsWithSimple/count/titles",
             [](const RecordedRequest &) { return json(fixture(QStringLiteral("az-titles.json"))); });
     install("GET", QByteArray("/api/media/tv/") + kProgramDay + "T00:00:00.000Z/program",
-            [](const RecordedRequest &) { return json(fixture(QStringLiteral("tv-program.json"))); });
+            [programme = fixture(QStringLiteral("tv-program.json"), service.baseUrl())](const RecordedRequest &) {
+                return json(programme);
+            });
+    serveFixturePictures(service);
 
     for (const QJsonObject &record : std::as_const(state->records)) {
         const QString id = record.value(QLatin1String("_id")).toString();

@@ -16,9 +16,10 @@ namespace fakes {
 // fixture files in data/catalogue/ (compiled in): the filter endpoint "/api/media/filter/<name>"
 // (category pages, search, ids, outside-service ids, the seasons and episodes of a parent), the A-Z
 // counts, single records, stream lists (both the bare-array and the {"data": [...]} form), the
-// "played" mark and one day of a station's programme. Category pages are cut from the fixture titles
-// by "type", "limit" and "page"; past the fixtures they repeat them under fresh ids, so a page of any
-// size can be asked for (CatalogueRecords::repeatPastEnd, on for the fixtures). Unknown paths get 404. Requests are
+// "played" mark, one day of a station's programme and the pictures the fixtures name (drawn as
+// FakeImages draws them). Category pages are cut from the fixture titles by "type", "limit" and
+// "page"; past the fixtures they repeat them under fresh ids, so a page of any size can be asked for
+// (CatalogueRecords::repeatPastEnd, on for the fixtures). Unknown paths get 404. Requests are
 // recorded by the FakeService. Thread-safe; the routes keep working after this object is gone.
 class FakeCatalogue {
 public:
@@ -41,6 +42,10 @@ public:
     // Category pages without a "limit" have this many records; listings end after this many.
     static constexpr int kDefaultLimit = 30;
     static constexpr int kListingSize = 240;
+    // The fixtures name their pictures as the sample run does, "<host>/artworks.thetvdb.com/<kind>/
+    // <file>" (an address the catalogue kit takes as sent), on this host, where nothing listens. The
+    // catalogue serves them on its own host instead.
+    static constexpr char kFixturePictureHost[] = "http://127.0.0.1:9";
 
     // Installs the routes on `service`, answering from the fixtures.
     explicit FakeCatalogue(FakeService &service);
@@ -56,10 +61,11 @@ public:
     // Every stream's "ident" becomes `ident` (the sample run points them at its one media file).
     void setStreamIdent(const QString &ident);
 
-    // The bytes of a fixture, by its path under data/catalogue/ ("titles.json", "streams/<id>.json").
-    static QByteArray fixture(const QString &name);
+    // The bytes of a fixture, by its path under data/catalogue/ ("titles.json", "streams/<id>.json");
+    // with `pictures`, its pictures are named on that host.
+    static QByteArray fixture(const QString &name, const QUrl &pictures = {});
     // The fixtures as records: the titles, the seasons of Arabela and the episodes of its first season.
-    static CatalogueRecords fixtureRecords();
+    static CatalogueRecords fixtureRecords(const QUrl &pictures = {});
 
 private:
     struct State;

@@ -1,6 +1,6 @@
-// The fake catalogue itself: pages of any size with distinct ids, the token check, and the sample
-// run's shelf as the app reads it: every title and episode playing the sample clip, every card a
-// whole page, and nothing of the fixtures in it.
+// The fake catalogue itself: pages of any size with distinct ids, the token check, the fixtures'
+// pictures on its own host, and the sample run's shelf as the app reads it: every title and episode
+// playing the sample clip, every card a whole page, and nothing of the fixtures in it.
 #include "tests/fakes/FakeCSFD.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeImages.h"
@@ -8,6 +8,7 @@
 #include "MirelKit/VxFilterResult.h"
 #include "MirelKit/VxSizableImageURL.h"
 #include "platform/Json.h"
+#include "tests/tools/Patience.h"
 
 #include <QImage>
 
@@ -16,6 +17,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +27,7 @@
 
 using fakes::FakeCatalogue;
 using fakes::FakeService;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -36,10 +39,33 @@ struct Answer {
 Answer get(QNetworkAccessManager &nam, const QUrl &url) {
     std::unique_ptr<QNetworkReply> reply(nam.get(QNetworkRequest(url)));
     QSignalSpy finished(reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(10000))
+    if (!finished.wait(kPatienceMs))
         qWarning("no answer from the fake catalogue");
     return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
             QJsonDocument::fromJson(reply->readAll())};
+}
+
+// Why the app could not show `picture`: it would not load it from the address as given (the kit
+// rewrites the addresses of the far hosts it knows), or what comes back is no picture. Empty when fine.
+QString pictureProblem(QNetworkAccessManager &nam, const QString &picture) {
+    if (MirelKit::VxSizableImageURL(picture).getURL(MirelKit::VxImageSize::medium) != QUrl(picture))
+        return QStringLiteral("not taken as sent: ") + picture;
+    std::unique_ptr<QNetworkReply> image(nam.get(QNetworkRequest(QUrl(picture))));
+    QSignalSpy done(image.get(), &QNetworkReply::finished);
+    if (!done.wait(kPatienceMs) || QImage::fromData(image->readAll()).isNull())
+        return QStringLiteral("no picture at ") + picture;
+    return {};
+}
+
+// Every string in `value` that names a web address.
+void collectAddresses(const QJsonValue &value, QStringList &out) {
+    if (value.isString() && value.toString().contains(QLatin1String("://")))
+        out.append(value.toString());
+    for (const QJsonValue &inner : value.isArray() ? value.toArray() : QJsonArray())
+        collectAddresses(inner, out);
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        collectAddresses(it.value(), out);
 }
 
 } // namespace
@@ -160,11 +186,37 @@ private slots:
         pictures.removeDuplicates();
         QVERIFY(pictures.size() >= 2 * titles);
         for (const QString &picture : std::as_const(pictures)) {
-            QCOMPARE(MirelKit::VxSizableImageURL(picture).getURL(MirelKit::VxImageSize::medium), QUrl(picture));
-            std::unique_ptr<QNetworkReply> image(m_nam.get(QNetworkRequest(QUrl(picture))));
-            QSignalSpy done(image.get(), &QNetworkReply::finished);
-            QVERIFY(done.wait(10000));
-            QVERIFY2(!QImage::fromData(image->readAll()).isNull(), qPrintable(picture));
+            const QString problem = pictureProblem(m_nam, picture);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
+    // The fixtures reach no far host: every picture they name is drawn by the catalogue's own host,
+    // at an address the app uses as sent. (A trailer names its video by the video site's link, which
+    // the app hands to its extractor with the site it is set up with.)
+    void fixturePicturesAreServedByTheCatalogueHost() {
+        FakeCatalogue catalogue(m_service);
+        const fakes::CatalogueRecords records = FakeCatalogue::fixtureRecords();
+        QList<QByteArray> targets;
+        for (const QJsonObject &record : records.titles + records.children)
+            targets.append("/api/media/" + record.value(QLatin1String("_id")).toString().toLatin1());
+        for (const char *parent : {FakeCatalogue::kArabela, FakeCatalogue::kArabelaSeason1})
+            targets.append(QByteArray("/api/media/filter/parent?value=") + parent);
+        targets.append(QByteArray("/api/media/tv/") + FakeCatalogue::kProgramDay + "T00:00:00.000Z/program");
+        QStringList addresses;
+        for (const QByteArray &target : std::as_const(targets)) {
+            const Answer answer = get(m_nam, url(target));
+            QCOMPARE(answer.status, 200);
+            collectAddresses(answer.json.isArray() ? QJsonValue(answer.json.array()) : answer.json.object(), addresses);
+        }
+        addresses.removeDuplicates();
+        const QStringList pictures =
+            addresses.filter(QRegularExpression(QStringLiteral("^(?!(https?://)?www\\.youtube\\.com/watch)")));
+        QVERIFY(pictures.size() >= 30);
+        for (const QString &picture : pictures) {
+            QCOMPARE(QUrl(picture).adjusted(QUrl::RemovePath), m_service.baseUrl().adjusted(QUrl::RemovePath));
+            const QString problem = pictureProblem(m_nam, picture);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
         }
     }
 

@@ -6,6 +6,7 @@
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,6 +23,7 @@
 
 using fakes::FakeService;
 using fakes::Reply;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -40,7 +42,7 @@ Result send(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &ur
     Result result;
     result.reply.reset(nam.sendCustomRequest(request, method, body));
     QSignalSpy finished(result.reply.get(), &QNetworkReply::finished);
-    if (!finished.wait(10000))
+    if (!finished.wait(kPatienceMs))
         qWarning("no answer from the fake service");
     result.error = result.reply->error();
     result.status = result.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -53,7 +55,7 @@ Result send(QNetworkAccessManager &nam, const QByteArray &method, const QUrl &ur
 QByteArray exchangeRaw(quint16 port, const QByteArray &bytes) {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(5000))
+    if (!socket.waitForConnected(kPatienceMs))
         return {};
     socket.write(bytes);
     QByteArray answer;
@@ -81,7 +83,7 @@ QStringList startSampleServiceLines(QProcess &process, const QStringList &extra 
     if (!process.waitForStarted())
         return {};
     QStringList lines;
-    while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(10000)) {
+    while (!lines.contains(QStringLiteral("ready")) && process.waitForReadyRead(kPatienceMs)) {
         while (process.canReadLine())
             lines << QString::fromUtf8(process.readLine()).trimmed();
     }
@@ -338,7 +340,7 @@ void TestFakes::serverThreadAnswersOffTheCallingThread() {
     QVERIFY(answer.endsWith("here"));
     QVERIFY(answeredOn != nullptr);
     QVERIFY(answeredOn != QThread::currentThread());
-    QVERIFY(server.service().waitForRequests(1));
+    QVERIFY(server.service().waitForRequests(1, kPatienceMs));
 }
 
 QTEST_GUILESS_MAIN(TestFakes)
@@ -505,7 +507,7 @@ void TestFakes::sampleRunConfigurationIsReadAsMeant() {
     QProcess script;
     script.start(QStringLiteral("bash"),
                  {QStringLiteral(TAVIO_SOURCE_DIR "/scripts/sample-config.sh"), services.fileName(), user.fileName()});
-    QVERIFY(script.waitForFinished(20000));
+    QVERIFY(script.waitForFinished(kPatienceMs));
     QCOMPARE(script.exitCode(), 0);
     const QByteArray written = script.readAllStandardOutput();
     const QString path = dir.filePath(QStringLiteral("tavio.ini"));

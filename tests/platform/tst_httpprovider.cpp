@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeService.h"
 #include "tests/fakes/TlsHost.h"
 #include "tests/platform/HttpTestTarget.h"
+#include "tests/tools/Patience.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -26,6 +27,7 @@
 using namespace platform;
 using fakes::Reply;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -143,7 +145,7 @@ private:
     bool settled() {
         m_service->route("/settled", Reply::withBody("-"));
         Recorder<Response> marker(HttpProvider<TestTarget>().requestPublisher(target("/settled")));
-        return marker.wait() && marker.finished();
+        return marker.wait(kPatienceMs) && marker.finished();
     }
     // Work posted to the network thread now has run there, and then what it had handed to this
     // thread by then has been delivered: the client's ending of an exchange comes here in one posted
@@ -175,7 +177,7 @@ void TestHttpProvider::sendsWhatTheTargetDescribes() {
                                   ParameterEncoding::ByMethod));
     get.fields = {{"X-Uuid", "0A0B"}, {"User-Agent", "agent_1.0"}};
     Recorder<Response> first(provider.requestPublisher(get));
-    QVERIFY(first.wait());
+    QVERIFY(first.wait(kPatienceMs));
     QVERIFY(first.finished());
     QCOMPARE(m_service->lastRequest().method, QByteArray("GET"));
     QCOMPARE(m_service->lastRequest().target, QByteArray("/media/a%2Fb%2C%20c?access_token=t%2Bk%3D%26&f=0&id=A&id=B"));
@@ -191,7 +193,7 @@ void TestHttpProvider::sendsWhatTheTargetDescribes() {
                                                       {"keep_logged_in", 1}},
                                                      ParameterEncoding::ByMethod));
     Recorder<Response> second(provider.requestPublisher(form));
-    QVERIFY(second.wait());
+    QVERIFY(second.wait(kPatienceMs));
     QCOMPARE(m_service->lastRequest().target, QByteArray("/salt/"));
     QCOMPARE(m_service->lastRequest().body,
              QByteArray("device_uuid=U&download_type=video_stream&ident=i%20d&keep_logged_in=1&wst=w"));
@@ -202,7 +204,7 @@ void TestHttpProvider::sendsWhatTheTargetDescribes() {
     json.with(HttpMethod::Post,
               Task::withParameters({{"username", "u"}, {"password", "p\"w"}}, ParameterEncoding::JsonBody));
     Recorder<Response> third(provider.requestPublisher(json));
-    QVERIFY(third.wait());
+    QVERIFY(third.wait(kPatienceMs));
     QCOMPARE(m_service->lastRequest().body, QByteArray(R"({"password":"p\"w","username":"u"})"));
     QCOMPARE(m_service->lastRequest().header("Content-Type"), QByteArray("application/json"));
 }
@@ -212,7 +214,7 @@ void TestHttpProvider::bodylessPostSaysLengthZero() {
     TestTarget played = target("/media/played/x");
     played.with(HttpMethod::Post, Task::withParameters({{"access_token", "t"}}, ParameterEncoding::Query));
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(played));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QCOMPARE(recorder.lastValue()->statusCode, 204);
     const auto sent = m_service->lastRequest();
     QCOMPARE(sent.method, QByteArray("POST"));
@@ -227,7 +229,7 @@ void TestHttpProvider::deliversEveryStatusAsResponse() {
         const QByteArray body = QByteArray("{\"status\":") + QByteArray::number(status) + '}';
         m_service->route("/any", Reply::withBody(body, "application/json", status));
         Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/any")));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
         QCOMPARE(recorder.values().size(), 1);
         const Response response = recorder.values().first();
@@ -247,7 +249,7 @@ void TestHttpProvider::failsWithItsErrorKinds() {
     m_service->route("/cut", Reply::withBody("x"));
     m_service->dropRequests(1);
     Recorder<Response> cut(provider.requestPublisher(target("/cut")));
-    QVERIFY(cut.wait());
+    QVERIFY(cut.wait(kPatienceMs));
     const HttpError cutError = httpError(cut);
     QCOMPARE(cutError.kind, HttpError::Kind::underlying);
     const auto *transport = cutError.error->as<TransportError>();
@@ -263,7 +265,7 @@ void TestHttpProvider::failsWithItsErrorKinds() {
     const QUrl nowhere = closed->baseUrl();
     closed.reset();
     Recorder<Response> refused(provider.requestPublisher(TestTarget(nowhere, "/x")));
-    QVERIFY(refused.wait());
+    QVERIFY(refused.wait(kPatienceMs));
     const HttpError refusedError = httpError(refused);
     QCOMPARE(refusedError.kind, HttpError::Kind::underlying);
     QCOMPARE(refusedError.error->as<TransportError>()->code, int(QNetworkReply::ConnectionRefusedError));
@@ -274,14 +276,14 @@ void TestHttpProvider::failsWithItsErrorKinds() {
     badParameters.work =
         Task::withParameters({{"access_token", QDateTime::currentDateTime()}}, ParameterEncoding::ByMethod);
     Recorder<Response> encoding(provider.requestPublisher(badParameters));
-    QVERIFY(encoding.wait());
+    QVERIFY(encoding.wait(kPatienceMs));
     const HttpError encodingError = httpError(encoding);
     QCOMPARE(encodingError.kind, HttpError::Kind::parameterEncoding);
     QVERIFY(encodingError.error->is<ParameterEncodingError>());
 
     // Not an http(s) URL: nothing is sent.
     Recorder<Response> mapping(provider.requestPublisher(TestTarget(QUrl("ftp://127.0.0.1/"), "/x")));
-    QVERIFY(mapping.wait());
+    QVERIFY(mapping.wait(kPatienceMs));
     QCOMPARE(httpError(mapping).kind, HttpError::Kind::requestMapping);
     QCOMPARE(m_service->requestCount(), before);
 
@@ -299,7 +301,7 @@ void TestHttpProvider::statusValidationFailsWithStatusCode() {
     TestTarget validated = target("/v");
     validated.accepted = Validation::SuccessCodes;
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(validated));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QVERIFY(recorder.values().isEmpty());
     const HttpError error = httpError(recorder);
     QCOMPARE(error.kind, HttpError::Kind::statusCode);
@@ -325,7 +327,7 @@ void TestHttpProvider::retryOnceThenSucceeds() {
     m_service->route("/r", Reply::withBody("[1]"));
     m_service->dropRequests(1);
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/r")).retry(1).first());
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QVERIFY(recorder.finished());
     QCOMPARE(recorder.values().size(), 1);
     QCOMPARE(recorder.values().first().data, QByteArray("[1]"));
@@ -339,11 +341,11 @@ void TestHttpProvider::twoAttemptsThenTheTransportErrorUnchanged() {
     m_service->route("/r", Reply::withBody("[1]"));
     m_service->dropRequests(10);
     Recorder<Response> single(HttpProvider<TestTarget>().requestPublisher(target("/r")));
-    QVERIFY(single.wait());
+    QVERIFY(single.wait(kPatienceMs));
     m_service->clearRequests();
 
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(target("/r")).retry(1).first());
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QVERIFY(recorder.values().isEmpty());
     const HttpError error = httpError(recorder);
     const HttpError alone = httpError(single);
@@ -362,7 +364,7 @@ void TestHttpProvider::eachSubscriptionSendsAgain() {
     QCOMPARE(m_service->hits("/c"), 0); // cold: nothing before a subscriber
     Recorder<Response> one(publisher);
     Recorder<Response> two(publisher);
-    QVERIFY(one.wait() && two.wait());
+    QVERIFY(one.wait(kPatienceMs) && two.wait(kPatienceMs));
     QCOMPARE(m_service->hits("/c"), 2);
 }
 
@@ -372,7 +374,7 @@ void TestHttpProvider::pluginsRunInOrder() {
     auto b = std::make_shared<TracingPlugin>(QStringLiteral("b"));
     TracingPlugin::order().clear();
     Recorder<Response> recorder(HttpProvider<TestTarget>({a, b}).requestPublisher(target("/p")));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QCOMPARE(TracingPlugin::order(), QStringList({"a.prepare", "b.prepare", "a.willSend", "b.willSend", "a.didReceive",
                                                   "b.didReceive", "a.process", "b.process"}));
     // prepare() changed what went out, in plugin order, and willSend saw the final request.
@@ -389,7 +391,7 @@ void TestHttpProvider::pluginCanReplaceTheOutcome() {
     };
     m_service->route("/p", Reply::withBody("x"));
     Recorder<Response> recorder(HttpProvider<TestTarget>({std::make_shared<Refuse>()}).requestPublisher(target("/p")));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QVERIFY(recorder.values().isEmpty());
     QCOMPARE(recorder.error()->description(), QStringLiteral("refused by plugin"));
 }
@@ -402,7 +404,7 @@ void TestHttpProvider::cachePolicyPluginAppliesTargetPolicy() {
     reload.policy = CachePolicy::ReloadIgnoringLocalCacheData;
     Recorder<Response> first(provider.requestPublisher(reload));
     Recorder<Response> second(provider.requestPublisher(target("/tv")));
-    QVERIFY(first.wait() && second.wait());
+    QVERIFY(first.wait(kPatienceMs) && second.wait(kPatienceMs));
     QCOMPARE(trace->sent().size(), 2);
     QCOMPARE(trace->sent().at(0).cachePolicy, CachePolicy::ReloadIgnoringLocalCacheData);
     QCOMPARE(trace->sent().at(1).cachePolicy, CachePolicy::UseProtocolCachePolicy);
@@ -417,7 +419,7 @@ void TestHttpProvider::deliveryThreads() {
     auto trace = std::make_shared<TracingPlugin>(QStringLiteral("t"));
     Recorder<Response> fromPool(
         HttpProvider<TestTarget>({trace}).requestPublisher(target("/t")).subscribeOn(globalScheduler()));
-    QVERIFY(fromPool.wait());
+    QVERIFY(fromPool.wait(kPatienceMs));
     QVERIFY(fromPool.finished());
     QCOMPARE(fromPool.valueThreads(), QList<QThread *>{main});
     QCOMPARE(fromPool.completionThread(), main);
@@ -428,7 +430,7 @@ void TestHttpProvider::deliveryThreads() {
     QCOMPARE(hooks.at(3), main);
 
     Recorder<Response> onGlobal(HttpProvider<TestTarget>({}, &globalScheduler()).requestPublisher(target("/t")));
-    QVERIFY(onGlobal.wait());
+    QVERIFY(onGlobal.wait(kPatienceMs));
     QVERIFY(onGlobal.finished());
     QVERIFY(onGlobal.completionThread() != main);
 
@@ -436,21 +438,21 @@ void TestHttpProvider::deliveryThreads() {
                                     .requestPublisher(target("/t"))
                                     .subscribeOn(globalScheduler())
                                     .receiveOn(globalScheduler()));
-    QVERIFY(received.wait());
+    QVERIFY(received.wait(kPatienceMs));
     QVERIFY(received.completionThread() != main);
     QVERIFY(received.valueThreads().first() != main);
 
     // Failures before sending are delivered the same way, never inline.
     Recorder<Response> refused(HttpProvider<TestTarget>().requestPublisher(TestTarget(QUrl("ftp://x/"), "/")));
     QVERIFY(!refused.completed());
-    QVERIFY(refused.wait());
+    QVERIFY(refused.wait(kPatienceMs));
     QCOMPARE(refused.completionThread(), main);
 }
 
 void TestHttpProvider::cancelStopsDelivery() {
     m_service->route("/slow", Reply::withBody("late").delayed(500));
     auto recorder = std::make_unique<Recorder<Response>>(HttpProvider<TestTarget>().requestPublisher(target("/slow")));
-    QVERIFY(m_service->waitForRequests(1));
+    QVERIFY(m_service->waitForRequests(1, kPatienceMs));
     recorder->cancel();
     // The cancel ends the exchange on the network thread, before the work posted there after it.
     QVERIFY(networkThreadCaughtUp());
@@ -556,7 +558,7 @@ void TestHttpProvider::redirectsFollowTheRule() {
     if (post)
         start.with(HttpMethod::Post, Task::withParameters({{"wst", "token"}}, ParameterEncoding::FormBody));
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(start));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QCOMPARE(m_service->hits("/start"), 1);
     if (arrives.isEmpty()) {
         const HttpError error = httpError(recorder);
@@ -756,7 +758,7 @@ void TestHttpProvider::locationsAreReadTolerantly() {
     TestTarget start = target("/start");
     start.credentials = credentials;
     Recorder<Response> recorder(HttpProvider<TestTarget>().requestPublisher(start));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     if (!arrives.isEmpty()) {
         QVERIFY2(recorder.finished(), qPrintable(recorder.error() ? recorder.error()->description() : QString()));
         QCOMPARE(recorder.lastValue()->data, QByteArray("here"));

@@ -2,6 +2,7 @@
 #include "platform/Keychain.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/StuckKeyring.h"
+#include "tests/tools/Patience.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@ using platform::Keychain;
 using platform::KeychainError;
 using platform::testing::Recorder;
 using platform::testing::StuckKeyring;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -117,16 +119,16 @@ private slots:
     void publishersAnswerOnTheMainThread() {
         const QString account = QStringLiteral("later");
         Recorder write(Keychain::write(kService, account, "\"v\""));
-        QVERIFY(write.wait());
+        QVERIFY(write.wait(kPatienceMs));
         QVERIFY(write.finished());
         Recorder read(Keychain::read(kService, account));
-        QVERIFY(read.wait());
+        QVERIFY(read.wait(kPatienceMs));
         QCOMPARE(read.values(), QList<std::optional<QByteArray>>{QByteArray("\"v\"")});
         QCOMPARE(read.valueThreads().value(0), QThread::currentThread());
         Recorder erase(Keychain::erase(kService, account));
-        QVERIFY(erase.wait() && erase.finished());
+        QVERIFY(erase.wait(kPatienceMs) && erase.finished());
         Recorder gone(Keychain::read(kService, account));
-        QVERIFY(gone.wait());
+        QVERIFY(gone.wait(kPatienceMs));
         QCOMPARE(gone.values(), QList<std::optional<QByteArray>>{std::nullopt});
     }
 

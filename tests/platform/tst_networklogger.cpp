@@ -5,6 +5,7 @@
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeService.h"
 #include "tests/platform/HttpTestTarget.h"
+#include "tests/tools/Patience.h"
 
 #include <QTest>
 
@@ -12,6 +13,7 @@
 
 using namespace platform;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(platform::HttpMethod)
 Q_DECLARE_METATYPE(platform::ParameterEncoding)
@@ -88,7 +90,7 @@ void TestNetworkLogger::redactsSecrets() {
     target.with(method, Task::withParameters(parameters, encoding));
     target.fields = headers;
     Recorder<Response> recorder(HttpProvider<TestTarget>({logger}).requestPublisher(target));
-    QVERIFY(recorder.wait());
+    QVERIFY(recorder.wait(kPatienceMs));
     QVERIFY(recorder.finished());
 
     const QString output = capture->text();

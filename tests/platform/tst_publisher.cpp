@@ -1,5 +1,6 @@
 #include "platform/Publisher.h"
 #include "platform/testing/Recorder.h"
+#include "tests/tools/Patience.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -11,6 +12,7 @@
 using namespace platform;
 using platform::testing::Recorder;
 using namespace std::chrono_literals;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -297,7 +299,7 @@ private slots:
                 subject.send(i);
             subject.sendCompletion(Completion::finished());
         });
-        QVERIFY(onMain.wait());
+        QVERIFY(onMain.wait(kPatienceMs));
         QCOMPARE(onMain.values().size(), 50);
         for (int i = 0; i < 50; ++i)
             QCOMPARE(onMain.values()[i], i);
@@ -307,7 +309,7 @@ private slots:
 
         // From the main thread to the pool.
         Recorder<int> onPool(Just(1).receiveOn(globalScheduler()));
-        QVERIFY(onPool.wait());
+        QVERIFY(onPool.wait(kPatienceMs));
         QVERIFY(onPool.completionThread() != QThread::currentThread());
     }
 
@@ -335,7 +337,7 @@ private slots:
             s.finish();
         });
         Recorder<int> r(pub.subscribeOn(globalScheduler()));
-        QVERIFY(r.wait());
+        QVERIFY(r.wait(kPatienceMs));
         QVERIFY(workThread.load() != nullptr);
         QVERIFY(workThread.load() != QThread::currentThread());
         QCOMPARE(r.completionThread(), workThread.load());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
+#include "tests/tools/Patience.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -41,7 +42,9 @@ public:
         window.show();
     }
     // Whether the window showed and the preparation started.
-    bool open() { return QTest::qWaitForWindowExposed(&window) && preparePlayer(engine, &window); }
+    bool open() {
+        return QTest::qWaitForWindowExposed(&window, tavio::test::kPatienceMs) && preparePlayer(engine, &window);
+    }
 
     QQmlEngine engine;
     QQuickWindow window;

@@ -6,6 +6,7 @@
 #include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/ServerThread.h"
 #include "tests/fakes/TlsHost.h"
+#include "tests/tools/Patience.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -18,6 +19,7 @@
 #include <thread>
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -169,7 +171,7 @@ private Q_SLOTS:
         std::atomic<qsizetype> got{-1};
         LibVLCThread libvlc(reading.reader, [&] { got = reading.readAll().size(); });
         // Every byte sent is handed out; the read after them waits for bytes that never come.
-        QTRY_COMPARE(reading.handedOut.load(), qsizetype(64 * 1024));
+        QTRY_COMPARE_WITH_TIMEOUT(reading.handedOut.load(), qsizetype(64 * 1024), kPatienceMs);
         QCOMPARE(service.hits("/stalls.mp4"), 1);
         QVERIFY(!libvlc.done());
         reading.reader.interrupt();

@@ -8,6 +8,7 @@
 #include "ReferencePicture.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
+#include "tests/tools/Patience.h"
 
 #include <QKeyEvent>
 #include <QMediaPlayer>
@@ -26,6 +27,7 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -189,7 +191,7 @@ private Q_SLOTS:
         QQuickItem *bar = scene.item("transportBar");
         QQuickItem *playhead = scene.item("playhead");
         QVERIFY(panel && bar && playhead);
-        QTRY_VERIFY(panel->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kPatienceMs);
         QImage shot = scene.window().grabWindow();
         save(shot, "player-overlay.png");
         QVERIFY(isWhite(shot.pixel(at(bar, 2, bar->height() / 2))));          // the played part
@@ -203,7 +205,7 @@ private Q_SLOTS:
         QQuickItem *indicator = scene.item("moveForwardIndicator");
         QQuickItem *marker = scene.item("scrubbingView");
         QVERIFY(indicator && marker);
-        QTRY_COMPARE(indicator->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(indicator->opacity(), 1.0, kPatienceMs);
         QVERIFY(marker->isVisible());
         shot = scene.window().grabWindow();
         save(shot, "player-step.png");
@@ -218,7 +220,7 @@ private Q_SLOTS:
         press(scene.window(), Qt::Key_Right);
         QQuickItem *markerTime = scene.item("scrubbingLabelBox");
         QVERIFY(markerTime);
-        QTRY_VERIFY(marker->x() + marker->width() / 2 > 1800);
+        QTRY_VERIFY_WITH_TIMEOUT(marker->x() + marker->width() / 2 > 1800, kPatienceMs);
         QVERIFY2(insideSafeArea(markerTime), qPrintable(drawn(markerTime)));
         QVERIFY2(insideSafeArea(indicator), qPrintable(drawn(indicator)));
         save(scene.window().grabWindow(), "player-step-end.png");
@@ -226,7 +228,7 @@ private Q_SLOTS:
         press(scene.window(), Qt::Key_Left);
         QQuickItem *backward = scene.item("moveBackwardIndicator");
         QVERIFY(backward);
-        QTRY_COMPARE(backward->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(backward->opacity(), 1.0, kPatienceMs);
         QVERIFY2(insideSafeArea(backward), qPrintable(drawn(backward)));
         save(scene.window().grabWindow(), "player-step-back.png");
 
@@ -254,7 +256,7 @@ private Q_SLOTS:
         scene.window().show();
         QCOMPARE(player->commands, QStringList{QStringLiteral("play")});
         QVERIFY(!player->drawable());
-        QTRY_VERIFY(player->drawable());
+        QTRY_VERIFY_WITH_TIMEOUT(player->drawable(), kPatienceMs);
     }
 
     void bufferingSpinnerOverThePicture() {
@@ -266,7 +268,7 @@ private Q_SLOTS:
         const QImage picture(playertest::PlayerMedia::path("clip-1080p-frame0.png"));
         QVERIFY(!picture.isNull());
         player->reportPlayingAt(0.3f, 5400000);
-        QTRY_VERIFY(player->drawable());
+        QTRY_VERIFY_WITH_TIMEOUT(player->drawable(), kPatienceMs);
         player->drawable()->setVideoFrame(frameOf(picture));
         player->reportState(playertest::FakeMediaPlayer::State::buffering);
         player->reportPlaying(false);
@@ -274,8 +276,8 @@ private Q_SLOTS:
 
         QQuickItem *spinner = scene.item("bufferingIndicator");
         QVERIFY(spinner);
-        QTRY_VERIFY(spinner->isVisible());
-        QTRY_VERIFY(scene.item("playbackControlView")->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(spinner->isVisible(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(scene.item("playbackControlView")->isVisible(), kPatienceMs);
         const QImage shot = scene.window().grabWindow();
         save(shot, "player-buffering.png");
         int white = 0;
@@ -324,9 +326,9 @@ private Q_SLOTS:
 
         // Play/Pause toggles; Menu is left to whoever presented the page.
         press(scene.window(), Qt::Key_Space);
-        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PausedState);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PausedState, kPatienceMs);
         press(scene.window(), Qt::Key_Space);
-        QTRY_COMPARE(player->playbackState(), QMediaPlayer::PlayingState);
+        QTRY_COMPARE_WITH_TIMEOUT(player->playbackState(), QMediaPlayer::PlayingState, kPatienceMs);
         QKeyEvent menu(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(&scene.window(), &menu);
         QVERIFY(!menu.isAccepted());
@@ -386,7 +388,7 @@ private Q_SLOTS:
         QQuickWindow window;
         window.resize(1280, 720);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowExposed(&window, kPatienceMs));
         std::unique_ptr<QQuickItem> item = playertest::trailerCover(engine, window);
         QVERIFY(item);
 

@@ -9,6 +9,7 @@
 #include "Tavio_tvOS/player/VLCMediaPlayerControl.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/RoundTrip.h"
+#include "tests/tools/Patience.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -21,6 +22,7 @@ using namespace std::chrono_literals;
 using platform::testing::Recorder;
 using playertest::FakeMediaPlayer;
 using State = VLCMediaPlayer::State;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -216,7 +218,7 @@ private Q_SLOTS:
         f.player->reportState(State::opening);
         f.player->reportState(State::playing);
         f.player->reportState(State::ended);
-        QTRY_VERIFY(log.count("State changed: ended") >= 1);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("State changed: ended") >= 1, kPatienceMs);
         // A dismissal would have been posted to the event loop by now: a call posted later has run.
         QVERIFY(platform::testing::postedCallsRun());
         QCOMPARE(dismissed.size(), 0); // not the stopped it starts in, nor the end
@@ -224,7 +226,7 @@ private Q_SLOTS:
 
         f.player->reportState(State::stopped);
         QCOMPARE(dismissed.size(), 0); // on a later turn of the event loop
-        QTRY_COMPARE(dismissed.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(dismissed.size(), 1, kPatienceMs);
         QCOMPARE(log.count("State changed: stopped"), 2);
     }
 

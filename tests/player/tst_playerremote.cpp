@@ -7,6 +7,7 @@
 #include "RecordedPlayer.h"
 #include "platform/Scheduler.h"
 #include "platform/testing/Recorder.h"
+#include "tests/tools/Patience.h"
 
 #include <QKeyEvent>
 #include <QQmlEngineExtensionPlugin>
@@ -18,10 +19,15 @@ Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 namespace {
 
 using playertest::Finish;
+
+// The step indicator and the pause symbol fade out in 0.35 s once they are no longer wanted: gone
+// within this (a loaded machine's frames included), or something kept them up.
+constexpr int kFadesOutWithinMs = 10000;
 
 // The player screen of one clip in a window, with what it reports.
 struct Screen : playertest::RecordedPlayer {
@@ -60,7 +66,7 @@ void runQueuedWork() {
     for (int round = 0; round < 3; ++round) {
         bool ran = false;
         platform::mainScheduler().schedule([&ran] { ran = true; });
-        QTRY_VERIFY(ran);
+        QTRY_VERIFY_WITH_TIMEOUT(ran, kPatienceMs);
     }
 }
 
@@ -87,7 +93,7 @@ private Q_SLOTS:
         s.press(Qt::Key_Right);
         QCOMPARE(forward->property("text").toString(), "5 min");
         QVERIFY(marker->isVisible());
-        QTRY_COMPARE(forward->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(forward->opacity(), 1.0, kPatienceMs);
         // 1 + 5 minutes of 10: the target is 0.6 ahead, applied once when the wait ends.
         QTRY_VERIFY_WITH_TIMEOUT(s.scrubbing->lastValue() == false, 15000);
         QCOMPARE(s.scrubbing->values(), (QList<bool>{false, true, true, false}));
@@ -95,7 +101,7 @@ private Q_SLOTS:
         QVERIFY2(s.player()->position() < start + 0.65f, qPrintable(QString::number(s.player()->position())));
         QCOMPARE(forward->property("text").toString(), QString());
         QVERIFY(!marker->isVisible());
-        QTRY_VERIFY(!forward->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!forward->isVisible(), kFadesOutWithinMs);
 
         // Keys that mean nothing here stay here too.
         for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_A})
@@ -114,10 +120,10 @@ private Q_SLOTS:
         QVERIFY(pause && !pause->isVisible());
         s.press(Qt::Key_Space);
         QTRY_VERIFY_WITH_TIMEOUT(s.states->lastValue() == PlayerState::paused, 10000);
-        QTRY_COMPARE(pause->opacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(pause->opacity(), 1.0, kPatienceMs);
         s.press(Qt::Key_MediaTogglePlayPause);
         QTRY_VERIFY_WITH_TIMEOUT(s.isPlaying(), 10000);
-        QTRY_VERIFY(!pause->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!pause->isVisible(), kFadesOutWithinMs);
 
         const float resumed = s.player()->position();
         QTRY_VERIFY_WITH_TIMEOUT(s.player()->position() > resumed, 10000); // playing on

@@ -5,6 +5,7 @@
 #include "PlayerScene.h"
 #include "ReferencePicture.h"
 #include "platform/testing/Recorder.h"
+#include "tests/tools/Patience.h"
 
 #include <QElapsedTimer>
 #include <QQmlEngineExtensionPlugin>
@@ -16,6 +17,7 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -129,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(scene.isLoaded());
         QVERIFY(!viewModel.control()->player()->drawable()); // made once playback is asked for
         viewModel.control()->handleInput(PlayerInput::play());
-        QTRY_VERIFY(viewModel.control()->player()->drawable());
+        QTRY_VERIFY_WITH_TIMEOUT(viewModel.control()->player()->drawable(), kPatienceMs);
         QVideoSink *sink = viewModel.control()->player()->drawable();
         FrameCounter counter(sink);
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames >= 5, 15000);

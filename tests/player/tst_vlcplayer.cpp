@@ -19,6 +19,7 @@
 
 using namespace tavio;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -293,7 +294,7 @@ private Q_SLOTS:
         Screen s(m_media.url("/slow.mp4"), 0.5f);
         s.control()->handleInput(PlayerInput::play());
         QTRY_VERIFY_WITH_TIMEOUT(s.statesInclude(PlayerState::opening), 10000);
-        QVERIFY(service.waitForRequests(1) || service.hits("/slow.mp4") > 0);
+        QVERIFY(service.waitForRequests(1, kPatienceMs) || service.hits("/slow.mp4") > 0);
         s.control()->handleInput(PlayerInput::stop());
         QTRY_COMPARE_WITH_TIMEOUT(names(s.states->values()).count("stopped"), 2, 10000);
         // Told in place of a report, on the turn a report would have come.

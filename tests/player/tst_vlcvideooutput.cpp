@@ -3,6 +3,7 @@
 #include "PlayerMedia.h"
 #include "PlayerScene.h"
 #include "ReferencePicture.h"
+#include "tests/tools/Patience.h"
 
 #include <QQmlEngineExtensionPlugin>
 #include <QTest>
@@ -11,6 +12,7 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 class TestVlcVideoOutput : public QObject {
     Q_OBJECT
@@ -28,7 +30,7 @@ private Q_SLOTS:
         playertest::PlayerScene scene(&viewModel, QSize(1280, 720));
         QVERIFY(scene.isLoaded());
         scene.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&scene.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&scene.window(), kPatienceMs));
 
         QTRY_VERIFY_WITH_TIMEOUT(viewModel.control()->player()->drawable(), 10000); // once playback is asked for
         int frames = 0;

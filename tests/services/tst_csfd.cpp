@@ -4,6 +4,7 @@
 #include "platform/HttpError.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeCSFD.h"
+#include "tests/tools/Patience.h"
 
 #include <QStringEncoder>
 #include <QTest>
@@ -14,6 +15,7 @@
 using namespace tavio;
 using fakes::FakeCSFD;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(tavio::HtmlDocument::Budget)
 
@@ -181,7 +183,7 @@ private slots:
         CSFDService service;
         QCOMPARE(service.selectPhrase(), QStringLiteral(".related a"));
         Recorder recorder(service.fetchRelated(page, isTvShow));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(recorder.values().size(), 1);
         QVERIFY(recorder.finished());
         const platform::Result<QStringList> result = recorder.values().first();
@@ -196,7 +198,7 @@ private slots:
     void idIsOnePathSegment() {
         CSFDService service;
         Recorder recorder(service.fetchRelated(QStringLiteral("12?x=1#a/../b c"), false));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(m_service.lastRequest().target, QByteArray("/film/12%3Fx%3D1%23a%2F..%2Fb%20c"));
     }
 
@@ -214,7 +216,7 @@ private slots:
             platform::Config::setForTesting(QStringLiteral("services/csfd"), QString());
         CSFDService service;
         Recorder recorder(service.fetchRelated(id, true));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.finished());
         QVERIFY(recorder.values().isEmpty());
         QCOMPARE(service.selectPhrase(), QStringLiteral(".related a"));
@@ -227,7 +229,7 @@ private slots:
         m_service.dropRequests(1);
         CSFDService service;
         Recorder recorder(service.fetchRelated(QString::fromLatin1(FakeCSFD::kMovie), false));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.finished());
         QCOMPARE(recorder.values().size(), 1);
         QVERIFY(!recorder.values().first().ok());
@@ -364,9 +366,9 @@ private slots:
             CSFDService service;
             return service.fetchRelated(QString::fromLatin1(FakeCSFD::kShow), true);
         }();
-        QVERIFY(m_service.waitForRequests(1));
+        QVERIFY(m_service.waitForRequests(1, kPatienceMs));
         Recorder recorder(lookup);
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(recorder.values().size(), 1);
         QCOMPARE(recorder.values().first().value(), FakeCSFD::similarIds(FakeCSFD::kShow));
     }

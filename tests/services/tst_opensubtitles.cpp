@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeOpenSubtitles.h"
+#include "tests/tools/Patience.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@ using fakes::FakeOpenSubtitles;
 using fakes::Reply;
 using platform::testing::Recorder;
 using Language = OSService::Language;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(Language)
 Q_DECLARE_METATYPE(fakes::Reply)
@@ -113,7 +115,7 @@ private slots:
                                         QString::fromLatin1(FakeOpenSubtitles::kApiKey));
         OSService api;
         Recorder login(api.login(kUser, kPassword));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QVERIFY(login.lastValue() && login.lastValue()->token);
         m_token = *login.lastValue()->token;
     }
@@ -174,7 +176,7 @@ private slots:
     void findDownloadsOnePerLanguage() {
         OSService api;
         Recorder recorder(api.find(QStringLiteral("tt0111161"), {"cs", "sk", "en"}, m_token));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY2(recorder.finished(), recorder.error() ? qPrintable(recorder.error()->description()) : "");
         const QList<OSDownload> downloads = recorder.values().value(0);
         QCOMPARE(downloads.size(), 3);
@@ -208,7 +210,7 @@ private slots:
         QFETCH(int, searches);
         OSService api;
         Recorder recorder(api.find(imdbid, {"cs", "sk", "en"}, m_token));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.values().isEmpty());
         QVERIFY(failsWith(recorder,
                           failure == u"emptyData" ? OSService::OSError::emptyData : OSService::OSError::noImdbID));
@@ -219,7 +221,7 @@ private slots:
         m_os->script(FakeOpenSubtitles::kDownload, Reply::withBody("{\"link\": \"https://d.example/1\"}"));
         OSService api;
         Recorder recorder(api.find(QStringLiteral("tt0111161"), {}, m_token));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(*recorder.values().value(0).value(0).langName, QStringLiteral("tt0111161_cs_ces_cze_ces"));
         QCOMPARE(m_service.lastRequest().target.contains("languages="), false);
     }
@@ -228,7 +230,7 @@ private slots:
         m_os->script(FakeOpenSubtitles::kSearch, Reply::withStatus(200));
         OSService api;
         Recorder recorder(api.find(QStringLiteral("tt0111161"), {}, m_token));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         const auto *error = recorder.error() ? recorder.error()->as<CommonErrors>() : nullptr;
         QVERIFY(error && error->kind == CommonErrors::Kind::objectMappingFailed);
         QVERIFY(error->description().endsWith(QStringLiteral("Status Code: 200, Data Length: 0")));
@@ -245,7 +247,7 @@ private slots:
         m_service.dropRequests(drops);
         OSService api;
         Recorder recorder(api.getDownload(QStringLiteral("31"), QStringLiteral("en.srt"), m_token));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(m_service.hits(FakeOpenSubtitles::kDownload), 2);
         if (drops == 1) {
             QCOMPARE(*recorder.lastValue()->fname, QStringLiteral("en.srt"));
@@ -263,7 +265,7 @@ private slots:
             QVERIFY2(!m.contains(kPassword), qPrintable(m));
         });
         Recorder recorder(service.login(kUser, kPassword));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         qInstallMessageHandler(previous);
         const QString token = *recorder.lastValue()->token;
         OpenSubtitlesStore store;
@@ -280,7 +282,7 @@ private slots:
         store.setUsername(kUser);
         store.setPassword(QStringLiteral("old"));
         Recorder again(service.login(std::nullopt, kPassword));
-        QVERIFY(again.wait());
+        QVERIFY(again.wait(kPatienceMs));
         QVERIFY(again.finished());
         QCOMPARE(QJsonDocument::fromJson(m_service.lastRequest().body)["username"].toString(), kUser);
         QCOMPARE(store.password(), kPassword);
@@ -311,7 +313,7 @@ private slots:
         m_os->script(FakeOpenSubtitles::kLogin, reply);
         OpenSubtitlesService service(std::make_unique<OSService>(), std::make_unique<OpenSubtitlesStore>());
         Recorder recorder(service.login(kUser, kPassword));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(recorder.values().size(), delivered ? 1 : 0);
         QCOMPARE(m_service.hits(FakeOpenSubtitles::kLogin), 1); // a refusal is not asked again
         QCOMPARE(store.username(), delivered ? kUser : QStringLiteral("old-user"));
@@ -344,7 +346,7 @@ private slots:
         CountingStore &counting = *store;
         OpenSubtitlesService service(std::make_unique<OSService>(), std::move(store));
         Recorder recorder(service.login(std::nullopt, std::nullopt));
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(failsWith(recorder, OpenSubtitlesService::OSError::missingLoginCredentials));
         QCOMPARE(recorder.error()->description(), QStringLiteral("We dont have your credentials to login."));
         QCOMPARE(counting.reads, reads);

@@ -12,6 +12,7 @@
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeFileServer.h"
 #include "tests/fakes/FakeGitLab.h"
+#include "tests/tools/Patience.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@ using fakes::FakeGitLab;
 using fakes::RecordedRequest;
 using fakes::Reply;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 Q_DECLARE_METATYPE(fakes::Reply)
 
@@ -33,7 +35,7 @@ const QString kUuid = QStringLiteral("5B0C7E1A-3F9D-4C2B-8E6A-1D2F3A4B5C6D");
 template <class Target> RecordedRequest sent(fakes::FakeService &service, const Target &target) {
     service.clearRequests();
     Recorder recorder(platform::HttpProvider<Target>().requestPublisher(target));
-    if (!recorder.wait() || service.requestCount() != 1)
+    if (!recorder.wait(kPatienceMs) || service.requestCount() != 1)
         return {};
     return service.lastRequest();
 }
@@ -135,8 +137,9 @@ private slots:
     void keyedRequestsNeedHttps() {
         const auto refused = [](auto publisher) {
             Recorder recorder(publisher);
-            const auto *http =
-                recorder.wait() && recorder.error() ? recorder.error()->template as<platform::HttpError>() : nullptr;
+            const auto *http = recorder.wait(kPatienceMs) && recorder.error()
+                                   ? recorder.error()->template as<platform::HttpError>()
+                                   : nullptr;
             return http && http->kind == platform::HttpError::Kind::requestMapping;
         };
         for (const char *service : {"opensubtitles", "gitlab"})
@@ -171,7 +174,7 @@ private slots:
     void releaseRequestNeedsAProject() {
         platform::Config::setForTesting(QStringLiteral("gitlab/project"), QString());
         Recorder recorder(ServiceGitLab().getLatestRelease());
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.error() && recorder.error()->is<platform::HttpError>());
         QCOMPARE(m_service.requestCount(), 0);
     }
@@ -204,7 +207,7 @@ private slots:
         if (!hasIdentifier)
             platform::Device::setIdentifierForVendorForTesting(std::nullopt);
         Recorder recorder(ServiceTavio().postData());
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(recorder.values(), QList<bool>{true});
         const RecordedRequest request = m_service.lastRequest();
         QCOMPARE(request.method, QByteArray("GET"));
@@ -236,7 +239,7 @@ private slots:
     void usageReportIgnoresTheAnswer() {
         m_service.route("GET", fakes::FakeFileServer::kDevices, Reply::withStatus(500));
         Recorder recorder(ServiceTavio().postData());
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(recorder.values(), QList<bool>{true});
         QVERIFY(recorder.finished());
         m_service.route("GET", fakes::FakeFileServer::kDevices, Reply::withBody("OK", "text/plain"));
@@ -260,13 +263,13 @@ private slots:
         bool delivered = false;
         if (release) {
             Recorder recorder(ServiceGitLab().getLatestRelease());
-            QVERIFY(recorder.wait());
+            QVERIFY(recorder.wait(kPatienceMs));
             error = recorder.error();
             delivered = recorder.lastValue() && recorder.lastValue()->name == u"Tavio 3.0";
             path = FakeGitLab::releasesPath();
         } else {
             Recorder recorder(ServiceTavio().postData());
-            QVERIFY(recorder.wait());
+            QVERIFY(recorder.wait(kPatienceMs));
             error = recorder.error();
             delivered = recorder.values() == QList<bool>{true};
             path = fakes::FakeFileServer::kDevices;
@@ -301,7 +304,7 @@ private slots:
         QFETCH(QString, outcome);
         m_gitLab->script(reply);
         Recorder recorder(ServiceGitLab().getLatestRelease());
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QCOMPARE(m_service.requestCount(), 1);
         if (outcome == u"noReleaseFounded")
             QVERIFY(recorder.error() && recorder.error()->is<ServiceGitLab::GitLabError>());
@@ -315,7 +318,7 @@ private slots:
         const ServiceGitLab service;
         Recorder first(service.getLatestRelease());
         Recorder second(service.getLatestRelease());
-        QVERIFY(first.wait() && second.wait());
+        QVERIFY(first.wait(kPatienceMs) && second.wait(kPatienceMs));
         QCOMPARE(m_service.hits(FakeGitLab::releasesPath()), 2);
         QCOMPARE(first.values().size(), 1);
         QCOMPARE(second.values().size(), 1);

@@ -10,6 +10,7 @@
 #include "platform/testing/Recorder.h"
 #include "tests/fakes/FakeFileServer.h"
 #include "tests/fakes/FakeWebshare.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 using namespace tavio;
 using fakes::FakeWebshare;
 using platform::testing::Recorder;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -79,7 +81,7 @@ private slots:
         platform::Device::setIdentifierForVendorForTesting(kUuid);
         m_facade = std::make_unique<WSKit::WebshareService>();
         Recorder login(m_facade->connect(kName, kPassword, true));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
         QCOMPARE(login.values(), QList<bool>{true});
     }
 
@@ -205,14 +207,14 @@ private slots:
         WSKit::WebshareService notLoggedIn; // reads the store as it is now
         SpeedTest test(notLoggedIn, steppingClock(0, 1), std::chrono::seconds(10));
         Recorder recorder(test.test());
-        QVERIFY(recorder.wait());
+        QVERIFY(recorder.wait(kPatienceMs));
         QVERIFY(recorder.error() && recorder.error()->is<WSKit::WebshareService::WSError>());
         QCOMPARE(*recorder.error()->as<WSKit::WebshareService::WSError>(),
                  WSKit::WebshareService::WSError::unknownLoginToken);
         QCOMPARE(platform::UserDefaults::standard().doubleValue(kSpeed), 3.25);
         // Log back in for the other tests.
         Recorder login(m_facade->connect(kName, kPassword, true));
-        QVERIFY(login.wait());
+        QVERIFY(login.wait(kPatienceMs));
     }
 };
 

@@ -6,6 +6,7 @@
 #include "Tavio_tvOS/settings/SettingScreenViewModel.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "platform/UserDefaults.h"
+#include "tests/tools/QmlPatience.h"
 
 #include <QDir>
 #include <QQmlContext>
@@ -79,6 +80,7 @@ class Setup : public QObject {
 public slots:
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(u"qrc:/"_s);
+        tavio::test::exposePatience(engine);
         m_helper = std::make_unique<SettingsHelper>();
         if (!m_helper->world.start())
             qFatal("the fake services did not start");

@@ -11,6 +11,7 @@
 #include "Tavio_tvOS/settings/TraktSettingScreenViewModel.h"
 #include "Tavio_tvOS/settings/WebshareSettingScreenViewModel.h"
 #include "platform/UserDefaults.h"
+#include "tests/tools/Patience.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -23,6 +24,7 @@ using namespace settings_testing;
 using namespace Qt::StringLiterals;
 using fakes::FakeOpenSubtitles;
 using fakes::FakeWebshare;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -145,8 +147,9 @@ private slots:
         model.runSpeedTest();
         model.runSpeedTest();
         QTRY_VERIFY_WITH_TIMEOUT(!m_world.appState->activityOverlayLoading(), 15000);
-        QTRY_COMPARE(m_world.service.hits(FakeWebshare::kFileLink), 2);
-        QTRY_COMPARE(overlay.count(), 2); // shown, then hidden by the first ending; the second ends hidden
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.service.hits(FakeWebshare::kFileLink), 2, kPatienceMs);
+        // Shown, then hidden by the first ending; the second ends hidden.
+        QTRY_COMPARE_WITH_TIMEOUT(overlay.count(), 2, kPatienceMs);
 
         auto leaving = std::make_unique<SettingScreenViewModel>(m_world.appState, m_world.appData);
         leaving->runSpeedTest();
@@ -217,7 +220,7 @@ private slots:
         QCOMPARE(configuration.tabBarVariant(), TabBarVariant::native);
         QCOMPARE(model.speedTestResult(), u"0.0 Mbps"_s);
         for (const QString &account : {u"username"_s, u"password"_s, u"token"_s})
-            QTRY_COMPARE(SettingsWorld::openSubtitlesItem(account), std::nullopt);
+            QTRY_COMPARE_WITH_TIMEOUT(SettingsWorld::openSubtitlesItem(account), std::nullopt, kPatienceMs);
         QVERIFY(model.errorMessage().isEmpty());
         QVERIFY(m_world.appData->webshare->isLoggedIn());
         QCOMPARE(webshareStore().username(), kName);
@@ -293,7 +296,7 @@ private slots:
         model.loadUser();
         QTRY_COMPARE_WITH_TIMEOUT(model.remainingDaysText(), u"27"_s, 10000);
         model.loadUser(); // each appearance asks again
-        QTRY_COMPARE(m_world.service.hits(FakeWebshare::kUserData), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_world.service.hits(FakeWebshare::kUserData), 2, kPatienceMs);
         // Nothing of the stored login reaches the screen's properties but the name.
         for (int i = 0; i < model.metaObject()->propertyCount(); ++i) {
             const QVariant value = model.metaObject()->property(i).read(&model);
@@ -350,7 +353,7 @@ private slots:
         QSignalSpy loggedIn(m_world.appState.get(), &AppState::isLoggedInChanged);
         model.logout();
         QTRY_VERIFY_WITH_TIMEOUT(!m_world.appData->webshare->isLoggedIn(), 10000);
-        QTRY_VERIFY(!m_world.appState->isLoggedIn() || !model.errorMessage().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_world.appState->isLoggedIn() || !model.errorMessage().isEmpty(), kPatienceMs);
         for (const auto &value : {webshareStore().username(), webshareStore().passHash(), webshareStore().token()})
             QCOMPARE(value, std::nullopt);
         if (outcome == 0) {
@@ -368,7 +371,7 @@ private slots:
         // As at a start with no token stored.
         WebshareSettingScreenViewModel model(m_world.appState, std::make_shared<WSKit::WebshareService>());
         model.logout();
-        QTRY_COMPARE(model.errorMessage(), u"We miss your login token"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(model.errorMessage(), u"We miss your login token"_s, kPatienceMs);
         QVERIFY(m_world.appState->isLoggedIn());
         QCOMPARE(m_world.service.hits(FakeWebshare::kLogout), 0);
         model.clearError();
@@ -381,9 +384,9 @@ private slots:
         auto model = std::make_unique<WebshareSettingScreenViewModel>(m_world.appState,
                                                                       std::make_shared<WSKit::WebshareService>());
         model->logout();
-        QTRY_VERIFY(!model->errorMessage().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!model->errorMessage().isEmpty(), kPatienceMs);
         model.reset();
-        QTRY_VERIFY(!m_world.appState->isLoggedIn());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_world.appState->isLoggedIn(), kPatienceMs);
     }
 
     // ---- the OpenSubtitles account ----
@@ -393,7 +396,7 @@ private slots:
         {
             const OpenSubtitlesSettingScreenViewModel model;
             QSignalSpy read(&model, &OpenSubtitlesSettingScreenViewModel::accountChanged);
-            QVERIFY(read.wait());
+            QVERIFY(read.wait(kPatienceMs));
             QCOMPARE(model.property("username").toString(), QString());
             QVERIFY(!model.isPasswordStored());
             QVERIFY(!model.isTokenStored());
@@ -405,7 +408,7 @@ private slots:
         const OpenSubtitlesSettingScreenViewModel model;
         // Read without blocking: the screen shows the account once the keychain answered.
         QCOMPARE(model.property("username").toString(), QString());
-        QTRY_COMPARE(model.property("username").toString(), kOSName);
+        QTRY_COMPARE_WITH_TIMEOUT(model.property("username").toString(), kOSName, kPatienceMs);
         QVERIFY(model.isPasswordStored());
         QVERIFY(model.isTokenStored());
         for (int i = 0; i < model.metaObject()->propertyCount(); ++i) {
@@ -463,9 +466,9 @@ private slots:
         os.setPassword(kOSPassword);
         os.setToken(u"os-token"_s);
         OpenSubtitlesSettingScreenViewModel model;
-        QTRY_VERIFY(model.isTokenStored());
+        QTRY_VERIFY_WITH_TIMEOUT(model.isTokenStored(), kPatienceMs);
         model.logout();
-        QTRY_VERIFY(!model.isTokenStored());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isTokenStored(), kPatienceMs);
         QCOMPARE(model.property("username").toString(), QString());
         QVERIFY(!model.isPasswordStored());
         QVERIFY(!model.isTokenStored());

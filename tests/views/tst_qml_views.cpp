@@ -4,6 +4,7 @@
 #include "Tavio_tvOS/core/Remote.h"
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
+#include "tests/tools/QmlPatience.h"
 #include "tests/views/ShowFixtures.h"
 
 #include <QKeyEvent>
@@ -79,6 +80,7 @@ public slots:
     }
     void qmlEngineAvailable(QQmlEngine *engine) {
         engine->addImportPath(u"qrc:/"_s);
+        tavio::test::exposePatience(engine);
         m_helper = std::make_unique<ViewsHelper>(m_dir.path());
         engine->rootContext()->setContextProperty(u"views"_s, m_helper.get());
     }

@@ -4,6 +4,7 @@
 #include "platform/HttpTarget.h"
 #include "tests/fakes/EndlessAnswer.h"
 #include "tests/fakes/FakeImages.h"
+#include "tests/tools/Patience.h"
 
 #include <QBuffer>
 #include <QQmlComponent>
@@ -26,6 +27,7 @@ using tavio::ImageRequest;
 using tavio::RemoteImageItem;
 using tavio::RemoteImageLoader;
 using namespace std::chrono_literals;
+using tavio::test::kPatienceMs;
 
 namespace {
 
@@ -44,7 +46,7 @@ public:
         m_window.show();
         m_engine.addImportPath(QStringLiteral("qrc:/"));
     }
-    bool exposed() { return QTest::qWaitForWindowExposed(&m_window); }
+    bool exposed() { return QTest::qWaitForWindowExposed(&m_window, kPatienceMs); }
     // `T` made from `qml` (with QtQuick and Tavio imported), in the window; null, and `error` says why.
     template <class T> std::unique_ptr<T> make(const QByteArray &qml, QString &error) {
         QQmlComponent component(&m_engine);
@@ -157,7 +159,7 @@ private Q_SLOTS:
         Outcome outcome;
         const ImageRequest request{which == QLatin1String("fanart") ? m_fanart : m_poster, box, fit, true};
         const auto ticket = load(request, outcome);
-        QTRY_COMPARE(outcome.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.images, 1, kPatienceMs);
         QCOMPARE(outcome.image.size(), expected);
         QCOMPARE(outcome.failures, 0);
         // Known as shown at that size, and only at that size.
@@ -179,7 +181,7 @@ private Q_SLOTS:
         picture.fill(QColor(30, 90, 160));
         Outcome outcome;
         const auto ticket = load({serve("/fanart/1." + format.toLower(), picture, format), QSize(409, 230)}, outcome);
-        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.images + outcome.failures, 1, kPatienceMs);
         QCOMPARE(outcome.image.size(), QSize(408, 230));
         QCOMPARE(outcome.image.pixelColor(200, 100), QColor(30, 90, 160));
     }
@@ -219,7 +221,7 @@ private Q_SLOTS:
         m_service->route("/fanart/big", fakes::Reply::withBody(bytes, "image/*"));
         Outcome outcome;
         const auto ticket = load({m_service->url(QStringLiteral("/fanart/big")), QSize(409, 230)}, outcome);
-        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.images + outcome.failures, 1, kPatienceMs);
         QCOMPARE(outcome.images, shown ? 1 : 0);
         if (!shown)
             QVERIFY(!m_clock->hasPendingWork()); // refused for good: no retry
@@ -291,22 +293,22 @@ private Q_SLOTS:
         Outcome outcome;
         const auto ticket =
             load({m_service->url(QString::fromLatin1(path)), QSize(409, 230), ImageFit::Fit, retry}, outcome);
-        QTRY_COMPARE(m_service->hits(path), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->hits(path), 1, kPatienceMs);
         if (!retry) {
-            QTRY_COMPARE(outcome.failures, 1);
+            QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, kPatienceMs);
             m_clock->advance(10s);
             QCOMPARE(requestsWhenSettled(), 1);
             return;
         }
         for (int retryNumber = 1; retryNumber <= 3; ++retryNumber) {
-            QTRY_VERIFY(m_clock->hasPendingWork()); // the failure arrived and a retry waits
+            QTRY_VERIFY_WITH_TIMEOUT(m_clock->hasPendingWork(), kPatienceMs); // the failure arrived and a retry waits
             QCOMPARE(outcome.failures, 0);
             m_clock->advance(std::chrono::milliseconds(1000 * retryNumber - 1));
             QCOMPARE(m_service->hits(path), retryNumber);
             m_clock->advance(1ms);
-            QTRY_COMPARE(m_service->hits(path), retryNumber + 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_service->hits(path), retryNumber + 1, kPatienceMs);
         }
-        QTRY_COMPARE(outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, kPatienceMs);
         QVERIFY(!m_clock->hasPendingWork());
         QCOMPARE(outcome.images, 0);
         QCOMPARE(m_service->hits(path), 4);
@@ -316,7 +318,7 @@ private Q_SLOTS:
     void undecodablePictureFailsWithoutRetry() {
         Outcome outcome;
         const auto ticket = load({m_images->addBrokenPicture("/fanart/text.jpg"), QSize(409, 230)}, outcome);
-        QTRY_COMPARE(outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, kPatienceMs);
         QVERIFY(!m_clock->hasPendingWork());
         QCOMPARE(m_service->hits("/fanart/text.jpg"), 1);
     }
@@ -331,7 +333,7 @@ private Q_SLOTS:
                                    .stallAfter(0));
         Outcome outcome;
         const auto ticket = load({m_service->url(QString::fromLatin1(path)), QSize(409, 230)}, outcome);
-        QTRY_COMPARE(outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.failures, 1, kPatienceMs);
         QVERIFY(!m_clock->hasPendingWork());
         QCOMPARE(m_loader->downloadsRunning(), 0);
         QCOMPARE(m_service->hits(path), 1);
@@ -397,7 +399,7 @@ private Q_SLOTS:
         m_service->route("/moved.jpg", fakes::Reply::withStatus(302).header("Location", location));
         Outcome outcome;
         const auto ticket = load({m_service->url(QStringLiteral("/moved.jpg")), QSize(250, 375)}, outcome);
-        QTRY_COMPARE(outcome.images + outcome.failures, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(outcome.images + outcome.failures, 1, kPatienceMs);
         QCOMPARE(outcome.images, shown ? 1 : 0);
         QCOMPARE(m_service->hits("/poster/1.jpg"), shown ? 1 : 0);
         if (!shown)
@@ -409,7 +411,7 @@ private Q_SLOTS:
         m_images->setLatency(400);
         Outcome outcome;
         auto ticket = load({m_fanart, QSize(409, 230)}, outcome);
-        QTRY_COMPARE(m_service->hits("/fanart/1.jpg"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->hits("/fanart/1.jpg"), 1, kPatienceMs);
         QCOMPARE(m_loader->downloadsRunning(), 1);
         ticket.reset();
         QCOMPARE(m_loader->downloadsRunning(), 0);
@@ -421,7 +423,7 @@ private Q_SLOTS:
         m_images->setLatency(0);
         Outcome again;
         const auto third = load({m_fanart, QSize(409, 230)}, again);
-        QTRY_COMPARE(again.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(again.images, 1, kPatienceMs);
         QCOMPARE(outcome.images + outcome.failures, 0);
         m_clock->advance(RemoteImageLoader::kKeepDecoded); // its keeping ends: a retry is all that waits below
         QVERIFY(!m_clock->hasPendingWork());
@@ -430,7 +432,7 @@ private Q_SLOTS:
         m_service->route("/fanart/down.jpg", fakes::Reply::withStatus(503));
         Outcome failing;
         auto second = load({m_service->url(QStringLiteral("/fanart/down.jpg")), QSize(409, 230)}, failing);
-        QTRY_VERIFY(m_clock->hasPendingWork());
+        QTRY_VERIFY_WITH_TIMEOUT(m_clock->hasPendingWork(), kPatienceMs);
         second->cancel();
         m_clock->advance(10s);
         QCOMPARE(requestsWhenSettled(), 3);
@@ -466,7 +468,7 @@ private Q_SLOTS:
         Outcome card, poster;
         const auto a = load({m_fanart, QSize(409, 230), ImageFit::Fit}, card);
         const auto b = load({m_fanart, QSize(240, 360), ImageFit::Fill}, poster);
-        QTRY_COMPARE(card.images + poster.images, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(card.images + poster.images, 2, kPatienceMs);
         QCOMPARE(card.image.size(), QSize(408, 230));
         QCOMPARE(poster.image.size(), QSize(640, 360));
         QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
@@ -474,7 +476,7 @@ private Q_SLOTS:
         m_loader = std::make_unique<RemoteImageLoader>(m_cacheDir->path(), *m_clock);
         Outcome big;
         const auto c = load({m_fanart, QSize(818, 460), ImageFit::Fit}, big);
-        QTRY_COMPARE(big.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(big.images, 1, kPatienceMs);
         QCOMPARE(big.image.size(), QSize(817, 460));
         QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
     }
@@ -486,7 +488,8 @@ private Q_SLOTS:
         std::vector<std::shared_ptr<tavio::RemoteImageTicket>> tickets;
         for (Outcome &outcome : first)
             tickets.push_back(load({m_fanart, QSize(409, 230)}, outcome));
-        QTRY_VERIFY(std::all_of(first.cbegin(), first.cend(), [](const Outcome &o) { return o.images == 1; }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            std::all_of(first.cbegin(), first.cend(), [](const Outcome &o) { return o.images == 1; }), kPatienceMs);
         QCOMPARE(m_loader->requestsStarted(), 1);
         QCOMPARE(m_loader->decodesStarted(), 1);
 
@@ -502,7 +505,7 @@ private Q_SLOTS:
             return std::all_of(outcomes.cbegin(), outcomes.cend(),
                                [size](const Outcome &o) { return o.images == 1 && o.image.size() == size; });
         };
-        QTRY_VERIFY(delivered(cards, QSize(408, 230)) && delivered(posters, QSize(640, 360)));
+        QTRY_VERIFY_WITH_TIMEOUT(delivered(cards, QSize(408, 230)) && delivered(posters, QSize(640, 360)), kPatienceMs);
         QCOMPARE(m_loader->diskReads(), 2);
         QCOMPARE(m_loader->decodesStarted(), 2);
         QCOMPARE(m_loader->requestsStarted(), 0);
@@ -533,12 +536,12 @@ private Q_SLOTS:
         auto *image = qvariant_cast<RemoteImageItem *>(row->property("image"));
         m_images->setLatency(1500);
         image->setUrl(m_fanart);
-        QTRY_COMPARE(m_service->hits("/fanart/1.jpg"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->hits("/fanart/1.jpg"), 1, kPatienceMs);
         if (meanwhile == QLatin1String("scrolled"))
             row->setX(-200);
         else if (meanwhile == QLatin1String("covered"))
             row->setOpacity(0);
-        QTRY_COMPARE(image->status(), RemoteImageItem::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(image->status(), RemoteImageItem::Ready, kPatienceMs);
         if (!fades) {
             QCOMPARE(image->imageOpacity(), 1.0);
             return;
@@ -549,7 +552,7 @@ private Q_SLOTS:
         QTest::qWait(100);
         QVERIFY(image->imageOpacity() < 1.0);
         row->setX(-200);
-        QTRY_COMPARE(image->imageOpacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(image->imageOpacity(), 1.0, 20000); // a third of the fade: it ended as it moved
     }
 
     // A decoded picture stays in memory a moment, for the other cards that show it then; after that
@@ -558,9 +561,9 @@ private Q_SLOTS:
         const ImageRequest card{m_fanart, QSize(409, 230)};
         Outcome first, second, later;
         const auto a = load(card, first);
-        QTRY_COMPARE(first.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(first.images, 1, kPatienceMs);
         const auto b = load(card, second);
-        QTRY_COMPARE(second.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(second.images, 1, kPatienceMs);
         QCOMPARE(second.image, first.image);
         QCOMPARE(m_loader->decodesStarted(), 1);
         QCOMPARE(m_loader->cached(card), first.image);
@@ -568,7 +571,7 @@ private Q_SLOTS:
         m_clock->advance(RemoteImageLoader::kKeepDecoded);
         QVERIFY(m_loader->cached(card).isNull());
         const auto c = load(card, later);
-        QTRY_COMPARE(later.images, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(later.images, 1, kPatienceMs);
         QCOMPARE(later.image, first.image);
         QCOMPARE(m_loader->decodesStarted(), 2);
         QCOMPARE(m_loader->diskReads(), 1);
@@ -590,14 +593,14 @@ private Q_SLOTS:
         QCOMPARE(item->status(), RemoteImageItem::Null);
 
         item->setUrl(m_fanart);
-        QTRY_COMPARE(item->status(), RemoteImageItem::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), RemoteImageItem::Ready, kPatienceMs);
         QCOMPARE(item->imageSize(), QSize(408, 230));
         QVERIFY(item->imageOpacity() < 1.0);
-        QTRY_COMPARE(item->imageOpacity(), 1.0);
+        QTRY_COMPARE_WITH_TIMEOUT(item->imageOpacity(), 1.0, kPatienceMs);
 
         std::unique_ptr<RemoteImageItem> again = create();
         again->setUrl(m_fanart);
-        QTRY_COMPARE(again->status(), RemoteImageItem::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(again->status(), RemoteImageItem::Ready, kPatienceMs);
         QCOMPARE(again->imageOpacity(), 1.0);
         QCOMPARE(m_service->hits("/fanart/1.jpg"), 1);
 
@@ -605,14 +608,14 @@ private Q_SLOTS:
         m_images->setLatency(400);
         const QUrl slow = m_images->addPicture("/fanart/slow.jpg", QSize(1280, 720));
         again->setUrl(slow);
-        QTRY_COMPARE(m_service->hits("/fanart/slow.jpg"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->hits("/fanart/slow.jpg"), 1, kPatienceMs);
         QCOMPARE(m_loader->downloadsRunning(), 1);
         again.reset();
         QCOMPARE(m_loader->downloadsRunning(), 0);
 
         // A URL that is not http shows the placeholder for good, without a request.
         item->setUrl(QUrl(QStringLiteral("file:///etc/hosts")));
-        QTRY_COMPARE(item->status(), RemoteImageItem::Error);
+        QTRY_COMPARE_WITH_TIMEOUT(item->status(), RemoteImageItem::Error, kPatienceMs);
         QCOMPARE(m_service->requestCount() - m_roundTrips, 2);
     }
 };

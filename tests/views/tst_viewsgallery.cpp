@@ -7,6 +7,7 @@
 #include "Tavio_tvOS/views/ShowItem.h"
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/fakes/FakeImages.h"
+#include "tests/tools/Patience.h"
 #include "tests/views/ShowFixtures.h"
 
 #include <QDir>
@@ -25,6 +26,7 @@
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
 using namespace tavio;
+using tavio::test::kPatienceMs;
 
 class TestViewsGallery : public QObject {
     Q_OBJECT
@@ -61,7 +63,7 @@ class TestViewsGallery : public QObject {
     // Select held until the menu is open (the long-press time), then let go.
     void longSelect(QQuickItem *cell) {
         QTest::keyPress(m_window.get(), Qt::Key_Return);
-        QTRY_VERIFY(cell->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(cell->property("menuOpen").toBool(), kPatienceMs);
         QTest::keyRelease(m_window.get(), Qt::Key_Return);
     }
     // Every picture on the page has arrived and faded in.
@@ -159,7 +161,7 @@ private Q_SLOTS:
         m_window = std::make_unique<QQuickWindow>();
         m_window->resize(1920, 1080);
         m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs));
     }
     void cleanupTestCase() {
         m_root.reset();
@@ -189,11 +191,11 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
 
         QTest::keyClick(m_window.get(), Qt::Key_Menu);
-        QTRY_VERIFY(focused->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(focused->property("menuOpen").toBool(), kPatienceMs);
         QTest::qWait(300);
         save(m_window->grabWindow(), QStringLiteral("gallery-menu.png"));
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!focused->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!focused->property("menuOpen").toBool(), kPatienceMs);
 
         loadPage(1);
         settle();
@@ -227,22 +229,22 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(m_window.get(), Qt::Key_Down);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_VERIFY(!cell->property("menuOpen").toBool());
-        QTRY_VERIFY(focusIsWithin(cell));
+        QTRY_VERIFY_WITH_TIMEOUT(!cell->property("menuOpen").toBool(), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIsWithin(cell), kPatienceMs);
         QCOMPARE(recordOf(m_shows[4])->progress(), 0.5f);
 
         // "Select as watched" (second entry) keeps the record, at progress 1.
         QTest::keyClick(m_window.get(), Qt::Key_Menu);
-        QTRY_VERIFY(cell->property("menuOpen").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(cell->property("menuOpen").toBool(), kPatienceMs);
         QTest::keyClick(m_window.get(), Qt::Key_Down);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_VERIFY(focusIsWithin(cell));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIsWithin(cell), kPatienceMs);
         QCOMPARE(recordOf(m_shows[4])->progress(), 1.0f);
 
         // "Remove the watch history" (first entry) deletes it; the marks go.
         longSelect(cell);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_VERIFY(focusIsWithin(cell));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIsWithin(cell), kPatienceMs);
         QVERIFY(!recordOf(m_shows[4]));
         QVERIFY(!model->property("hasRecord").toBool());
 
@@ -253,7 +255,7 @@ private Q_SLOTS:
         longSelect(first);
         QTest::keyClick(m_window.get(), Qt::Key_Up);
         QTest::keyClick(m_window.get(), Qt::Key_Return);
-        QTRY_VERIFY(focusIsWithin(first));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIsWithin(first), kPatienceMs);
         const auto record = recordOf(m_shows[0]);
         QVERIFY(record);
         QCOMPARE(record->progress(), 1.0f);
@@ -290,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(opener);
         QSignalSpy acceptSpy(alert, SIGNAL(accepted()));
         presenter->setProperty("isPresented", true);
-        QTRY_VERIFY(presenter->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->property("opened").toBool(), kPatienceMs);
         auto fieldText = [&](int i) {
             return QQmlListReference(alert, "textFields").at(i)->property("text").toString();
         };
@@ -306,14 +308,14 @@ private Q_SLOTS:
 
         // Cancel: nothing runs, the alert goes, focus is back.
         QTest::keyClick(m_window.get(), Qt::Key_Escape);
-        QTRY_VERIFY(!presenter->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter->property("opened").toBool(), kPatienceMs);
         QVERIFY(!presenter->property("isPresented").toBool());
         QCOMPARE(acceptSpy.count(), 0);
-        QTRY_COMPARE(m_window->activeFocusItem(), opener);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->activeFocusItem(), opener, kPatienceMs);
 
         // Accept (Down from the last field reaches it): isPresented is already false when it runs.
         presenter->setProperty("isPresented", true);
-        QTRY_VERIFY(presenter->property("opened").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(presenter->property("opened").toBool(), kPatienceMs);
         QCOMPARE(m_window->activeFocusItem()->property("text").toString(), QString());
         connect(alert, SIGNAL(accepted()), this, SLOT(noteAccepted()));
         m_presenter = presenter;
@@ -322,8 +324,8 @@ private Q_SLOTS:
         QTest::keyClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(acceptSpy.count(), 1);
         QCOMPARE(m_presentedAtAccept, 0);
-        QTRY_VERIFY(!presenter->property("opened").toBool());
-        QTRY_COMPARE(m_window->activeFocusItem(), opener);
+        QTRY_VERIFY_WITH_TIMEOUT(!presenter->property("opened").toBool(), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->activeFocusItem(), opener, kPatienceMs);
     }
 
 public Q_SLOTS:

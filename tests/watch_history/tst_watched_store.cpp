@@ -4,6 +4,7 @@
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreWriter.h"
 #include "WatchedTestSupport.h"
+#include "tests/tools/Patience.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,7 @@
 
 using namespace tavio;
 using namespace Qt::StringLiterals;
+using tavio::test::kPatienceMs;
 using testing_history::RawFile;
 using testing_history::StoreFixture;
 
@@ -478,7 +480,9 @@ private slots:
         QVERIFY(f.store->fetch(WatchedEpisodeData::fetchRequestForId(QStringLiteral("gone-e1"))).value().isEmpty());
         QCOMPARE(blocker.column(QStringLiteral("SELECT id FROM WatchedShowData")), QStringList{u"gone"_s});
 
-        QTRY_COMPARE(reports.size(), 1); // the writer gave up waiting for the lock
+        // The writer gives up waiting for the lock after its busy time-out; one that waited much longer,
+        // or for good, would hold every later save back.
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, int(WatchedStoreWriter::kBusyTimeout.count() * 10));
         QVERIFY(reports.first());
         QCOMPARE(reports.first()->kind, WatchedStoreError::Kind::Save);
         QVERIFY(f.store->hasChanges());
@@ -487,7 +491,7 @@ private slots:
         QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
         f.store->insertShow(QStringLiteral("second"), QStringLiteral("movie"), 0.1f, 6, now);
         QVERIFY(!f.store->save(noteReport));
-        QTRY_COMPARE(reports.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 2, kPatienceMs);
         QCOMPARE(reports.last(), std::nullopt);
         QVERIFY(!f.store->hasChanges());
         RawFile raw(f.path);
@@ -522,7 +526,7 @@ private slots:
             QVERIFY(blocker.exec(QStringLiteral("BEGIN IMMEDIATE")));
             f.store->insertShow(u"early"_s, u"movie"_s, 0.2f, 20, now);
             QVERIFY(!f.store->save(noteReport));
-            QTRY_COMPARE(reports.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, kPatienceMs);
             QVERIFY(reports.first()); // kept: the lock passes
             QVERIFY(f.store->hasChanges());
             QVERIFY(blocker.exec(QStringLiteral("ROLLBACK")));
@@ -534,7 +538,7 @@ private slots:
                                                                "given up: .*refused")));
         f.store->insertShow(u"bad"_s, u"movie"_s, 0.5f, 50, now);
         QVERIFY(!f.store->save(noteReport));
-        QTRY_COMPARE(reports.size(), before + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), before + 1, kPatienceMs);
         QVERIFY(reports.last());
         QCOMPARE(reports.last()->kind, WatchedStoreError::Kind::Save);
         QVERIFY(!f.store->hasChanges());
@@ -585,7 +589,7 @@ private slots:
             QVERIFY(!f.store->isOpen());
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(raw.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"kept"_s}, 30000);
-            QTRY_VERIFY(!f.store->hasChanges());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.store->hasChanges(), kPatienceMs);
         }
         QCOMPARE(reports.size(), 1); // told once, when it first failed
         QCOMPARE(raw.column(u"SELECT id FROM WatchedShowData"_s), QStringList{u"kept"_s});

@@ -41,10 +41,6 @@ Item {
         // The title around the active focus, as a property: a wait on it says where the focus was.
         readonly property string focusedTitleNow: root.Window.activeFocusItem ? focusedTitle() : ""
 
-        // How long a check waits for the event it looks for: it goes on as soon as the event is there,
-        // and a sanitizer build on a busy two-core machine takes many times a quiet one's time.
-        readonly property int patience: 30000
-
         function init() { browse.reset() }
 
         // The nearest named item around the active focus; fails when the focus is lost.
@@ -246,7 +242,7 @@ Item {
             compare(upToShowAll(row), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
-            tryVerify(() => focused().startsWith("card_"))
+            tryVerify(() => focused().startsWith("card_"), patience)
             verifyWheelMovesNothing(findChild(screen, "grid"), 0, -360)
             compare(findChild(screen, "wallTitle").text, Texts.menuItemTitle(1))
             shoot("wall.png")
@@ -264,7 +260,7 @@ Item {
             compare(upToShowAll(homeRows(screen)), "showAll")
             keyClick(Qt.Key_Return)
             tryVerify(() => findChild(screen, "grid") !== null && findChild(screen, "grid").count > 0, patience)
-            tryVerify(() => focused().startsWith("card_"))
+            tryVerify(() => focused().startsWith("card_"), patience)
             compare(press(Qt.Key_Up), "layoutButton")
             const grid = findChild(screen, "grid")
             const wall = grid.parent
@@ -359,13 +355,13 @@ Item {
             const screen = make()
             const notice = createTemporaryObject(noticeComponent, root)
             notice.show()
-            tryVerify(() => notice.opened)
+            tryVerify(() => notice.opened, patience)
             // Both first rows have their titles (their answers may come in either order on a busy machine).
             for (const row of ["row_1", "row_2"])
                 tryVerify(() => findChild(screen, row) && findChild(screen, row).hasTitles, patience)
             keyClick(Qt.Key_Return)
-            tryVerify(() => !notice.opened)
-            tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0")
+            tryVerify(() => !notice.opened, patience)
+            tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0", patience)
             keyClick(Qt.Key_Return)
             tryVerify(() => focusedTitle() === "trending-1-0", patience)
             compare(press(Qt.Key_Escape), "card_trending-1-0")
@@ -552,7 +548,7 @@ Item {
             tryVerify(() => failures.count === 6, patience) // one failure per category row
             compare(findChild(screen, "card_trending-1-0"), null)
             keyClick(Qt.Key_Return) // the error alert goes
-            tryVerify(() => rows.parent.viewModel.errorMessage === "")
+            tryVerify(() => rows.parent.viewModel.errorMessage === "", patience)
             browse.setOutage(false)
 
             // To the TV shows tab and back to movies, by the tab bar.
@@ -683,9 +679,9 @@ Item {
             browse.setVariant("custom")
             tryVerify(() => findChild(screen, "customShell") !== null, patience)
             tryVerify(() => findChild(screen, "card_trending-1-0") !== null, patience)
-            tryVerify(() => root.Window.activeFocusItem !== null)
+            tryVerify(() => root.Window.activeFocusItem !== null, patience)
             compare(browse.selectedTab(), 1)
-            tryVerify(() => focused().startsWith("card_"))
+            tryVerify(() => focused().startsWith("card_"), patience)
             shoot("home-rows-custom.png")
             // Menu at a page's root puts the focus on the selected tab's button, which shows titles.
             compare(press(Qt.Key_Escape), "tabButton1")
@@ -693,7 +689,7 @@ Item {
             compare(press(Qt.Key_Down).startsWith("card_"), true)
             browse.setVariant("native")
             tryVerify(() => findChild(screen, "nativeShell") !== null, patience)
-            tryVerify(() => focused() !== "")
+            tryVerify(() => focused() !== "", patience)
         }
     }
 }

@@ -76,7 +76,7 @@ Item {
             const shell = make()
             const taps = recordTaps(shell)
             button(shell, 1).forceActiveFocus() // movies, the selected tab: starts no change
-            tryVerify(() => taps.length === 1, 10000)
+            tryVerify(() => taps.length === 1, patience)
             compare(browse.selectedTab(), 1)
             // Presses one after another, each before the focused tab's dwell can run out.
             keyClick(Qt.Key_Right) // TV shows
@@ -87,7 +87,7 @@ Item {
             keyClick(Qt.Key_Left)  // search: rests here
             verify(button(shell, 0).activeFocus && button(shell, 0).dwellRunning)
             compare(browse.selectedTab(), 1)
-            tryVerify(() => browse.selectedTab() === 0, 10000) // once the dwell is over
+            tryVerify(() => browse.selectedTab() === 0, patience) // once the dwell is over
             compare(atTheEnd.selection, 1)
             verify(atTheEnd.after >= 380, atTheEnd.after)
             compare(taps, [1, 0]) // the tabs passed over were never chosen
@@ -99,10 +99,10 @@ Item {
             button(shell, 2).forceActiveFocus()
             verify(button(shell, 2).dwellRunning)
             compare(browse.selectedTab(), 1)
-            tryVerify(() => browse.selectedTab() === 2, 10000)
+            tryVerify(() => browse.selectedTab() === 2, patience)
             compare(atTheEnd.selection, 1)
             verify(atTheEnd.after >= 380, atTheEnd.after)
-            tryCompare(shell.bar.model, "selectedItem", 2)
+            tryCompare(shell.bar.model, "selectedItem", 2, patience)
             verify(button(shell, 2).isSelected && !button(shell, 1).isSelected)
         }
 
@@ -114,7 +114,7 @@ Item {
             pops.target = controller
             button(shell, 1).forceActiveFocus()
             keyClick(Qt.Key_Return)
-            tryCompare(pops, "count", 1)
+            tryCompare(pops, "count", 1, patience)
             compare(pops.signalArguments[0][0], true)
             compare(browse.selectedTab(), 1)
         }
@@ -124,9 +124,9 @@ Item {
             compare(button(shell, 0).contentColor, Theme.defaultGreen) // neither
             compare(button(shell, 1).contentColor, Qt.color("white"))   // selected
             button(shell, 0).forceActiveFocus()
-            tryCompare(button(shell, 0), "contentColor", Qt.rgba(1, 1, 1, 0.5)) // focused only
+            tryCompare(button(shell, 0), "contentColor", Qt.rgba(1, 1, 1, 0.5), patience) // focused only
             button(shell, 1).forceActiveFocus()
-            tryCompare(button(shell, 1), "contentColor", Qt.color("white"))     // both
+            tryCompare(button(shell, 1), "contentColor", Qt.color("white"), patience)         // both
         }
 
         function test_titlesShowOnlyWhileTheRowHasTheFocus() {

@@ -46,7 +46,7 @@ Item {
 
         function cleanup() {
             alert.close()
-            tryCompare(alert, "visible", false)
+            tryCompare(alert, "visible", false, patience)
         }
 
         function test_longMessageStaysOnScreenAndScrolls_data() {
@@ -56,7 +56,7 @@ Item {
             field.forceActiveFocus()
             alert.message = releaseNotes(data.lines)
             alert.show()
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, patience)
             waitForItemPolished(alert.contentItem) // the column has laid out the message
             const title = findChild(alert.contentItem, "alertTitle")
             const button = findChild(alert.contentItem, "alertButton0")
@@ -77,7 +77,7 @@ Item {
             compare(topOf(message), before)
             verify(button.activeFocus)
             keyClick(Qt.Key_Return)
-            tryCompare(alert, "visible", false)
+            tryCompare(alert, "visible", false, patience)
             verify(field.activeFocus)
         }
     }

@@ -49,7 +49,7 @@ Item {
         function test_showsTheMessageAndGivesFocusBack(data) {
             verify(field.activeFocus)
             root.errorMessage = "We dont have your credentials to login."
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, patience)
             const message = findChild(alert.contentItem, "alertMessage")
             compare(message.text, "We dont have your credentials to login.")
             compare(findChild(alert.contentItem, "alertTitle").text, "Error Occured")
@@ -58,7 +58,7 @@ Item {
             keyClick(Qt.Key_Down)
             verify(cancel.activeFocus)
             keyClick(data.key)
-            tryCompare(alert, "visible", false)
+            tryCompare(alert, "visible", false, patience)
             compare(root.dismissals, 1)
             compare(root.errorMessage, "")
             verify(field.activeFocus)

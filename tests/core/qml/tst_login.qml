@@ -74,11 +74,11 @@ Item {
             verify(button.activeFocus)
             compare(password.text, "")
             select() // and the button logs in
-            tryVerify(() => testLoginModel.errorMessage.length > 0, 30000)
+            tryVerify(() => testLoginModel.errorMessage.length > 0, patience)
             const cancel = find(Overlay.overlay, "alertButton0")
-            tryVerify(() => cancel && cancel.activeFocus)
+            tryVerify(() => cancel && cancel.activeFocus, patience)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => button.activeFocus)
+            tryVerify(() => button.activeFocus, patience)
         }
 
         function test_arrowsMoveThroughTheForm_data() {
@@ -114,12 +114,12 @@ Item {
             keyClick(Qt.Key_Return)
             verify(button.activeFocus)
             keyClick(Qt.Key_Return)
-            tryVerify(() => testLoginModel.errorMessage.length > 0, 10000)
+            tryVerify(() => testLoginModel.errorMessage.length > 0, patience)
             compare(testAppState.activityOverlayLoading, false)
             const cancel = find(Overlay.overlay, "alertButton0")
-            tryVerify(() => cancel && cancel.activeFocus)
+            tryVerify(() => cancel && cancel.activeFocus, patience)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => button.activeFocus)
+            tryVerify(() => button.activeFocus, patience)
             compare(testLoginModel.errorMessage, "")
             compare(username.text, "x")
             compare(password.text, "y")

@@ -94,7 +94,7 @@ Item {
         function test_anAlertsMessageStaysInItsBox() {
             const alert = createTemporaryObject(alertComponent, root, {message: root.marks})
             alert.show()
-            tryCompare(alert, "opened", true)
+            tryCompare(alert, "opened", true, patience)
             waitForRendering(root)
             const image = grabImage(root)
             const title = boxOf(findChild(alert.contentItem, "alertTitle"))

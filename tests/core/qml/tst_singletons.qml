@@ -34,7 +34,7 @@ TestCase {
         sourceSize: Qt.size(480, 270)
     }
     function test_assetsLoadInQml() {
-        tryCompare(launch, "status", Image.Ready)
+        tryCompare(launch, "status", Image.Ready, patience)
         compare(launch.implicitWidth, 480)
     }
 }

@@ -23,10 +23,6 @@ Item {
         name: "SettingScreens"
         when: windowShown
 
-        // How long a check waits for the event it looks for: it goes on as soon as the event is there,
-        // and a sanitizer build on a busy two-core machine takes many times a quiet one's time.
-        readonly property int patience: 30000
-
         property var stack: null
 
         function focused() { return root.Window.activeFocusItem }
@@ -109,8 +105,8 @@ Item {
             verify(settings.logIn())
             stack = createTemporaryObject(stackComponent, root, {root: settings.settingScreen()})
             stack.forceActiveFocus()
-            tryCompare(stack, "depth", 1)
-            tryVerify(() => focused() && focused().objectName === "interfaceLink")
+            tryCompare(stack, "depth", 1, patience)
+            tryVerify(() => focused() && focused().objectName === "interfaceLink", patience)
         }
 
         function test_settingsTab() {
@@ -144,11 +140,11 @@ Item {
             for (const [link, first] of links) {
                 focusRow(link)
                 press(Qt.Key_Return)
-                tryCompare(stack, "depth", 2)
+                tryCompare(stack, "depth", 2, patience)
                 tryVerify(() => focusedName() === first, patience, link + " opens with the focus on " + first)
                 press(Qt.Key_Escape)
-                tryCompare(stack, "depth", 1)
-                tryVerify(() => focusedName() === link)
+                tryCompare(stack, "depth", 1, patience)
+                tryVerify(() => focusedName() === link, patience)
             }
         }
 
@@ -156,7 +152,7 @@ Item {
         // stays seen (it sits on a dark plate).
         function test_focusedRowsLook() {
             const link = find("interfaceLink")
-            tryCompare(link, "scale", 1.02)
+            tryCompare(link, "scale", 1.02, patience)
             let box = drawnRect(link)
             let image = grabImage(root)
             const midY = Math.round(box.y + box.height / 2)
@@ -165,7 +161,7 @@ Item {
 
             focusRow("serviceLink_webshare")
             const icon = find("rowIcon", find("serviceLink_webshare"))
-            tryCompare(find("serviceLink_webshare"), "scale", 1.02)
+            tryCompare(find("serviceLink_webshare"), "scale", 1.02, patience)
             box = drawnRect(icon)
             image = grabImage(root)
             let dark = 0, all = 0
@@ -213,7 +209,7 @@ Item {
             compare(focusedName(), "alertButton1")
             shot("settings-confirm-" + data.row + ".png")
             press(Qt.Key_Return)
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), data.row)
             verify(settings.hasWatched())
             verify(settings.appState().isLoggedIn)
@@ -223,7 +219,7 @@ Item {
             alert = openPopup(data.alert)
             compare(focusedName(), "alertButton1")
             press(Qt.Key_Escape)
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), data.row)
             verify(settings.hasWatched())
             verify(settings.appState().isLoggedIn)
@@ -246,14 +242,14 @@ Item {
             verify(settings.hasWatched())
             shot("settings-clear-alert.png")
             press(Qt.Key_Escape) // Menu cancels
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), "resetWatchedButton")
             verify(settings.hasWatched())
 
             press(Qt.Key_Return)
             openPopup("clearWatchedAlert")
             pressAll([Qt.Key_Left, Qt.Key_Return]) // "Delete"
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), "resetWatchedButton")
             verify(!settings.hasWatched())
         }
@@ -266,7 +262,7 @@ Item {
             press(Qt.Key_Return)
             const alert = openPopup("clearAppDataAlert")
             pressAll([Qt.Key_Left, Qt.Key_Return]) // "Delete"
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), "resetButton")
             verify(!settings.hasWatched())
             compare(settings.storedDefault("layout"), "")
@@ -281,7 +277,7 @@ Item {
             press(Qt.Key_Return)
             tryVerify(() => result.text !== "0.0 Mbps", patience)
             verify(/^\d+\.\d Mbps$/.test(result.text), result.text)
-            tryVerify(() => !settings.appState().activityOverlayLoading)
+            tryVerify(() => !settings.appState().activityOverlayLoading, patience)
             compare(focusedName(), "speedTestButton")
             const last = result.text
 
@@ -291,7 +287,7 @@ Item {
             compare(find("alertMessage", error.contentItem).text, "We miss your login token")
             shot("settings-speed-error.png")
             press(Qt.Key_Return)
-            tryVerify(() => !error.opened)
+            tryVerify(() => !error.opened, patience)
             compare(focusedName(), "speedTestButton")
             compare(result.text, last)
         }
@@ -344,7 +340,7 @@ Item {
             compare(buttons.currentIndex, 1) // "Normal"
             verify(buttons.currentItem.activeFocus)
             pressAll([Qt.Key_Down, Qt.Key_Return])
-            tryVerify(() => !sizes.opened)
+            tryVerify(() => !sizes.opened, patience)
             compare(focusedName(), "fontSizeButton")
             compare(page().isPresentedFontSizeAlert, false)
             compare(size.value, Texts.localized("subtitles-font-size-large"))
@@ -354,7 +350,7 @@ Item {
             buttons = find("alertButtons", sizes.contentItem)
             compare(buttons.currentIndex, 2)
             pressAll([Qt.Key_Up, Qt.Key_Up, Qt.Key_Escape]) // Menu chooses nothing
-            tryVerify(() => !sizes.opened)
+            tryVerify(() => !sizes.opened, patience)
             compare(size.value, Texts.localized("subtitles-font-size-large"))
 
             press(Qt.Key_Down)
@@ -368,7 +364,7 @@ Item {
             pressAll([Qt.Key_Down, Qt.Key_Down])
             shot("settings-subtitle-colours.png")
             press(Qt.Key_Return)
-            tryVerify(() => !colors.opened)
+            tryVerify(() => !colors.opened, patience)
             compare(focusedName(), "fontColorButton")
             compare(color.value, "black")
             compare(settings.storedDefault("subtitleFontSize"), "large")
@@ -377,7 +373,7 @@ Item {
 
             // Leaving and coming back: the choices as made.
             press(Qt.Key_Escape)
-            tryCompare(stack, "depth", 1)
+            tryCompare(stack, "depth", 1, patience)
             press(Qt.Key_Return)
             tryVerify(() => focusedName() === "fontSizeButton", patience)
             compare(find("fontSizeButton", page()).value, Texts.localized("subtitles-font-size-large"))
@@ -392,7 +388,7 @@ Item {
             tryVerify(() => focusedName() === "logoutButton", patience)
             compare(find("usernameField").shown, "demo")
             compare(find("passwordField").shown, "••••••••")
-            tryCompare(find("remainingDays"), "text", "27", 10000)
+            tryCompare(find("remainingDays"), "text", "27", patience)
             // The focused button lines up with the fields above it: no lift past them.
             compare(find("logoutButton").scale, 1)
             const button = drawnRect(find("logoutButton"))
@@ -404,14 +400,14 @@ Item {
             press(Qt.Key_Return)
             const alert = openPopup("logoutAlert")
             press(Qt.Key_Escape)
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(focusedName(), "logoutButton")
             verify(settings.appState().isLoggedIn)
 
             press(Qt.Key_Return)
             openPopup("logoutAlert")
             pressAll([Qt.Key_Left, Qt.Key_Return]) // "Log out"
-            tryVerify(() => !settings.appState().isLoggedIn, 10000)
+            tryVerify(() => !settings.appState().isLoggedIn, patience)
             verify(!settings.webshareLoginStored())
         }
 
@@ -436,11 +432,11 @@ Item {
             typeText("wrong")
             shot("settings-opensubtitles-login.png")
             pressAll([Qt.Key_Down, Qt.Key_Return])
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             const error = openPopup("openSubtitlesErrorAlert")
             compare(find("alertMessage", error.contentItem).text, "Wrong user name or password.")
             press(Qt.Key_Return)
-            tryVerify(() => !error.opened)
+            tryVerify(() => !error.opened, patience)
             compare(focusedName(), "accountButton")
             verify(!settings.openSubtitlesStored("token"))
 
@@ -450,7 +446,7 @@ Item {
             press(Qt.Key_Down)
             typeText("secret42")
             pressAll([Qt.Key_Down, Qt.Key_Return])
-            tryCompare(button, "text", "Log out", 10000)
+            tryCompare(button, "text", "Log out", patience)
             compare(focusedName(), "accountButton")
             compare(find("usernameField").shown, "demo")
             compare(find("passwordField").shown, "••••••••")
@@ -458,8 +454,8 @@ Item {
             shot("settings-opensubtitles.png")
 
             press(Qt.Key_Return) // logs out: the stored account goes
-            tryCompare(button, "text", "Log in")
-            tryCompare(find("usernameField"), "shown", "")
+            tryCompare(button, "text", "Log in", patience)
+            tryCompare(find("usernameField"), "shown", "", patience)
             verify(!settings.openSubtitlesStored("username"))
             verify(!settings.openSubtitlesStored("password"))
             verify(!settings.openSubtitlesStored("token"))
@@ -479,7 +475,7 @@ Item {
             verify(alert.message !== "trakt_unavailable_message")
             shot("settings-trakt-unavailable.png")
             press(Qt.Key_Return)
-            tryVerify(() => !alert.opened)
+            tryVerify(() => !alert.opened, patience)
             compare(stack.depth, 2)
             compare(focusedName(), "traktLoginButton")
         }

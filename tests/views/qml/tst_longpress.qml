@@ -109,10 +109,10 @@ Item {
             // A press that begins after the release picks the focused entry: "Remove the watch
             // history" with a record, else "Select as watched".
             keyClick(Qt.Key_Return)
-            tryVerify(() => !card.menuOpen())
+            tryVerify(() => !card.menuOpen(), patience)
             compare(card.history(), data.after)
             compare(card.acted(), 0)
-            tryVerify(() => card.cardHasFocus())
+            tryVerify(() => card.cardHasFocus(), patience)
         }
 
         // Select held with the X server's own repeat, unflagged: after the box's repeat delay, every
@@ -155,10 +155,10 @@ Item {
             compare(card.history(), before)
             compare(card.acted(), 0)
             keyClick(Qt.Key_Return)
-            tryVerify(() => !card.menuOpen())
+            tryVerify(() => !card.menuOpen(), patience)
             compare(card.history(), data.after)
             compare(card.acted(), 0)
-            tryVerify(() => card.cardHasFocus())
+            tryVerify(() => card.cardHasFocus(), patience)
         }
 
         // The machine was too busy to run the hold timer before the key came up: the times of the
@@ -176,8 +176,8 @@ Item {
             compare(card.acted(), 0)
             compare(card.history(), before)
             keyClick(Qt.Key_Escape)
-            tryVerify(() => !card.menuOpen())
-            tryVerify(() => card.cardHasFocus())
+            tryVerify(() => !card.menuOpen(), patience)
+            tryVerify(() => card.cardHasFocus(), patience)
             compare(card.history(), before)
         }
 
@@ -214,26 +214,26 @@ Item {
                 const late = !longPress && Date.now() - start >= decidable
                 views.serverKey(window, false, Qt.Key_Return, at + data.held)
                 if (late && attempt < 20) {
-                    tryVerify(() => card.menuOpen() || card.acted() === 1)
+                    tryVerify(() => card.menuOpen() || card.acted() === 1, patience)
                     if (card.menuOpen())
                         keyClick(Qt.Key_Escape)
-                    tryVerify(() => !card.menuOpen())
+                    tryVerify(() => !card.menuOpen(), patience)
                     card.destroy()
                     views.clear()
                     continue
                 }
                 if (longPress)
-                    tryVerify(() => card.menuOpen())
+                    tryVerify(() => card.menuOpen(), patience)
                 else
-                    tryVerify(() => card.acted() === 1)
+                    tryVerify(() => card.acted() === 1, patience)
                 wait(Remote.releaseHoldBack + 100) // the held-back release has no event of its own to wait on
                 compare(card.menuOpen(), longPress)
                 compare(card.acted(), longPress ? 0 : 1)
                 compare(card.history(), before)
                 if (longPress) {
                     keyClick(Qt.Key_Escape)
-                    tryVerify(() => !card.menuOpen())
-                    tryVerify(() => card.cardHasFocus())
+                    tryVerify(() => !card.menuOpen(), patience)
+                    tryVerify(() => card.cardHasFocus(), patience)
                 }
                 return
             }

@@ -34,7 +34,7 @@ Item {
             accepted.clear()
             opener.forceActiveFocus()
             presenter.isPresented = true
-            tryVerify(() => presenter.opened, 30000)
+            tryVerify(() => presenter.opened, patience)
         }
 
         function button(from, title) {
@@ -69,8 +69,8 @@ Item {
             }
             verify(!presenter.isPresented)
             compare(accepted.count, data.accepts)
-            tryVerify(() => !presenter.opened, 30000)
-            tryVerify(() => opener.activeFocus, 30000)
+            tryVerify(() => !presenter.opened, patience)
+            tryVerify(() => opener.activeFocus, patience)
         }
     }
 }
