@@ -44,7 +44,8 @@ FocusScope {
     // A tab is chosen only once the focus has rested on its button (the dwell). Keys typed on the
     // button before its page shows are held for that page and handed to it when it shows, in order,
     // so that letters typed at once on the search tab all reach the search, as on the native bar.
-    // They are dropped when the focus leaves the button first; a page that takes no typing ignores them.
+    // They are dropped when the focus leaves the button before its tab is chosen; a page that takes
+    // no typing ignores them.
     readonly property Item shownScreen: pages.currentPage ? pages.currentPage.shownScreen : null
     function shownTab() {
         const tabs = shell.controller.pageTabs
@@ -81,12 +82,24 @@ FocusScope {
                 screen.takeTyping(key)
         }
     }
+    // Down from a button whose dwell has not yet chosen its tab chooses it at once, as a press would,
+    // and enters its page, which follows the choice one turn later; the keys held for it go there.
+    // The selected tab is not chosen again: that would send its page back to the root.
+    function enterPage() {
+        const tab = bar.focusedButton()
+        shell.keepsHeldKeys = tab >= 0 && tab !== shell.rowModel.selectedItem
+        if (shell.keepsHeldKeys)
+            shell.rowModel.select(tab)
+        pages.forceActiveFocus()
+        shell.keepsHeldKeys = false
+    }
+    property bool keepsHeldKeys: false
     // Once the page's bindings have settled; keys typed meanwhile join the held ones.
     onShownScreenChanged: Qt.callLater(shell.handOverHeldKeys)
     Connections {
         target: bar
         function onFocusedItemChanged() {
-            if (bar.focusedItem !== shell.heldFor)
+            if (bar.focusedItem !== shell.heldFor && !shell.keepsHeldKeys)
                 shell.heldKeys = []
         }
     }
@@ -104,7 +117,7 @@ FocusScope {
         case Remote.Down:
             if (bar.activeFocus) {
                 event.accepted = true
-                pages.forceActiveFocus()
+                shell.enterPage()
             }
             break
         case Remote.Menu:

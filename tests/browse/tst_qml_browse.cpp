@@ -12,10 +12,12 @@
 #include "tests/tools/QmlPatience.h"
 
 #include <QDir>
+#include <QKeyEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QSettings>
+#include <QWindow>
 #include <QtQuickTest>
 
 #include "BrowseFixture.h"
@@ -89,6 +91,18 @@ public:
     // The catalogue answers every request with a server error while `down`.
     Q_INVOKABLE void setOutage(bool down) {
         env.service.injectFault(down ? fakes::Fault::ServerErrorHtml : fakes::Fault::None);
+    }
+    // Clicks of `keys` (Qt key codes, or letters as one-character texts) sent to `window` one after
+    // another with no turn of the event loop between them: no timer can run out in between.
+    Q_INVOKABLE void clickAtOnce(QWindow *window, const QVariantList &keys) const {
+        for (const QVariant &key : keys) {
+            const QString text = key.typeId() == QMetaType::QString ? key.toString() : QString();
+            const int code = text.isEmpty() ? key.toInt() : int(text.toUpper().at(0).unicode());
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, code, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(window, &event);
+            }
+        }
     }
     Q_INVOKABLE int selectedTab() const { return int(env.appData->tabBarManager->currentSelectedItem()); }
     Q_INVOKABLE void setVariant(const QString &variant) {

@@ -493,6 +493,57 @@ Item {
             browse.setVariant("native")
         }
 
+        // Down or Select on the custom bar's search tab before its dwell has chosen it chooses it at
+        // once, with the letters typed on the tab meanwhile: Down enters the search (not the page
+        // shown before), Select stays on the tab as a press does. The keys from Left on come `gap`
+        // ms apart, the pace of a quick viewer, well within the 0.4 s dwell; at 0 ms they come with
+        // no turn of the event loop between them, so the dwell cannot run out however busy the machine.
+        function test_theCustomBarsTabChosenByDownOrSelectDuringItsDwell_data() {
+            return [
+                {tag: "Down after letters", key: Qt.Key_Down, typed: "St", gap: 0, focus: "searchField"},
+                {tag: "Down after letters, 50 ms apart", key: Qt.Key_Down, typed: "St", gap: 50, focus: "searchField"},
+                {tag: "Down alone", key: Qt.Key_Down, typed: "", gap: 0, focus: "searchField"},
+                {tag: "Select after letters", key: Qt.Key_Return, typed: "St", gap: 0, focus: "tabButton0"},
+                {tag: "Select after letters, 50 ms apart", key: Qt.Key_Return, typed: "St", gap: 50,
+                 focus: "tabButton0"},
+                {tag: "Select alone", key: Qt.Key_Return, typed: "", gap: 0, focus: "tabButton0"},
+            ]
+        }
+        function test_theCustomBarsTabChosenByDownOrSelectDuringItsDwell(data) {
+            const screen = make()
+            homeRows(screen)
+            browse.setVariant("custom")
+            tryVerify(() => findChild(screen, "customShell") !== null, patience)
+            tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), patience)
+            compare(press(Qt.Key_Escape), "tabButton1")
+            const keys = [Qt.Key_Left].concat(data.typed.split(""), [data.key])
+            if (data.gap === 0) {
+                browse.clickAtOnce(root.Window.window, keys)
+            } else {
+                for (const key of keys) {
+                    keyClick(key)
+                    wait(data.gap) // the viewer's pace, not a wait for anything
+                }
+            }
+            tryVerify(() => findChild(screen, "searchField") !== null && findChild(screen, "searchField").visible,
+                      patience, "the search shows")
+            tryVerify(() => root.Window.activeFocusItem !== null && focused() === data.focus, patience)
+            const field = findChild(screen, "searchField")
+            tryCompare(field, "text", data.typed, patience)
+            compare(browse.selectedTab(), 0)
+            if (data.tag === "Down after letters")
+                shoot("search-entered-during-the-custom-dwell.png")
+            // Typing goes on into the search, and the search stays once the dwell would have run out.
+            for (const c of "ar")
+                keyClick(c)
+            const tab = findChild(screen, "tabButton0")
+            tryCompare(tab, "dwellRunning", false, patience)
+            compare(focused(), data.focus)
+            compare(field.text, data.typed + "ar")
+            compare(browse.selectedTab(), 0)
+            browse.setVariant("native")
+        }
+
         // Every key the viewer needs can be typed by remote: the letters of Czech and Slovak, a
         // space, digits, and delete; all keys lie inside the screen's safe area.
         function test_searchKeyboardTypesEveryKey_data() {
@@ -670,6 +721,30 @@ Item {
             compare(focused(), "tabButton1")
             compare(press(Qt.Key_Down), "showAll")
             shoot("custom-tab-back-at-root.png")
+            browse.setVariant("native")
+        }
+
+        // Down from the custom bar's selected tab during its dwell goes back into its page as it was:
+        // the focus moves on before 0.4 s, so the tab is not chosen again and its stack stays. Up and
+        // Down come with no turn of the event loop between them, well within the dwell.
+        function test_downFromTheCustomBarsSelectedTabKeepsItsStack() {
+            const screen = make()
+            homeRows(screen)
+            browse.setVariant("custom")
+            tryVerify(() => findChild(screen, "customShell") !== null, patience)
+            tryVerify(() => root.Window.activeFocusItem !== null && focused().startsWith("card_"), patience)
+            compare(upToShowAll(findChild(screen, "row_1")), "showAll")
+            keyClick(Qt.Key_Return)
+            tryVerify(() => focused().startsWith("card_"), patience)
+            const stack = focusedStack()
+            compare(stack.depth, 2)
+            compare(press(Qt.Key_Up), "layoutButton")
+            browse.clickAtOnce(root.Window.window, [Qt.Key_Up, Qt.Key_Down])
+            compare(focused(), "layoutButton")
+            wait(600) // the bound: past the 0.4 s dwell and the turn a return to the root would take
+            compare(stack.depth, 2)
+            compare(focused(), "layoutButton")
+            compare(browse.selectedTab(), 1)
             browse.setVariant("native")
         }
 
