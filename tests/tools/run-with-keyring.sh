@@ -21,7 +21,7 @@ bus='' keyring=''
 # for it, then removes the folder, the keyring in it.
 cleanup() {
   for p in $keyring $bus; do
-    kill -CONT -- "-$p" 2>/dev/null || true # a test may have left the keyring stopped
+    kill -s CONT -- "-$p" 2>/dev/null || true # a test may have left the keyring stopped
     kill -- "-$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
