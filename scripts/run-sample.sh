@@ -104,15 +104,50 @@ awk '
 ' "$TAVIO_CONFIG"
 
 app="$build/Tavio_tvOS/tavio"
-# Logins live in the keychain (Secret Service). Without one on the session bus, run inside a private
-# session with a throw-away keyring: the login then lasts only for this run, while the watch history,
-# the preferences and the log stay in the viewer's own folders.
+# Logins live in the keychain (Secret Service). Where the session bus has none that can keep one (no
+# keyring, one without a default keyring, or one that does not answer, or a bus that does not), run
+# inside a private session with a throw-away keyring: the login then lasts only for this run, while
+# the watch history, the preferences and the log stay in the viewer's own folders. Asking for the
+# default keyring starts the session's keyring where its bus can start one; it stays the session's.
+# A call on the session bus waits $bus_wait seconds at most: a stopped or hung bus or keyring answers
+# nothing. It runs as a job whose wait a signal ends, so that a signal to this script is acted on at
+# once (the shell runs a trap only once a command in the foreground has ended).
+bus_wait=5
+ask_session_bus() {
+  timeout -k 1 "$bus_wait" dbus-send --session --print-reply=literal "$@" >"$work/answer" 2>&1 &
+  pids+=($!)
+  local rc=0
+  wait "${pids[-1]}" || rc=$?
+  unset 'pids[-1]'
+  return "$rc"
+}
+no_keyring=''
+rc=0
+ask_session_bus --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.GetId || rc=$?
+case $rc in
+  0)
+    rc=0
+    ask_session_bus --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+      org.freedesktop.Secret.Service.ReadAlias string:default || rc=$?
+    case $rc in
+      0)
+        # the default keyring's object path; "/" when there is none
+        read -r collection <"$work/answer" || true
+        case $collection in
+          /?*) ;;
+          *) no_keyring="the keyring (Secret Service) has no default keyring to keep a login in; using a private one" ;;
+        esac
+        ;;
+      124 | 137) no_keyring="the keyring (Secret Service) did not answer within $bus_wait s; using a private one" ;;
+      *) no_keyring="no keyring running; using a private one" ;;
+    esac
+    ;;
+  124 | 137) no_keyring="the desktop's session bus did not answer within $bus_wait s; using a private keyring" ;;
+  *) no_keyring="no keyring running; using a private one" ;;
+esac
 launcher=()
-if ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-     org.freedesktop.DBus.ListActivatableNames 2>/dev/null | grep -q org.freedesktop.secrets &&
-   ! dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-     org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"; then
-  echo "run: no keyring running; using a private one for this run"
+if [ -n "$no_keyring" ]; then
+  echo "run: $no_keyring for this run"
   launcher=("$root/tests/tools/run-with-keyring.sh" --keep-home)
   # The app's session bus is then the keyring's; the desktop's screen saver is still asked on the
   # desktop's own bus.

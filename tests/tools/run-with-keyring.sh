@@ -21,7 +21,7 @@ bus='' keyring=''
 # for it, then removes the folder, the keyring in it.
 cleanup() {
   for p in $keyring $bus; do
-    kill -CONT -- "-$p" 2>/dev/null || true # a test may have left the keyring stopped
+    kill -s CONT -- "-$p" 2>/dev/null || true # a test may have left the keyring stopped
     kill -- "-$p" 2>/dev/null || true
     wait "$p" 2>/dev/null || true
   done
@@ -78,9 +78,20 @@ printf %s "test-keyring-pw" | HOME="$k" XDG_DATA_HOME="$k/data" XDG_CONFIG_HOME=
   XDG_CACHE_HOME="$k/cache" XDG_RUNTIME_DIR="$k/run" \
   setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
 keyring=$!
+# Whether the keyring is on the bus yet. A bus that has not answered within 5 s (a stopped or hung
+# daemon answers nothing) ends this script; the call stays in this process group, so that a signal to
+# the group reaches it.
 secrets_up() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q "boolean true"
+  rc=0
+  answer=$(timeout --foreground -k 1 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
+    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null) || rc=$?
+  case $rc in 124 | 137)
+    echo "the private session bus did not answer within 5 s" >&2
+    exit 1
+    ;;
+  esac
+  case $answer in *"boolean true"*) return 0 ;; esac
+  return 1
 }
 waitfor "the secret service" secrets_up
 

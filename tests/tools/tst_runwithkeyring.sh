@@ -4,7 +4,7 @@
 # the command runs in a throw-away home that is gone afterwards. The command's exit status comes back.
 # Sent Ctrl+C, a hang-up or a stop with the command, it lets the command quit in order with the keyring
 # still there, then stops its daemons, removes its folder, the keyring in it, and ends as the command
-# ended.
+# ended. A keyring the command left stopped goes too.
 #   tst_runwithkeyring.sh <run-with-keyring.sh>
 set -eu
 secrets_unlocked() {
@@ -53,9 +53,21 @@ if [ "${1:-}" = inside ]; then
   echo layout=poster > "$XDG_CONFIG_HOME/Tavio/preferences.ini"
   exit 3
 fi
+if [ "${1:-}" = stops ]; then
+  # A test that ends with the keyring stopped, as one that dies holding it stuck does. $2: where it
+  # tells the keyring's process id.
+  echo "$TAVIO_TEST_KEYRING_PID" >"$2/stopped-keyring"
+  kill -s STOP "$TAVIO_TEST_KEYRING_PID"
+  exit 4
+fi
 
 wrapper=$1
-work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d)
+stopped=''
+# A wrapper that a stopped keyring held up, with that keyring, goes first.
+trap '[ -z "$stopped" ] || kill "$stopped" 2>/dev/null || :
+      [ ! -s "$work/stopped-keyring" ] || { kill -s CONT "$(cat "$work/stopped-keyring")"; kill "$(cat "$work/stopped-keyring")"; } 2>/dev/null || :
+      rm -rf "$work"' EXIT
 export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
 . "$(dirname "$0")/shell-checks.sh"
@@ -72,6 +84,14 @@ rc=0; "$wrapper" sh "$0" inside "$work" private || rc=$?
 [ "$rc" -eq 3 ] || fail "throw-away home: exit status $rc, not the command's 3"
 [ ! -e "$XDG_DATA_HOME/Tavio" ] && [ ! -e "$XDG_CONFIG_HOME/Tavio" ] || fail "throw-away home: wrote into the caller's"
 [ ! -e "$(cat "$work/private-home")" ] || fail "throw-away home: left behind"
+
+"$wrapper" sh "$0" stops "$work" &
+stopped=$!
+await "a keyring left stopped: the wrapper did not end" gone "$stopped"
+rc=0; wait "$stopped" || rc=$?
+stopped=''
+[ "$rc" -eq 4 ] || fail "a keyring left stopped: exit status $rc, not the command's 4"
+await "a keyring left stopped outlived the wrapper" gone "$(cat "$work/stopped-keyring")"
 
 # A terminal's Ctrl+C, hang-up or a service stop signals the whole process group; a closing terminal
 # hangs it up twice, and a session's stop sends SIGTERM then SIGHUP, back to back. Here a new session
