@@ -311,7 +311,7 @@ void ChildTree::end(const QProcess &process) {
     const auto belongs = [&](const Process &child) {
         return (leaderUnreaped && child.pid == m_leader) || groups.contains(child.group) || carries(child.pid, mark);
     };
-    std::optional<SpareDescriptor> spare(std::in_place);
+    std::optional<SpareDescriptor> spare(std::in_place); // the reads of /proc from here go through the reserve
     // Each process found is stopped before its children are read; rounds over the app's own children
     // until one finds nothing new, for what a process left the app just before it was stopped.
     for (int round = 0; round < 16; ++round) {
