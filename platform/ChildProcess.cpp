@@ -1,6 +1,7 @@
 #include "platform/ChildProcess.h"
 
 #include "platform/Logging.h"
+#include "platform/testing/ChildReaper.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,8 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <optional>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -45,6 +48,30 @@ void prepareChild(rlim_t last) {
 }
 
 constexpr char kMarkName[] = "TAVIO_CHILD_TREE";
+
+// One descriptor kept in reserve for the reads of /proc that end a tree and reap what it killed: let
+// go just before them, so that they find one free even when the app has none to spare (its table
+// full, or its limit lowered below what it holds), and taken again after. Taken as the program
+// loads, so that its number is among the lowest and stays under a limit lowered later. Another
+// thread that opens something meanwhile may take it first: the reads then fail as they would without.
+std::atomic<int> reserve{::open("/dev/null", O_RDONLY | O_CLOEXEC)};
+
+// Lets the reserve go while it lives.
+class SpareDescriptor {
+public:
+    SpareDescriptor() {
+        if (const int fd = reserve.exchange(-1); fd >= 0)
+            ::close(fd);
+    }
+    ~SpareDescriptor() {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        int none = -1;
+        if (fd >= 0 && !reserve.compare_exchange_strong(none, fd))
+            ::close(fd);
+    }
+    SpareDescriptor(const SpareDescriptor &) = delete;
+    SpareDescriptor &operator=(const SpareDescriptor &) = delete;
+};
 
 // A process as /proc tells it.
 struct Process {
@@ -154,26 +181,35 @@ bool sendSignal(const Process &process, int signal) {
 
 // Reaps the killed processes of trees that come to the app, each by its own id once it has ended: never
 // a wait for any child, which would take the status of a child that QProcess waits for. One that has
-// not ended within kGiveUpMs (a program of another user that the kill did not reach, one held in the
-// kernel) is no longer looked at, and the log says so once.
+// not ended within its bound (kGiveUp: a program of another user that the kill did not reach, one held
+// in the kernel) is no longer looked at, and the log says so once.
 class Reaper final : public QObject {
 public:
-    static void take(const QList<Process> &processes) {
+    static constexpr std::chrono::milliseconds kGiveUp = std::chrono::minutes(5);
+
+    static Reaper *instance() {
         static QPointer<Reaper> reaper;
-        if (processes.isEmpty() || !QCoreApplication::instance())
-            return;
-        if (!reaper)
+        if (!reaper && QCoreApplication::instance())
             reaper = new Reaper(QCoreApplication::instance());
+        return reaper;
+    }
+    static void take(const QList<Process> &processes) {
+        Reaper *reaper = processes.isEmpty() ? nullptr : instance();
+        if (!reaper)
+            return;
         for (const Process &process : processes)
             reaper->m_waiting.append({process, reaper->m_clock.elapsed()});
         reaper->m_delay = kFirstDelayMs;
         reaper->m_timer.start(kFirstDelayMs);
     }
 
+    static inline std::chrono::milliseconds giveUp = kGiveUp;
+    qsizetype waiting() const { return m_waiting.size(); }
+    bool looksAgain() const { return m_timer.isActive(); }
+
 private:
     static constexpr int kFirstDelayMs = 10;
     static constexpr int kLastDelayMs = 1000;
-    static constexpr qint64 kGiveUpMs = 5 * 60 * 1000;
 
     struct Waiting {
         Process process;
@@ -187,24 +223,31 @@ private:
     }
     void poll() {
         const qint64 self = ::getpid();
-        m_waiting.removeIf([self](const Waiting &waiting) {
-            const Process &process = waiting.process;
-            const std::optional<Process> now = readProcess(process.pid);
-            if (!now || now->started != process.started)
-                return true; // gone: its parent of the time reaped it
-            if (now->parent != self)
-                return false; // still under a parent of the tree that is ending
-            const pid_t reaped = ::waitpid(pid_t(process.pid), nullptr, WNOHANG);
-            return reaped > 0 || (reaped < 0 && errno != EINTR);
-        });
+        {
+            const SpareDescriptor spare;
+            m_waiting.removeIf([self](const Waiting &waiting) {
+                const Process &process = waiting.process;
+                bool unreadable = false;
+                const std::optional<Process> now = readProcess(process.pid, &unreadable);
+                if (unreadable)
+                    return false; // not known now: asked again on the next round
+                if (!now || now->started != process.started)
+                    return true; // gone: its parent of the time reaped it
+                if (now->parent != self)
+                    return false; // still under a parent of the tree that is ending
+                const pid_t reaped = ::waitpid(pid_t(process.pid), nullptr, WNOHANG);
+                return reaped > 0 || (reaped < 0 && errno != EINTR);
+            });
+        }
         const qint64 now = m_clock.elapsed();
-        const qsizetype left = m_waiting.removeIf([now](const Waiting &w) { return now - w.since >= kGiveUpMs; });
+        const qint64 bound = giveUp.count();
+        const qsizetype left = m_waiting.removeIf([now, bound](const Waiting &w) { return now - w.since >= bound; });
         if (left > 0)
             qCWarning(lcPlatform).noquote()
                 << QStringLiteral(
                        "%1 killed process(es) of a child's tree did not end within %2 s; no longer waited for")
                        .arg(left)
-                       .arg(kGiveUpMs / 1000);
+                       .arg(double(bound) / 1000);
         if (m_waiting.isEmpty())
             return;
         m_delay = std::min(m_delay * 2, kLastDelayMs);
@@ -268,6 +311,7 @@ void ChildTree::end(const QProcess &process) {
     const auto belongs = [&](const Process &child) {
         return (leaderUnreaped && child.pid == m_leader) || groups.contains(child.group) || carries(child.pid, mark);
     };
+    std::optional<SpareDescriptor> spare(std::in_place); // the reads of /proc from here go through the reserve
     // Each process found is stopped before its children are read; rounds over the app's own children
     // until one finds nothing new, for what a process left the app just before it was stopped.
     for (int round = 0; round < 16; ++round) {
@@ -298,6 +342,7 @@ void ChildTree::end(const QProcess &process) {
     }
     for (const Process &process : std::as_const(tree))
         sendSignal(process, SIGKILL);
+    spare.reset();
     // The child and its group by their ids as well: this much holds even where /proc could not be read.
     if (leaderUnreaped) {
         ::kill(-pid_t(m_leader), SIGKILL);
@@ -306,5 +351,30 @@ void ChildTree::end(const QProcess &process) {
     }
     Reaper::take(tree.values());
 }
+
+namespace testing {
+
+std::chrono::milliseconds setReaperGiveUp(std::chrono::milliseconds bound) {
+    return std::exchange(Reaper::giveUp, bound);
+}
+
+bool handToReaper(qint64 pid) {
+    const std::optional<Process> process = readProcess(pid);
+    if (process)
+        Reaper::take({*process});
+    return process.has_value();
+}
+
+qsizetype reaperWaiting() {
+    const Reaper *reaper = Reaper::instance();
+    return reaper ? reaper->waiting() : 0;
+}
+
+bool reaperLooksAgain() {
+    const Reaper *reaper = Reaper::instance();
+    return reaper && reaper->looksAgain();
+}
+
+} // namespace testing
 
 } // namespace platform

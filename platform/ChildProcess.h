@@ -27,13 +27,26 @@ bool becomeSubreaper();
 // in its group, or carries its mark, or sits under such a one. end() stops the child and its group
 // before it looks for the rest, and stops each process it finds before it reads what that one
 // started, so that nothing found can end or start another by itself until all of them are killed.
+// It finds them through the children each thread lists in /proc (/proc/<pid>/task/<tid>/children,
+// which a kernel built without CONFIG_PROC_CHILDREN lacks: then only the child and its group are
+// reached, by their ids). Its reads of /proc, and those of the reaper that takes in what it killed,
+// go through a descriptor kept in reserve from the program's load, one file at a time: they work
+// also when the app has no descriptor to spare (its table full, or its limit lowered below what it
+// holds, as long as not below the reserve's own number, among the lowest).
 //
 // Out of reach: a process outside the child's group that dropped the environment it was given, once
 // the process that started it has ended by itself (it is then like any other child of the app): so
-// every such helper of the child once the child has ended by itself, as it does when it answers; one
-// outside the group that ends by itself after its parent did, before the tree is ended, which stays
-// a zombie of the app (its entry no longer says whose it was); a program that runs as another user;
-// and all of them when the app itself is killed outright, as nothing of the app runs then.
+// every such helper of the child once the child has ended by itself, as it does when it answers; a
+// program that runs as another user; everything but the child and its group when another thread of
+// the app took the reserve between its release and the reads; and all of them when the app itself
+// is killed outright, as nothing of the app runs then.
+//
+// Zombies: the app reaps only what an end() found, each by its id, never by a wait for any child,
+// which would take the status of a child that QProcess waits for. So an orphan of any of the app's
+// descendants (of any program the app starts, not only a tree's) that ends by itself where no end()
+// finds it stays a zombie of the app until the app ends, when init takes and reaps it: one of no
+// tree, or one outside the child's group that ended before the tree's end (a zombie's environment
+// reads empty, so its mark is gone).
 class ChildTree {
 public:
     // Before QProcess::start() of `process`.

@@ -7,13 +7,14 @@
 // the time goes: the link asked at the fake, the page turning to the player, the player's screen
 // built, the media asked at the fake, libVLC opening, the first picture in the sink and on screen.
 // TAVIO_BENCH_DETAIL_ROUNDS sets the rounds (default 7). It runs at 100 and at 300 ms latency, or
-// only at TAVIO_BENCH_DETAIL_LATENCY_MS when that is set. (3) A trailer lookup's end beside 2,000
-// other sleeping processes (TAVIO_BENCH_LOOKUP_END_OTHERS): the longest the GUI thread is kept from
-// its event loop from the end until everything the stand-in extractor started is gone, and the most
-// CPU one of its turns used meanwhile, beside one bare walk over /proc in the same run. Aim: that turn
-// within a quarter of the walk's CPU, as nothing of the end grows with the machine's processes (CPU
-// rather than the clock, which a loaded machine's preemptions set). TAVIO_BENCH_LOOKUP_END_ROUNDS
-// sets its rounds (default 5).
+// only at TAVIO_BENCH_DETAIL_LATENCY_MS when that is set. (3) A trailer lookup's end beside 200 and then
+// 2,000 other sleeping processes (TAVIO_BENCH_LOOKUP_END_FEWER, TAVIO_BENCH_LOOKUP_END_OTHERS): the
+// longest the GUI thread is kept from its event loop from the end until everything the stand-in
+// extractor started is gone, and the most CPU one of its turns used meanwhile, beside one bare walk
+// over /proc in the same run. Aims, on CPU rather than the clock, which a loaded machine's preemptions
+// set: the end does not grow with the machine's processes (from the fewer to the others, its turn
+// grows by at most a tenth of a walk's growth), and no turn of it takes a frame (16.7 ms).
+// TAVIO_BENCH_LOOKUP_END_ROUNDS sets its rounds (default 5).
 #include "Tavio_tvOS/detail/ShowDetailViewModel.h"
 #include "Tavio_tvOS/player/LibVLCMediaPlayer.h"
 #include "Tavio_tvOS/player/VLCInstance.h"
@@ -51,6 +52,7 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
@@ -122,6 +124,18 @@ qint64 threadCpuNs() {
 struct Span {
     double wall = 0;
     double cpu = 0;
+};
+
+// A trailer lookup's end, over its rounds: the GUI thread's longest stop and most CPU in one turn from
+// each end until its tree is gone, and before each end; each round's most CPU in one turn; one bare
+// walk over /proc (median) and the processes it saw.
+struct LookupEnd {
+    bool valid = false;
+    Span longest;
+    Span idle;
+    QList<double> roundCpus;
+    Span walk;
+    int seen = 0;
 };
 
 // One bare walk over /proc: every process's status line read once, as a look at all the machine's
@@ -242,44 +256,57 @@ private Q_SLOTS:
     }
     void cleanupTestCase() { m_ui.reset(); }
 
-    void trailerLookupEnd() {
-        const int others = envInt("TAVIO_BENCH_LOOKUP_END_OTHERS", 2000);
-        const int rounds = envInt("TAVIO_BENCH_LOOKUP_END_ROUNDS", 5);
-        // The others sleep in a session of their own, started detached before this process takes in
-        // its descendants' orphans: they are the machine's, not this process's.
+    // Starts `count` sleeping processes in a session and group of their own, under a shell that is
+    // init's, not this process's; their group, once all of them sleep, or 0.
+    static qint64 startSleepers(int count) {
+        // Taken in by this process once it is the subreaper of its descendants: not while they start.
+        const bool subreaper = [] {
+            int flag = 0;
+            return ::prctl(PR_GET_CHILD_SUBREAPER, &flag) == 0 && flag != 0;
+        }();
+        if (subreaper)
+            ::prctl(PR_SET_CHILD_SUBREAPER, 0);
         qint64 holder = 0;
-        QVERIFY(QProcess::startDetached(
+        const bool started = QProcess::startDetached(
             QStringLiteral("sh"),
             {QStringLiteral("-c"),
-             QStringLiteral("i=0; while [ $i -lt %1 ]; do sleep 3600 & i=$((i+1)); done; wait").arg(others)},
-            QString(), &holder));
+             QStringLiteral("i=0; while [ $i -lt %1 ]; do sleep 3600 & i=$((i+1)); done; wait").arg(count)},
+            QString(), &holder);
+        if (subreaper)
+            platform::becomeSubreaper();
         // Their group, which the detached start made the sleepers' own.
-        const qint64 othersGroup = ::getpgid(pid_t(holder));
-        QVERIFY(othersGroup > 1 && othersGroup != ::getpgrp());
-        const auto endOthers = qScopeGuard([othersGroup] { ::kill(-pid_t(othersGroup), SIGKILL); });
-        QVERIFY(QTest::qWaitFor([&] { return childCount(holder) >= others; }, 120000));
-        QVERIFY(platform::becomeSubreaper()); // as the app does at its start
-        platform::Config::setForTesting(QStringLiteral("services/youtube"), QStringLiteral("https://www.youtube.com"));
-        platform::YtDlpClient client(QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+        const qint64 group = started ? ::getpgid(pid_t(holder)) : -1;
+        if (group <= 1 || group == ::getpgrp())
+            return 0;
+        if (!QTest::qWaitFor([&] { return childCount(holder) >= count; }, 120000)) {
+            ::kill(-pid_t(group), SIGKILL);
+            return 0;
+        }
+        return group;
+    }
 
+    // The trailer lookup's end at the machine's processes as they are now: each round ends a held
+    // lookup, timing the GUI thread from the end until its tree is gone, beside one bare walk over /proc.
+    LookupEnd lookupEnd(platform::YtDlpClient &client, int rounds) {
+        LookupEnd figures;
         QList<double> walls, cpus;
-        int seen = 0;
-        Span longest, idle; // from each end on until the tree is gone, and before it
         constexpr int kIdleMs = 300;
         for (int round = -1; round < rounds; ++round) { // round -1 warms up
-            const Span walk = walkOverProc(&seen);
+            const Span walk = walkOverProc(&figures.seen);
             walls.append(walk.wall);
             cpus.append(walk.cpu);
             const detailtest::HeldExtractor held;
             auto lookup = client.getVideo(QStringLiteral("hold"), [](auto, auto) {});
-            QVERIFY(QTest::qWaitFor([&] { return held.processes() && held.helpers().size() == 4; }, 30000));
+            if (!QTest::qWaitFor([&] { return held.processes() && held.helpers().size() == 4; }, 30000))
+                return {};
             QList<qint64> tree = held.helpers() + QList<qint64>{held.processes()->first, held.processes()->second};
-            QVERIFY(QTest::qWaitFor(
-                [&] {
-                    return std::all_of(tree.cbegin(), tree.cend() - 2,
-                                       [](qint64 pid) { return detailtest::HeldExtractor::program(pid) == "sh"; });
-                },
-                30000));
+            if (!QTest::qWaitFor(
+                    [&] {
+                        return std::all_of(tree.cbegin(), tree.cend() - 2,
+                                           [](qint64 pid) { return detailtest::HeldExtractor::program(pid) == "sh"; });
+                    },
+                    30000))
+                return {};
             // A tick each turn of the loop: the longest gap between two is the longest stop, and the
             // most CPU the thread used between two the most work one turn did; before the end, for
             // kIdleMs, the loop's own on this machine as it is.
@@ -318,36 +345,81 @@ private Q_SLOTS:
                 check.start();
             });
             loop.exec();
-            QVERIFY2(std::all_of(tree.cbegin(), tree.cend(), &detailtest::HeldExtractor::reaped),
-                     "the extractor's tree did not end");
+            if (!std::all_of(tree.cbegin(), tree.cend(), &detailtest::HeldExtractor::reaped))
+                return {};
             if (round >= 0) {
-                longest = {std::max(longest.wall, thisEnd.wall), std::max(longest.cpu, thisEnd.cpu)};
-                idle = {std::max(idle.wall, thisIdle.wall), std::max(idle.cpu, thisIdle.cpu)};
+                figures.longest = {std::max(figures.longest.wall, thisEnd.wall),
+                                   std::max(figures.longest.cpu, thisEnd.cpu)};
+                figures.idle = {std::max(figures.idle.wall, thisIdle.wall), std::max(figures.idle.cpu, thisIdle.cpu)};
+                figures.roundCpus.append(thisEnd.cpu);
             }
         }
         walls.removeFirst();
         cpus.removeFirst();
-        const Span floor{median(walls), median(cpus)};
-        qInfo().noquote() << QStringLiteral("trailer lookup's end beside %1 other sleeping processes: the GUI "
-                                            "thread's longest stop %2 ms, the most CPU one of its turns used %3 ms "
-                                            "(longest of %4 rounds, from each end until its tree is gone; over %5 "
-                                            "ms before each end %6 ms and %7 ms); floor: one bare walk over /proc's "
-                                            "%8 processes %9 ms, CPU %10 ms (median); ratio of CPU %11, aim <= 0.25 "
-                                            "x floor = %12 ms: %13; %14")
+        figures.walk = {median(walls), median(cpus)};
+        figures.valid = true;
+        return figures;
+    }
+
+    void trailerLookupEnd() {
+        const int fewer = envInt("TAVIO_BENCH_LOOKUP_END_FEWER", 200);
+        const int others = envInt("TAVIO_BENCH_LOOKUP_END_OTHERS", 2000);
+        const int rounds = envInt("TAVIO_BENCH_LOOKUP_END_ROUNDS", 5);
+        QVERIFY(fewer < others);
+        platform::Config::setForTesting(QStringLiteral("services/youtube"), QStringLiteral("https://www.youtube.com"));
+        platform::YtDlpClient client(QStringLiteral(TAVIO_TEST_DATA_DIR "/fake-yt-dlp"));
+        // The fewer sleep first, then as many more as make up the others; all of them the machine's.
+        const qint64 firstGroup = startSleepers(fewer);
+        QVERIFY(firstGroup > 0);
+        const auto endFirst = qScopeGuard([firstGroup] { ::kill(-pid_t(firstGroup), SIGKILL); });
+        QVERIFY(platform::becomeSubreaper()); // as the app does at its start
+        const LookupEnd atFewer = lookupEnd(client, rounds);
+        QVERIFY2(atFewer.valid, "the extractor's tree did not end");
+        const qint64 moreGroup = startSleepers(others - fewer);
+        QVERIFY(moreGroup > 0);
+        const auto endMore = qScopeGuard([moreGroup] { ::kill(-pid_t(moreGroup), SIGKILL); });
+        const LookupEnd atOthers = lookupEnd(client, rounds);
+        QVERIFY2(atOthers.valid, "the extractor's tree did not end");
+
+        for (const auto &[count, figures] : {std::pair(fewer, atFewer), std::pair(others, atOthers)}) {
+            qInfo().noquote() << QStringLiteral("trailer lookup's end beside %1 other sleeping processes: the GUI "
+                                                "thread's longest stop %2 ms, the most CPU one of its turns used "
+                                                "%3 ms (longest of %4 rounds, from each end until its tree is "
+                                                "gone; median of the rounds %5 ms; over 300 ms before each end "
+                                                "%6 ms and %7 ms); one bare walk over /proc's %8 processes %9 ms, "
+                                                "CPU %10 ms (median)")
+                                     .arg(count)
+                                     .arg(figures.longest.wall, 0, 'f', 2)
+                                     .arg(figures.longest.cpu, 0, 'f', 2)
+                                     .arg(rounds)
+                                     .arg(median(figures.roundCpus), 0, 'f', 2)
+                                     .arg(figures.idle.wall, 0, 'f', 2)
+                                     .arg(figures.idle.cpu, 0, 'f', 2)
+                                     .arg(figures.seen)
+                                     .arg(figures.walk.wall, 0, 'f', 1)
+                                     .arg(figures.walk.cpu, 0, 'f', 1);
+        }
+        // Aims, on CPU rather than the clock, which a loaded machine's preemptions set: the end does not
+        // grow with the machine's processes, so from the fewer to the others its turn grows by no more
+        // than a tenth of what a bare walk over /proc grows by (medians of the rounds); and no turn of
+        // it, at either, takes a frame.
+        const double growth = median(atOthers.roundCpus) - median(atFewer.roundCpus);
+        const double walkGrowth = atOthers.walk.cpu - atFewer.walk.cpu;
+        const double worst = std::max(atFewer.longest.cpu, atOthers.longest.cpu);
+        qInfo().noquote() << QStringLiteral("trailer lookup's end, %1 to %2 other processes: its turn's CPU grew "
+                                            "%3 ms, a bare walk's %4 ms; ratio %5, aim <= 0.1 x the walk's "
+                                            "growth = %6 ms: %7; its longest turn's CPU %8 ms, aim <= 1 frame = "
+                                            "%9 ms: %10; %11")
+                                 .arg(fewer)
                                  .arg(others)
-                                 .arg(longest.wall, 0, 'f', 2)
-                                 .arg(longest.cpu, 0, 'f', 2)
-                                 .arg(rounds)
-                                 .arg(kIdleMs)
-                                 .arg(idle.wall, 0, 'f', 2)
-                                 .arg(idle.cpu, 0, 'f', 2)
-                                 .arg(seen)
-                                 .arg(floor.wall, 0, 'f', 1)
-                                 .arg(floor.cpu, 0, 'f', 1)
-                                 .arg(longest.cpu / floor.cpu, 0, 'f', 3)
-                                 .arg(0.25 * floor.cpu, 0, 'f', 1)
-                                 .arg(QLatin1String(bench::verdict(longest.cpu <= 0.25 * floor.cpu)),
-                                      bench::loadNote());
+                                 .arg(growth, 0, 'f', 2)
+                                 .arg(walkGrowth, 0, 'f', 1)
+                                 .arg(growth / walkGrowth, 0, 'f', 3)
+                                 .arg(0.1 * walkGrowth, 0, 'f', 2)
+                                 .arg(QLatin1String(bench::verdict(growth <= 0.1 * walkGrowth)))
+                                 .arg(worst, 0, 'f', 2)
+                                 .arg(kFrameMs, 0, 'f', 1)
+                                 .arg(QLatin1String(bench::verdict(worst <= kFrameMs)), bench::loadNote());
     }
 
     void playRoad_data() {

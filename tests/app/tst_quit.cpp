@@ -3,7 +3,8 @@
 // system or a window manager quits it, in the middle of the play. It ends with success, and the watch
 // history's file, alone, without a journal beside it, holds the position the play had reached, as
 // the next start reads it. A quit whose save another program's lock keeps out ends with a failure
-// status. Ctrl+C while a trailer is looked up ends the extractor and all it started, in order.
+// status. Ctrl+C while a trailer is looked up ends the extractor and all it started, in order; after
+// a lookup that answered, what the extractor left behind has ended too.
 #include "tests/app/SampleRun.h"
 #include "tests/app/WalkDisplay.h"
 #include "tests/detail/HeldExtractor.h"
@@ -207,9 +208,17 @@ private slots:
     // Ctrl+C while a trailer is looked up: the app quits in order, with success, and ends the
     // extractor (the held stand-in) and all it started, the helpers without its environment in a
     // session or a group of their own included, waiting for the extractor rather than leaving it to
-    // the teardown, which would say it destroyed a process still running.
-    void ctrlCDuringATrailerLookupEndsTheExtractor() {
-        const QString name = QStringLiteral("trailer-lookup");
+    // the teardown, which would say it destroyed a process still running. Ctrl+C once the lookup has
+    // answered: the extractor has ended by itself, leaving its helpers in its group and in a session of
+    // their own to the app, which ended them as the answer came (the stand-in ends the other two).
+    void ctrlCAroundATrailerLookupEndsWhatTheExtractorStarted_data() {
+        QTest::addColumn<bool>("answered"); // the lookup has answered before Ctrl+C
+        QTest::newRow("during the lookup") << false;
+        QTest::newRow("after its answer") << true;
+    }
+    void ctrlCAroundATrailerLookupEndsWhatTheExtractorStarted() {
+        QFETCH(bool, answered);
+        const QString name = answered ? QStringLiteral("trailer-answered") : QStringLiteral("trailer-lookup");
         const detailtest::HeldExtractor held;
         // The extractor: the stand-in, held, whatever video the title names.
         const QString extractor = m_home.filePath(QStringLiteral("held-extractor"));
@@ -253,6 +262,14 @@ private slots:
             },
             kStopTimeoutMs));
 
+        if (answered) {
+            // The app has taken the answer once it logs the link: the lookup has ended by then.
+            QVERIFY(held.release());
+            QVERIFY(QTest::qWaitFor([&] { return readAll(outputOf(name)).contains(QLatin1String("VideoURL: ")); },
+                                    kStopTimeoutMs));
+            QVERIFY(held.answered());
+        }
+
         QCOMPARE(::kill(pid_t(app.processId()), SIGINT), 0);
         QVERIFY(app.waitForFinished(kQuitTimeoutMs));
         const QString output = readAll(outputOf(name));
@@ -262,7 +279,7 @@ private slots:
         for (const qint64 pid : tree)
             QVERIFY2(QTest::qWaitFor([pid] { return detailtest::HeldExtractor::ended(pid); }, kStopTimeoutMs),
                      qPrintable(QString::number(pid)));
-        QVERIFY(!held.answered());
+        QCOMPARE(held.answered(), answered);
     }
 };
 

@@ -70,21 +70,25 @@ private:
     Completion m_completion;
 };
 
-// Every descriptor below a limit just past the highest one open is taken but `left`, while this
-// lives: what the process opens meanwhile fails for want of a descriptor.
+// Every descriptor below a limit is taken but `left`, while this lives: what the process opens
+// meanwhile fails for want of a descriptor. The limit lies just past the highest descriptor open, or
+// below the number of those open, as a limit lowered from outside leaves the process.
 class FullDescriptorTable {
 public:
-    explicit FullDescriptorTable(int left) {
+    enum class Limit { pastTheHighest, belowTheOpenCount };
+
+    explicit FullDescriptorTable(int left, Limit limit = Limit::pastTheHighest) {
         if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
             return;
+        const QList<int> open = detailtest::HeldExtractor::descriptors(::getpid());
         rlimit low = m_saved;
-        low.rlim_cur = rlim_t(detailtest::HeldExtractor::descriptors(::getpid()).last() + 4);
+        low.rlim_cur = rlim_t(limit == Limit::pastTheHighest ? open.last() + 4 : open.size() / 2);
         if (::setrlimit(RLIMIT_NOFILE, &low) != 0)
             return;
         m_lowered = true;
         for (int fd = 0; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             m_taken.append(fd);
-        m_full = errno == EMFILE && m_taken.size() > left;
+        m_full = errno == EMFILE && m_taken.size() >= left;
         for (int i = 0; i < left && !m_taken.isEmpty(); ++i)
             ::close(m_taken.takeLast());
     }
@@ -394,24 +398,26 @@ private slots:
     // However a lookup ends (called off, its page gone, the app quitting, or answered and then the
     // app quitting), the extractor ends, and so does what it started: its child and four helpers, one
     // left in its group, one moved into a session of its own, and two that also dropped the
-    // environment they were given, in a session and in a process group of their own; the helpers are
-    // reaped by the app, whose children they became. (An extractor that answered has ended by itself,
-    // which leaves the last two out of reach: the stand-in ends those itself before it answers.) So it
-    // is too with a single descriptor left to the app as the lookup ends. A quit waits for the killed
-    // extractor, so the teardown that follows finds no process still running. A lookup ended before
-    // its answer gets none.
+    // environment they were given, in a session and in a process group of their own; all of them are
+    // reaped, the helpers and the child by the app, whose children they became. (An extractor that
+    // answered has ended by itself, which leaves the last two out of reach: the stand-in ends those
+    // itself before it answers.) So it is too with a single descriptor left to the app as the lookup
+    // ends, and with the app's limit lowered below the descriptors it holds until all is reaped. A quit
+    // waits for the killed extractor, so the teardown that follows finds no process still running. A
+    // lookup ended before its answer gets none.
     void everyEndOfALookupEndsWhatTheExtractorStarted_data() {
         QTest::addColumn<QString>("end");
-        QTest::addColumn<bool>("starved"); // one descriptor left as the lookup ends
-        QTest::newRow("called off") << u"cancel"_s << false;
-        QTest::newRow("called off, one descriptor left") << u"cancel"_s << true;
-        QTest::newRow("page gone") << u"page"_s << false;
-        QTest::newRow("app quits") << u"quit"_s << false;
-        QTest::newRow("answered, then the app quits") << u"answer"_s << false;
+        QTest::addColumn<QString>("descriptors"); // "one left" as the lookup ends, or "none" until all is reaped
+        QTest::newRow("called off") << u"cancel"_s << QString();
+        QTest::newRow("called off, one descriptor left") << u"cancel"_s << u"one left"_s;
+        QTest::newRow("called off, the limit below the open count") << u"cancel"_s << u"none"_s;
+        QTest::newRow("page gone") << u"page"_s << QString();
+        QTest::newRow("app quits") << u"quit"_s << QString();
+        QTest::newRow("answered, then the app quits") << u"answer"_s << QString();
     }
     void everyEndOfALookupEndsWhatTheExtractorStarted() {
         QFETCH(QString, end);
-        QFETCH(bool, starved);
+        QFETCH(QString, descriptors);
         detailtest::HeldExtractor held;
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=hold"_s, client);
@@ -434,13 +440,17 @@ private slots:
             QVERIFY(held.release());
             QTRY_VERIFY_WITH_TIMEOUT(!lookup->playingTrailer().isEmpty(), tavio::test::kPatienceMs);
         }
+        std::optional<FullDescriptorTable> table;
         if (end == u"cancel"_s) {
-            std::optional<FullDescriptorTable> table;
-            if (starved) {
-                table.emplace(1);
+            if (!descriptors.isEmpty()) {
+                table.emplace(descriptors == u"none"_s ? 0 : 1, descriptors == u"none"_s
+                                                                    ? FullDescriptorTable::Limit::belowTheOpenCount
+                                                                    : FullDescriptorTable::Limit::pastTheHighest);
                 QVERIFY(table->isFull());
             }
             QVERIFY(lookup->cancel());
+            if (descriptors != u"none"_s)
+                table.reset();
         } else if (end == u"page"_s) {
             lookup.reset();
         } else {
@@ -456,10 +466,11 @@ private slots:
             QCoreApplication::exec();
             disconnect(teardown);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(run), tavio::test::kPatienceMs);
-        QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), tavio::test::kPatienceMs);
-        for (const qint64 helper : helpers)
-            QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(helper), tavio::test::kPatienceMs);
+        // Whether a process is gone is asked without a descriptor.
+        for (const qint64 pid : QList<qint64>{run, child} + helpers)
+            QTRY_VERIFY2_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(pid), qPrintable(QString::number(pid)),
+                                      tavio::test::kPatienceMs);
+        table.reset();
         if (end == u"answer"_s)
             return;
         QVERIFY(held.release());
