@@ -45,6 +45,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +266,13 @@ class TestDetailScreen : public QObject {
         }
         return children;
     }
+    // The fake catalogue answers from `records` (the fixtures without), every stream on the fake
+    // Webshare's clip.
+    void serveCatalogue(std::optional<fakes::CatalogueRecords> records = std::nullopt) {
+        m_catalogue = records ? std::make_unique<FakeCatalogue>(m_server.service(), *records)
+                              : std::make_unique<FakeCatalogue>(m_server.service());
+        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+    }
     // Play on the header, the first stream of the sheet, and the player until it plays.
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
@@ -283,8 +291,7 @@ private slots:
         QVERIFY(platform::becomeSubreaper());
         QVERIFY(m_server.isListening());
         fakes::FakeService &service = m_server.service();
-        m_catalogue = std::make_unique<FakeCatalogue>(service);
-        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+        serveCatalogue();
         m_csfd = std::make_unique<fakes::FakeCSFD>(service);
         m_webshare = std::make_unique<fakes::FakeWebshare>(service);
         m_images = std::make_unique<fakes::FakeImages>(service);
@@ -396,9 +403,7 @@ private slots:
         window()->update();
         QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 2, 10000);
         ticks.stop();
-        // Restored for the tests that follow.
-        m_catalogue = std::make_unique<FakeCatalogue>(m_server.service());
-        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+        serveCatalogue(); // restored for the tests that follow
 
         QCOMPARE(m_page->relatedShows().first().id(), u"many49"_s); // the oldest of the first hundred
         QCOMPARE(item("relatedStrip")->property("count").toInt(), int(ShowDetailViewModel::kMaxRelatedShows));
@@ -529,6 +534,46 @@ private slots:
         QVERIFY(focusIn("episodesSection"));
         QVERIFY(moved(Qt::Key_Up, "Play"));
         QVERIFY(focusIn("header"));
+    }
+
+    // A season with fewer episodes than the place of the card the viewer left: on the sample's
+    // "Ferry After Midnight" (four episodes in season 1, three in season 2), Episode 4 of season 1,
+    // Down, Right to season 2, Select, Up: the focus is on the last episode of season 2, whole on
+    // screen, and Select on it opens the stream sheet.
+    void aShorterSeasonKeepsTheFocusOnAnEpisode() {
+        const fakes::SampleCatalogue sample = fakes::sampleCatalogue(m_server.baseUrl());
+        for (const fakes::SampleArtwork &picture : sample.artwork)
+            m_images->addPicture(picture.path, picture.size, picture.caption);
+        serveCatalogue(sample.records);
+        const auto restore = qScopeGuard([this] { serveCatalogue(); });
+        openPage(detailtest::sampleTitle(sample, u"Ferry After Midnight"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), kPatienceMs);
+        QQuickItem *strip = item("episodesStrip");
+        QTRY_COMPARE_WITH_TIMEOUT(strip->property("count").toInt(), 4, kPatienceMs);
+        QVERIFY(moved(Qt::Key_Down, "Episode 1"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 2"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 3"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 4"));
+        QCOMPARE(strip->property("currentIndex").toInt(), 3);
+        QVERIFY(moved(Qt::Key_Down, "season 1"));
+        QVERIFY(moved(Qt::Key_Right, "season 2"));
+        press(Qt::Key_Return);
+        const auto selected = [this] { return m_page->sectionsViewModel()->selectedSeason().value().number(); };
+        QTRY_COMPARE_WITH_TIMEOUT(selected(), qint64(2), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(strip->property("count").toInt(), 3, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
+
+        QVERIFY(moved(Qt::Key_Up, "the last episode of season 2"));
+        QVERIFY(focusIn("episodesStrip"));
+        QCOMPARE(strip->property("currentIndex").toInt(), 2);
+        shot(QStringLiteral("detail-shorter-season.png"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), kPatienceMs);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("streamSheet"), kPatienceMs);
+        QVERIFY(focusShown("back on the episode"));
+        QVERIFY(focusIn("episodesStrip"));
     }
 
     // Select held on Play: its press opens the stream sheet; the key's repeats (presses with no
