@@ -22,5 +22,13 @@ ListView {
     keyNavigationEnabled: true // which would follow `interactive`
     cacheBuffer: 800
     // Cards that arrive after the row took the focus: the first one is current, so it shows focus.
-    onCountChanged: if (count > 0 && currentIndex < 0) currentIndex = 0
+    // Fewer cards than the current one's place (another season's episodes): the last one is current,
+    // so the focus stays on a card. The view's own step back lands there from any place past the end
+    // and, unlike an assignment, leaves a binding of the index in place (the seasons row has one).
+    onCountChanged: {
+        if (count > 0 && currentIndex < 0)
+            currentIndex = 0
+        else if (count > 0 && currentIndex >= count)
+            decrementCurrentIndex()
+    }
 }

@@ -27,6 +27,14 @@
 
 namespace detailtest {
 
+// A catalogue record of a title, as the rows hand it over.
+inline MirelKit::VxShow titleOf(const QJsonObject &record) {
+    auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(record).toJson());
+    if (!media.ok())
+        qFatal("a title record that does not decode");
+    return MirelKit::VxShow(media.value());
+}
+
 // A title of the fake catalogue's fixture page, as the rows hand it over; `change` edits the
 // record's body ("_source") first, where given.
 inline MirelKit::VxShow fixtureTitle(const char *id, const std::function<void(QJsonObject &)> &change = {}) {
@@ -41,12 +49,19 @@ inline MirelKit::VxShow fixtureTitle(const char *id, const std::function<void(QJ
                 change(source);
                 record[u"_source"] = source;
             }
-            auto media = platform::decodeJson<MirelKit::VxMedia>(QJsonDocument(record).toJson());
-            if (media.ok())
-                return MirelKit::VxShow(media.value());
+            return titleOf(record);
         }
     }
     qFatal("no fixture title %s", id);
+}
+
+// A title of the sample run's catalogue, by its name.
+inline MirelKit::VxShow sampleTitle(const fakes::SampleCatalogue &sample, const QString &name) {
+    for (const QJsonObject &record : sample.records.titles) {
+        if (record[u"_source"].toObject()[u"info_labels"].toObject()[u"originaltitle"].toString() == name)
+            return titleOf(record);
+    }
+    qFatal("no sample title %s", qPrintable(name));
 }
 
 class TitlePageWindow {

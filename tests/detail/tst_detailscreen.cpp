@@ -5,8 +5,9 @@
 // Menu while the trailer is looked up, a stream or another tab chosen meanwhile, the title in place
 // of a logo that fails, a related title's page opened from its card, and the play road card → Play →
 // stream sheet → stream → player → saved progress → resume, a cast card opening its wall, a trailer
-// lookup left running by a notice on its own or another window in front, and a row the mouse wheel
-// does not move. Screenshots of a movie and a TV show page go to the build folder's
+// lookup left running by a notice on its own or another window in front, and a row and a stream
+// list the mouse wheel does not move. A season shorter than the place of the episode left keeps
+// the focus on an episode. Screenshots of a movie and a TV show page go to the build folder's
 // test-output/detail/. A description cut short is read whole, to its last line, in its sheet.
 #include "DetailFixture.h"
 #include "HeldExtractor.h"
@@ -45,6 +46,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -265,6 +267,13 @@ class TestDetailScreen : public QObject {
         }
         return children;
     }
+    // The fake catalogue answers from `records` (the fixtures without), every stream on the fake
+    // Webshare's clip.
+    void serveCatalogue(std::optional<fakes::CatalogueRecords> records = std::nullopt) {
+        m_catalogue = records ? std::make_unique<FakeCatalogue>(m_server.service(), *records)
+                              : std::make_unique<FakeCatalogue>(m_server.service());
+        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+    }
     // Play on the header, the first stream of the sheet, and the player until it plays.
     void playFromHeader() {
         QVERIFY(item("playButton")->hasActiveFocus());
@@ -283,8 +292,7 @@ private slots:
         QVERIFY(platform::becomeSubreaper());
         QVERIFY(m_server.isListening());
         fakes::FakeService &service = m_server.service();
-        m_catalogue = std::make_unique<FakeCatalogue>(service);
-        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+        serveCatalogue();
         m_csfd = std::make_unique<fakes::FakeCSFD>(service);
         m_webshare = std::make_unique<fakes::FakeWebshare>(service);
         m_images = std::make_unique<fakes::FakeImages>(service);
@@ -396,9 +404,7 @@ private slots:
         window()->update();
         QTRY_VERIFY_WITH_TIMEOUT(drawn.size() >= 2, 10000);
         ticks.stop();
-        // Restored for the tests that follow.
-        m_catalogue = std::make_unique<FakeCatalogue>(m_server.service());
-        m_catalogue->setStreamIdent(QStringLiteral("clip"));
+        serveCatalogue(); // restored for the tests that follow
 
         QCOMPARE(m_page->relatedShows().first().id(), u"many49"_s); // the oldest of the first hundred
         QCOMPARE(item("relatedStrip")->property("count").toInt(), int(ShowDetailViewModel::kMaxRelatedShows));
@@ -406,23 +412,51 @@ private slots:
         QVERIFY2(longest < 1500, qPrintable(u"the main thread was held %1 ms"_s.arg(longest)));
     }
 
+    // A turn of the mouse wheel towards the end of a view that only keys move, over its centre:
+    // nothing moves. The view has room to move that way first, or the check could not fail. A view
+    // takes a turn's speed from the time since the last turn it saw, so the turn is the first one
+    // the view sees; a turn taken starts a flick at once (`moving` as the event returns).
+    void verifyWheelMovesNothing(QQuickItem *view, QPoint angle) {
+        const char *end = angle.x() < 0 ? "atXEnd" : "atYEnd";
+        QTRY_VERIFY2_WITH_TIMEOUT(!view->property(end).toBool(), "the view has no room to move", kPatienceMs);
+        const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
+        QVERIFY(window()->contentItem()->contains(centre));
+        const QPointF before(view->property("contentX").toReal(), view->property("contentY").toReal());
+        QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QGuiApplication::sendEvent(window(), &wheel);
+        QVERIFY2(!view->property("moving").toBool(), "the view moves under the wheel");
+        QCOMPARE(QPointF(view->property("contentX").toReal(), view->property("contentY").toReal()), before);
+    }
+
     // Only keys move the title page: a turn of the mouse wheel over a row leaves it where it was.
     void aWheelMovesNoRowOfTheTitlePage() {
         openTitle(FakeCatalogue::kPelisky);
         QTRY_VERIFY_WITH_TIMEOUT(item("casts")->property("canTakeFocus").toBool(), 10000);
         QVERIFY(moved(Qt::Key_Down, "first cast")); // the row in sight
-        QQuickItem *strip = item("castStrip");
-        const qreal extent = strip->property("contentWidth").toReal() + strip->property("leftMargin").toReal() +
-                             strip->property("rightMargin").toReal();
-        QVERIFY2(extent > strip->width(), "the row has no room to move");
-        const QPointF centre = strip->mapToScene(QPointF(strip->width() / 2, strip->height() / 2));
-        QVERIFY(window()->contentItem()->contains(centre));
-        const qreal before = strip->property("contentX").toReal();
-        QWheelEvent wheel(centre, window()->mapToGlobal(centre), QPoint(), QPoint(-360, 0), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QGuiApplication::sendEvent(window(), &wheel);
-        QVERIFY(!strip->property("moving").toBool());
-        QCOMPARE(strip->property("contentX").toReal(), before);
+        verifyWheelMovesNothing(item("castStrip"), QPoint(-360, 0));
+    }
+
+    // Only keys move the stream sheet: a turn of the mouse wheel over a list of streams longer than
+    // the sheet leaves it where it was.
+    void aWheelMovesNoStreamList() {
+        const QJsonArray fixture =
+            QJsonDocument::fromJson(FakeCatalogue::fixture(u"streams/%1.json"_s.arg(FakeCatalogue::kPelisky))).array();
+        QJsonArray streams;
+        for (int i = 0; i < 16; ++i) {
+            QJsonObject stream = fixture.at(i % fixture.size()).toObject();
+            stream[u"_id"_s] = u"stream%1"_s.arg(i);
+            streams.append(stream);
+        }
+        m_server.service().route("GET", QByteArray("/api/media/") + FakeCatalogue::kKolja + "/streams",
+                                 fakes::Reply::withBody(QJsonDocument(streams).toJson(QJsonDocument::Compact)));
+        const auto restore = qScopeGuard([this] { serveCatalogue(); });
+        openTitle(FakeCatalogue::kKolja);
+        QTRY_VERIFY_WITH_TIMEOUT(m_page->hasPlayItem(), kPatienceMs);
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("streamList")->property("count").toInt() > 0, kPatienceMs); // all at once
+        verifyWheelMovesNothing(item("streamList"), QPoint(0, -360));
     }
 
     // Select on a related title's card opens that title's page on the same stack, once; Menu comes
@@ -529,6 +563,46 @@ private slots:
         QVERIFY(focusIn("episodesSection"));
         QVERIFY(moved(Qt::Key_Up, "Play"));
         QVERIFY(focusIn("header"));
+    }
+
+    // A season with fewer episodes than the place of the card the viewer left: on the sample's
+    // "Ferry After Midnight" (four episodes in season 1, three in season 2), Episode 4 of season 1,
+    // Down, Right to season 2, Select, Up: the focus is on the last episode of season 2, whole on
+    // screen, and Select on it opens the stream sheet.
+    void aShorterSeasonKeepsTheFocusOnAnEpisode() {
+        const fakes::SampleCatalogue sample = fakes::sampleCatalogue(m_server.baseUrl());
+        for (const fakes::SampleArtwork &picture : sample.artwork)
+            m_images->addPicture(picture.path, picture.size, picture.caption);
+        serveCatalogue(sample.records);
+        const auto restore = qScopeGuard([this] { serveCatalogue(); });
+        openPage(detailtest::sampleTitle(sample, u"Ferry After Midnight"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(playFocused(), kPatienceMs);
+        QQuickItem *strip = item("episodesStrip");
+        QTRY_COMPARE_WITH_TIMEOUT(strip->property("count").toInt(), 4, kPatienceMs);
+        QVERIFY(moved(Qt::Key_Down, "Episode 1"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 2"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 3"));
+        QVERIFY(moved(Qt::Key_Right, "Episode 4"));
+        QCOMPARE(strip->property("currentIndex").toInt(), 3);
+        QVERIFY(moved(Qt::Key_Down, "season 1"));
+        QVERIFY(moved(Qt::Key_Right, "season 2"));
+        press(Qt::Key_Return);
+        const auto selected = [this] { return m_page->sectionsViewModel()->selectedSeason().value().number(); };
+        QTRY_COMPARE_WITH_TIMEOUT(selected(), qint64(2), kPatienceMs);
+        QTRY_COMPARE_WITH_TIMEOUT(strip->property("count").toInt(), 3, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("episodesSection")->property("canTakeFocus").toBool(), kPatienceMs);
+
+        QVERIFY(moved(Qt::Key_Up, "the last episode of season 2"));
+        QVERIFY(focusIn("episodesStrip"));
+        QCOMPARE(strip->property("currentIndex").toInt(), 2);
+        shot(QStringLiteral("detail-shorter-season.png"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(opened("streamSheet"), kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(item("stream0") && item("stream0")->hasActiveFocus(), kPatienceMs);
+        press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!opened("streamSheet"), kPatienceMs);
+        QVERIFY(focusShown("back on the episode"));
+        QVERIFY(focusIn("episodesStrip"));
     }
 
     // Select held on Play: its press opens the stream sheet; the key's repeats (presses with no

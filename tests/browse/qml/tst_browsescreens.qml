@@ -224,11 +224,16 @@ Item {
             compare(first.cards.currentIndex, 9)
         }
 
-        // A turn of the mouse wheel over a view that only keys move: nothing moves.
+        // A turn of the mouse wheel towards the end of a view that only keys move: nothing moves. The
+        // view has room to move that way first, or the check could not fail. The turn comes 20 ms after
+        // the input before it, and so does its time stamp: a view takes a turn's speed from the time
+        // since the last turn it saw (maybe one meant for the view around it) and drops a turn without
+        // any. A turn taken starts a flick at once: `moving` before mouseWheel returns.
         function verifyWheelMovesNothing(view, xDelta, yDelta) {
+            tryVerify(() => !(xDelta < 0 ? view.atXEnd : view.atYEnd), patience, view.objectName + " has no room to move")
             const x = view.contentX
             const y = view.contentY
-            mouseWheel(view, view.width / 2, view.height / 2, xDelta, yDelta)
+            mouseWheel(view, view.width / 2, view.height / 2, xDelta, yDelta, Qt.NoButton, Qt.NoModifier, 20)
             verify(!view.moving, view.objectName + " moves under the wheel")
             compare(view.contentX, x)
             compare(view.contentY, y)
