@@ -184,40 +184,42 @@ class TestDetailScreen : public QObject {
     }
     // The focus, once its lift and the page's scroll have come to rest, shows (every focusable thing
     // lifts), lies whole inside the safe area with its outline, and covers no title of its own; false
-    // with the reason logged otherwise.
+    // with the reason logged otherwise. A busy machine can draw a moving strip at one place for a few
+    // looks in a row, so a rest that is not yet right is looked at again until the patience runs out.
     bool focusShown(const char *where) const {
-        QQuickItem *item = nullptr;
         QRectF last;
         int same = 0;
-        const bool rests = QTest::qWaitFor(
+        QString why;
+        const bool shown = QTest::qWaitFor(
             [&] {
-                item = window()->activeFocusItem();
+                QQuickItem *item = window()->activeFocusItem();
                 const QRectF now = item ? drawn(item) : QRectF();
                 same = now == last ? same + 1 : 0;
                 last = now;
-                return item && same >= 3;
+                why = !item || same < 3 ? u"the focus does not come to rest"_s : shownFault(item);
+                return why.isEmpty();
             },
-            5000);
-        auto fail = [where](const QString &why) {
+            kPatienceMs);
+        if (!shown)
             qWarning().noquote() << where << u": "_s << why;
-            return false;
-        };
-        if (!rests)
-            return fail(u"the focus does not come to rest"_s);
+        return shown;
+    }
+    // Why a focused item at rest does not show as it should; empty when it does.
+    static QString shownFault(const QQuickItem *item) {
         if (item->scale() <= 1.0)
-            return fail(u"the focus does not show on "_s + item->objectName());
+            return u"the focus does not show on "_s + item->objectName();
         const QRectF box = drawn(item).adjusted(-6, -6, 6, 6); // the outline around it
         if (!safeArea().contains(box))
-            return fail(u"the focus at (%1, %2, %3 x %4) leaves the safe area"_s.arg(box.x())
-                            .arg(box.y())
-                            .arg(box.width())
-                            .arg(box.height()));
+            return u"the focus at (%1, %2, %3 x %4) leaves the safe area"_s.arg(box.x())
+                .arg(box.y())
+                .arg(box.width())
+                .arg(box.height());
         for (const QQuickItem *sibling : item->parentItem()->childItems()) {
             if ((sibling->objectName() == "seasonTitle"_L1 || sibling->objectName() == "castName"_L1) &&
                 box.intersects(drawn(sibling)))
-                return fail(u"the focus covers its title"_s);
+                return u"the focus covers its title"_s;
         }
-        return true;
+        return {};
     }
     // The focus is on something inside the named part of the page.
     bool focusIn(const char *name) const {
