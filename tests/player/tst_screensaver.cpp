@@ -363,7 +363,7 @@ private Q_SLOTS:
     // a play nothing: the title plays and pauses while the GUI thread keeps turning, QtDBus's own
     // thread keeps serving the app's other bus meanwhile, nothing is held, and the look for the bus
     // ends by itself, so nothing is left that the app's quit would wait for. A connect to such a
-    // bus holds whoever makes it 25 s (libdbus's own limit).
+    // bus holds whoever makes it for as long as the bus hangs.
     void aDesktopBusThatNeverAnswersCostsThePlayNothing_data() {
         QTest::addColumn<bool>("stoppedDaemon"); // else a socket that never answers
         QTest::newRow("a socket that takes connections and never answers") << false;
@@ -373,14 +373,8 @@ private Q_SLOTS:
         QFETCH(bool, stoppedDaemon);
         // The bound of every wait of the GUI thread and of QtDBus's thread here.
         constexpr qint64 kHeldMs = 5000;
-        tavio::test::SilentBus socket;
-        std::optional<PrivateBus> daemon;
-        if (stoppedDaemon) {
-            daemon.emplace();
-            QVERIFY(!daemon->address().isEmpty());
-            QVERIFY(daemon->stop());
-        }
-        const QString address = daemon ? daemon->address() : socket.address();
+        tavio::test::UnansweringBus bus(stoppedDaemon);
+        const QString address = bus.address();
         QVERIFY(!address.isEmpty());
         qputenv(platform::kDesktopBusVariable, address.toUtf8());
         const auto restore = qScopeGuard([] { qunsetenv(platform::kDesktopBusVariable); });
@@ -419,8 +413,8 @@ private Q_SLOTS:
         QVERIFY2(longestPause < kHeldMs,
                  qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
         QCOMPARE(onSession.calls, QStringList{});
-        if (!daemon)
-            QVERIFY(socket.connections() > 0); // it was asked, and did not answer
+        if (const std::optional<int> connections = bus.connections())
+            QVERIFY(*connections > 0); // it was asked, and did not answer
     }
 };
 

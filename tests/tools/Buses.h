@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 
 namespace tavio::test {
 
@@ -82,6 +83,28 @@ private:
     QLocalServer m_server;
     QString m_address;
     int m_connections = 0;
+};
+
+// A bus that never answers, of either kind: a stopped bus daemon or a silent socket.
+class UnansweringBus {
+public:
+    explicit UnansweringBus(bool stoppedDaemon) {
+        if (!stoppedDaemon) {
+            m_socket.emplace();
+            m_address = m_socket->address();
+        } else if (m_daemon.emplace(); !m_daemon->address().isEmpty() && m_daemon->stop()) {
+            m_address = m_daemon->address();
+        }
+    }
+    // Empty when it could not be made.
+    QString address() const { return m_address; }
+    // The connections a silent socket took; nullopt for a daemon, which cannot tell.
+    std::optional<int> connections() { return m_socket ? std::optional(m_socket->connections()) : std::nullopt; }
+
+private:
+    std::optional<PrivateBus> m_daemon;
+    std::optional<SilentBus> m_socket;
+    QString m_address;
 };
 
 } // namespace tavio::test
