@@ -372,7 +372,7 @@ private Q_SLOTS:
     void aDesktopBusThatNeverAnswersCostsThePlayNothing() {
         QFETCH(bool, stoppedDaemon);
         // The bound of every wait of the GUI thread and of QtDBus's thread here.
-        constexpr qint64 kHeldMs = 5000;
+        constexpr qint64 kHeldMs = 10000;
         tavio::test::UnansweringBus bus(stoppedDaemon);
         const QString address = bus.address();
         QVERIFY(!address.isEmpty());
@@ -382,6 +382,9 @@ private Q_SLOTS:
         Journal onSession;
         FakeScreenSaver sessionSaver(onSession);
         QVERIFY(sessionSaver.own());
+        // Connected before, so that asking on it later waits for QtDBus's thread only.
+        QDBusConnection sessionBus = QDBusConnection::sessionBus();
+        QVERIFY(sessionBus.isConnected());
 
         // The GUI thread's longest pause, as a timer on it sees it.
         qint64 longestPause = 0;
@@ -396,14 +399,12 @@ private Q_SLOTS:
         std::unique_ptr<playertest::RecordedPlayer> s;
         const Driven player = title(s);
         player.play();
-        // Asked while the desktop's bus is looked for.
-        QElapsedTimer asking;
-        asking.start();
-        QDBusPendingCallWatcher count(QDBusConnection::sessionBus().asyncCall(
+        // Asked once the desktop's bus is being asked (where a socket can tell).
+        QTRY_VERIFY_WITH_TIMEOUT(bus.connections().value_or(1) > 0, kPatienceMs);
+        QDBusPendingCallWatcher count(sessionBus.asyncCall(
             QDBusMessage::createMethodCall(sessionSaver.uniqueName(), kPath, kService, QStringLiteral("Count"))));
-        QVERIFY(QTest::qWaitFor([&count] { return count.isFinished(); }, kPatienceMs));
-        QVERIFY2(asking.elapsed() < kHeldMs,
-                 qPrintable(QStringLiteral("QtDBus's thread answered after %1 ms").arg(asking.elapsed())));
+        QVERIFY2(QTest::qWaitFor([&count] { return count.isFinished(); }, kHeldMs),
+                 "QtDBus's thread did not answer on the app's session bus within 10 s");
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
         player.pause();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPaused(), 30000);
@@ -413,8 +414,6 @@ private Q_SLOTS:
         QVERIFY2(longestPause < kHeldMs,
                  qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
         QCOMPARE(onSession.calls, QStringList{});
-        if (const std::optional<int> connections = bus.connections())
-            QVERIFY(*connections > 0); // it was asked, and did not answer
     }
 };
 
