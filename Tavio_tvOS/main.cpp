@@ -11,6 +11,7 @@
 #include "Tavio_tvOS/watch_history/WatchedStore.h"
 #include "Tavio_tvOS/watch_history/WatchedStoreLock.h"
 #include "platform/ChildProcess.h"
+#include "platform/SessionBus.h"
 
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
@@ -88,6 +89,18 @@ int main(int argc, char *argv[]) {
     // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
     // written, without the category in front.
     qSetMessagePattern(QStringLiteral("%{message}"));
+    // A session bus that takes connections and never answers (a stopped or hung bus daemon) would
+    // hold the window from its first item on, where Qt's accessibility bridge connects to it, and the
+    // keychain with it: it is left out for the run, before any thread or library reads the
+    // environment, and the viewer is told.
+    const QString silentBus = platform::leaveOutSilentSessionBus();
+    if (!silentBus.isEmpty()) {
+        std::fprintf(stderr,
+                     "The session bus at %s did not answer within %lld ms: Tavio runs without it, so no keyring "
+                     "(Secret Service) can be reached.\n",
+                     qPrintable(silentBus), static_cast<long long>(platform::kBusAnswerWait.count()));
+        std::fflush(stderr);
+    }
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tavio"));
     QGuiApplication::setApplicationName(QStringLiteral("tavio"));

@@ -54,18 +54,20 @@ struct ScreenSaverInhibitor::SessionHold : std::enable_shared_from_this<SessionH
 
     void hold() {
         wanted = true;
-        if (!watcher) {
-            // Watched before the first call goes out, so a screen saver that comes after it is seen.
-            if (const std::optional<QDBusConnection> bus = desktopBus()) {
-                watcher =
-                    std::make_unique<QDBusServiceWatcher>(kService, *bus, QDBusServiceWatcher::WatchForOwnerChange);
-                QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, watcher.get(),
-                                 [this](const QString &, const QString &oldOwner, const QString &newOwner) {
-                                     ownerChanged(oldOwner, newOwner);
-                                 });
-            }
+        if (desktop && desktop->isConnected()) {
+            watchName();
+            ask();
+            return;
         }
-        ask();
+        if (connecting)
+            return;
+        // Found on a worker: a bus that does not answer costs this thread nothing, and a play that
+        // ends before it is found asks nothing.
+        connecting = true;
+        desktopBus([weak = weak_from_this()](std::optional<QDBusConnection> found) {
+            if (const std::shared_ptr<SessionHold> self = weak.lock())
+                self->found(std::move(found));
+        });
     }
 
     void release() {
@@ -76,6 +78,26 @@ struct ScreenSaverInhibitor::SessionHold : std::enable_shared_from_this<SessionH
     }
 
 private:
+    void found(std::optional<QDBusConnection> bus) {
+        connecting = false;
+        desktop = std::move(bus);
+        if (!wanted || !desktop)
+            return;
+        watchName();
+        ask();
+    }
+
+    // Watched before the first call goes out, so a screen saver that comes after it is seen.
+    void watchName() {
+        if (watcher)
+            return;
+        watcher = std::make_unique<QDBusServiceWatcher>(kService, *desktop, QDBusServiceWatcher::WatchForOwnerChange);
+        QObject::connect(watcher.get(), &QDBusServiceWatcher::serviceOwnerChanged, watcher.get(),
+                         [this](const QString &, const QString &oldOwner, const QString &newOwner) {
+                             ownerChanged(oldOwner, newOwner);
+                         });
+    }
+
     void ask() {
         if (!wanted || cookie)
             return;
@@ -83,17 +105,16 @@ private:
             askAgain = true;
             return;
         }
-        const std::optional<QDBusConnection> bus = desktopBus();
-        if (!bus)
+        if (!desktop)
             return;
         asking = true;
         askAgain = false;
-        auto *watch =
-            new QDBusPendingCallWatcher(bus->asyncCall(screenSaverCall(kService, QStringLiteral("Inhibit"),
-                                                                       {QCoreApplication::applicationName(), reason})),
-                                        QCoreApplication::instance());
+        auto *watch = new QDBusPendingCallWatcher(
+            desktop->asyncCall(
+                screenSaverCall(kService, QStringLiteral("Inhibit"), {QCoreApplication::applicationName(), reason})),
+            QCoreApplication::instance());
         QObject::connect(watch, &QDBusPendingCallWatcher::finished, watch,
-                         [self = shared_from_this(), watch, bus = *bus] {
+                         [self = shared_from_this(), watch, bus = *desktop] {
                              watch->deleteLater();
                              self->answered(*watch, bus);
                          });
@@ -145,6 +166,9 @@ private:
     const QString reason;
     const QLoggingCategory &category;
     bool wanted = false;
+    // The desktop's bus, once found; being looked for while `connecting`.
+    std::optional<QDBusConnection> desktop;
+    bool connecting = false;
     bool asking = false;
     // The name changed hands while an Inhibit was on its way.
     bool askAgain = false;

@@ -7,18 +7,22 @@
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/SessionBus.h"
+#include "tests/tools/Buses.h"
 #include "tests/tools/Patience.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cstdlib>
 #include <list>
@@ -29,6 +33,7 @@
 
 using namespace tavio;
 using tavio::test::kPatienceMs;
+using tavio::test::PrivateBus;
 
 namespace {
 
@@ -61,7 +66,15 @@ public:
         m_bus.unregisterService(kService);
         QDBusConnection::disconnectFromBus(m_name);
     }
-    bool own() { return m_bus.registerService(kService); }
+    // Takes the service's name, and lets a later screen saver take it over; with `takeOver`, takes it
+    // from the one that has it, which keeps running.
+    bool own(bool takeOver = false) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = m_bus.interface()->registerService(
+            kService,
+            takeOver ? QDBusConnectionInterface::ReplaceExistingService : QDBusConnectionInterface::DontQueueService,
+            QDBusConnectionInterface::AllowReplacement);
+        return reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered;
+    }
     // The connection's own name, reachable whether or not it owns the service's.
     QString uniqueName() const { return m_bus.baseService(); }
     bool holdsACookie() const { return !m_held.isEmpty(); }
@@ -92,36 +105,25 @@ private:
     uint m_lastCookie;
 };
 
+// The app's own connection to the desktop's bus, as a hold finds it.
+std::optional<QDBusConnection> appDesktopBus() {
+    auto found = std::make_shared<std::optional<std::optional<QDBusConnection>>>();
+    platform::desktopBus([found](std::optional<QDBusConnection> bus) { *found = std::move(bus); });
+    if (!QTest::qWaitFor([found] { return found->has_value(); }, kPatienceMs))
+        return std::nullopt;
+    return **found;
+}
+
 // A round trip from the app's own connection to the desktop's bus to the fake: once it is back,
 // every call the app sent before has reached the fake.
 bool roundTrip(const FakeScreenSaver &fake) {
-    const std::optional<QDBusConnection> app = platform::desktopBus();
+    const std::optional<QDBusConnection> app = appDesktopBus();
     if (!app)
         return false;
     QDBusPendingCallWatcher watcher(
         app->asyncCall(QDBusMessage::createMethodCall(fake.uniqueName(), kPath, kService, QStringLiteral("Count"))));
     return QTest::qWaitFor([&watcher] { return watcher.isFinished(); }, kPatienceMs) && !watcher.isError();
 }
-
-// A session bus of the test's own, as the desktop's bus is beside a private keyring's.
-class PrivateBus {
-public:
-    PrivateBus() {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, kPatienceMs))
-            m_address = QString::fromUtf8(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus() {
-        m_daemon.terminate();
-        m_daemon.waitForFinished();
-    }
-    QString address() const { return m_address; }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // One player as the tests drive it, with each step done once the player shows it.
 struct Driven {
@@ -265,8 +267,10 @@ private Q_SLOTS:
     // The second screen saver of a row gives cookies from 11.
     void sessionScreenSaverIsHeldInPairs_data() {
         QTest::addColumn<bool>("isTrailer");
-        QTest::addColumn<bool>("desktopBus");   // the screen saver on a bus of its own, named to the app
-        QTest::addColumn<QStringList>("steps"); // "own": a screen saver takes the name; "leave": it goes
+        QTest::addColumn<bool>("desktopBus"); // the screen saver on a bus of its own, named to the app
+        // "own": a screen saver takes the name; "leave": it goes; "take over": another takes the name
+        // from it, and it keeps running
+        QTest::addColumn<QStringList>("steps");
         QTest::addColumn<QStringList>("calls");
         const QStringList twoPlays{"own", "play", "pause", "play", "close"};
         const QStringList twoPairs{"Inhibit -> 1", "UnInhibit 1", "Inhibit -> 2", "UnInhibit 2"};
@@ -282,6 +286,10 @@ private Q_SLOTS:
         QTest::newRow("title: the service goes and another comes during the play")
             << false << false << QStringList{"own", "play", "leave", "own", "pause", "close"}
             << QStringList{"Inhibit -> 1", "Inhibit -> 11", "UnInhibit 11"};
+        // The first one's cookie goes back to it, not to the name, which the second one has now.
+        QTest::newRow("title: another service takes the name during the play")
+            << false << false << QStringList{"own", "play", "take over", "pause", "close"}
+            << QStringList{"Inhibit -> 1", "UnInhibit 1", "Inhibit -> 11", "UnInhibit 11"};
         QTest::newRow("title on the desktop's bus") << false << true << twoPlays << twoPairs;
     }
     void sessionScreenSaverIsHeldInPairs() {
@@ -308,11 +316,13 @@ private Q_SLOTS:
         std::unique_ptr<TrailerPlayerViewModel> t;
         const Driven player = isTrailer ? trailer(t) : title(s);
         for (const QString &step : steps) {
-            if (step == "own") {
+            if (step == "own" || step == "take over") {
+                if (step == "take over")
+                    QTRY_VERIFY_WITH_TIMEOUT(savers.back().holdsACookie(), kPatienceMs);
                 savers.emplace_back(journal, started++ * 10 + 1, desktop ? desktop->address() : QString());
                 // Whatever the app asked before was answered without this one.
                 QVERIFY(roundTrip(savers.back()));
-                QVERIFY(savers.back().own());
+                QVERIFY(savers.back().own(step == "take over"));
             } else if (step == "leave") {
                 QTRY_VERIFY_WITH_TIMEOUT(savers.back().holdsACookie(), kPatienceMs);
                 savers.pop_back();
@@ -326,14 +336,84 @@ private Q_SLOTS:
                 player.close();
             }
         }
-        QTRY_COMPARE_WITH_TIMEOUT(journal.calls, calls, kPatienceMs);
+        // Two screen savers that both run answer on connections of their own: their calls are
+        // recorded in either order (each one's own order shows in its faults).
+        const bool anyOrder = steps.contains("take over");
+        const auto recorded = [&journal, anyOrder] {
+            QStringList seen = journal.calls;
+            if (anyOrder)
+                seen.sort();
+            return seen;
+        };
+        if (anyOrder)
+            calls.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(recorded(), calls, kPatienceMs);
         QVERIFY(!savers.empty() && roundTrip(savers.back()));
-        QCOMPARE(journal.calls, calls);
+        QCOMPARE(recorded(), calls);
         QCOMPARE(journal.faults, QStringList{});
+        for (const FakeScreenSaver &saver : savers)
+            QVERIFY2(!saver.holdsACookie(), "a cookie was never given back to its giver");
         if (sessionSaver) {
             QCOMPARE(onSession.calls, QStringList{});
             QCOMPARE(onSession.faults, QStringList{});
         }
+    }
+
+    // A desktop's bus that takes connections and never answers (a stopped or hung bus daemon) costs
+    // a play nothing: the title plays and pauses while the GUI thread keeps turning, QtDBus's own
+    // thread keeps serving the app's other bus meanwhile, nothing is held, and the look for the bus
+    // ends by itself, so nothing is left that the app's quit would wait for. A connect to such a
+    // bus holds whoever makes it for as long as the bus hangs.
+    void aDesktopBusThatNeverAnswersCostsThePlayNothing_data() {
+        QTest::addColumn<bool>("stoppedDaemon"); // else a socket that never answers
+        QTest::newRow("a socket that takes connections and never answers") << false;
+        QTest::newRow("a stopped bus daemon") << true;
+    }
+    void aDesktopBusThatNeverAnswersCostsThePlayNothing() {
+        QFETCH(bool, stoppedDaemon);
+        // The bound of every wait of the GUI thread and of QtDBus's thread here.
+        constexpr qint64 kHeldMs = 10000;
+        tavio::test::UnansweringBus bus(stoppedDaemon);
+        const QString address = bus.address();
+        QVERIFY(!address.isEmpty());
+        qputenv(platform::kDesktopBusVariable, address.toUtf8());
+        const auto restore = qScopeGuard([] { qunsetenv(platform::kDesktopBusVariable); });
+        // The app's own session bus has a screen saver, which must not be asked.
+        Journal onSession;
+        FakeScreenSaver sessionSaver(onSession);
+        QVERIFY(sessionSaver.own());
+        // Connected before, so that asking on it later waits for QtDBus's thread only.
+        QDBusConnection sessionBus = QDBusConnection::sessionBus();
+        QVERIFY(sessionBus.isConnected());
+
+        // The GUI thread's longest pause, as a timer on it sees it.
+        qint64 longestPause = 0;
+        QElapsedTimer sinceTick;
+        QTimer ticks;
+        ticks.setInterval(10);
+        QObject::connect(&ticks, &QTimer::timeout, &ticks,
+                         [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+        sinceTick.start();
+        ticks.start();
+
+        std::unique_ptr<playertest::RecordedPlayer> s;
+        const Driven player = title(s);
+        player.play();
+        // Asked once the desktop's bus is being asked (where a socket can tell).
+        QTRY_VERIFY_WITH_TIMEOUT(bus.connections().value_or(1) > 0, kPatienceMs);
+        QDBusPendingCallWatcher count(sessionBus.asyncCall(
+            QDBusMessage::createMethodCall(sessionSaver.uniqueName(), kPath, kService, QStringLiteral("Count"))));
+        QVERIFY2(QTest::qWaitFor([&count] { return count.isFinished(); }, kHeldMs),
+                 "QtDBus's thread did not answer on the app's session bus within 10 s");
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
+        player.pause();
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPaused(), 30000);
+        player.close();
+        QVERIFY2(QThreadPool::globalInstance()->waitForDone(kPatienceMs), "the look for the desktop's bus never ended");
+        ticks.stop();
+        QVERIFY2(longestPause < kHeldMs,
+                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
+        QCOMPARE(onSession.calls, QStringList{});
     }
 };
 
