@@ -115,7 +115,7 @@ class TestStartup : public QObject {
         if (!launch)
             return failedToStart(u"no launch overlay"_s);
         if (launchImage == LaunchImage::hold)
-            launch->setProperty("duration", 3600 * 1000); // a new duration restarts its timer
+            launch->setProperty("duration", 3600 * 1000); // before its first frame or after it
         if (launchImage == LaunchImage::keep)
             timeTheLaunchPicture(launch);
         // The display is the test's own (tests/tools/needs-display.sh): no other window takes the
