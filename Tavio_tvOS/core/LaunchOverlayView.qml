@@ -1,10 +1,9 @@
 import QtQuick
 import Tavio
 
-// The launch picture over everything for the first 4 s of the root screen, then it fades out and
-// the overlay stays empty; the picture is freed once it has faded. When it appears on screen, the
-// launch sound plays (the sound player logs a missing file or audio device; the overlay goes on
-// without sound).
+// The launch picture over everything for its first 4 s on screen, then it fades out and the overlay
+// stays empty; the picture is freed once it has faded. When it appears on screen, the launch sound
+// plays (the sound player logs a missing file or audio device; the overlay goes on without sound).
 Item {
     id: launch
 
@@ -34,10 +33,20 @@ Item {
         }
     }
 
+    // Counted from the first frame on screen, not from the overlay's creation: a slow start (a busy
+    // machine, a window shown late) would otherwise eat into the picture's time.
     Timer {
+        id: shownFor
         interval: launch.duration
-        running: true
         onTriggered: launch.isVisible = false
+    }
+    Connections {
+        id: firstFrameShown
+        target: launch.Window.window
+        function onFrameSwapped() {
+            firstFrameShown.enabled = false
+            shownFor.start()
+        }
     }
 
     // The sound starts with the first frame, not before it: finding an audio device takes a while.

@@ -2,6 +2,7 @@
 
 #include "platform/Json.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <map>
@@ -18,6 +19,11 @@ struct JSONNull {
     // Reads a null; any other value fails with the type mismatch "Wrong type for JSONNull".
     static JSONNull fromJson(const platform::JsonValue &value);
 };
+
+// Every null hashes as the one integer 0 would, as equal values must.
+inline size_t qHash(const JSONNull &, size_t seed = 0) {
+    return qHashMulti(seed, 0);
+}
 
 // Any JSON value, for the free-form parts of an answer. true and false stay Booleans, a whole number
 // that fits 64 bits is an integer, any other number a double, a string stays text. Lists and maps are

@@ -500,24 +500,29 @@ private slots:
     // Rows left empty by an outage ask again when the page comes on screen again, each once; the
     // watched row too. Rows with titles ask nothing. A catalogue that trickles its answers ends each
     // request at the deadline with the time-out error (sent once more, as a time-out is), as one that
-    // fails does. Only the trickling row shortens the deadline: a loaded machine may take longer than
-    // that for a 500 to come back, which would make it a time-out, sent again.
+    // fails does. Only the trickling row shortens the deadline: a 500 that takes longer than that to
+    // come back would be a time-out, sent again. The 500s come 3 s late, as on a loaded machine, so
+    // that the row would show that on any machine.
     void rowsWithoutTitlesAskAgainWhenThePageAppears_data() {
         QTest::addColumn<fakes::Fault>("fault");
+        QTest::addColumn<int>("lateMs");     // each answer's extra delay
         QTest::addColumn<int>("deadlineMs"); // 0: the targets' own
         QTest::addColumn<int>("attempts");   // at most, per request
-        QTest::newRow("500 with HTML") << fakes::Fault::ServerErrorHtml << 0 << 1;
-        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 1500 << 2;
+        QTest::newRow("500 with HTML, late") << fakes::Fault::ServerErrorHtml << 3000 << 0 << 1;
+        QTest::newRow("answers trickle") << fakes::Fault::Trickles << 0 << 1500 << 2;
     }
     void rowsWithoutTitlesAskAgainWhenThePageAppears() {
         QFETCH(fakes::Fault, fault);
+        QFETCH(int, lateMs);
         QFETCH(int, deadlineMs);
         QFETCH(int, attempts);
         platform::HttpClient::setDeadlineForTesting(std::chrono::milliseconds(deadlineMs));
         const auto restore = qScopeGuard([this] {
             platform::HttpClient::setDeadlineForTesting({});
             env.service.injectFault(fakes::Fault::None);
+            env.service.delayAnswers(0);
         });
+        env.service.delayAnswers(lateMs);
         WatchedQuery history(&env.appData->coreDataService->container(),
                              WatchedShowData::fetchRequestForType(MirelKit::VxFilterType::movie));
         ShowListViewModel model(u"Movies"_s, env.appState, MirelKit::VxFilterType::movie, &history);
@@ -537,6 +542,7 @@ private slots:
             QVERIFY(model.shows(section).isEmpty());
 
         env.service.injectFault(fakes::Fault::None);
+        env.service.delayAnswers(0);
         platform::HttpClient::setDeadlineForTesting({}); // the answers now come whole, however slowly
         // Once every failed request has ended, an appearance asks again for each row.
         QTRY_VERIFY_WITH_TIMEOUT((model.pageAppeared(), env.service.requestCount() == asked + 7), kPatienceMs);

@@ -3,6 +3,7 @@
 #include "Tavio_tvOS/core/AlertPresenter.h"
 #include "Tavio_tvOS/core/AppData.h"
 #include "Tavio_tvOS/core/ArmingTimer.h"
+#include "Tavio_tvOS/core/LaunchPicture.h"
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/RootScreenViewModel.h"
@@ -29,6 +30,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <atomic>
 
 Q_IMPORT_QML_PLUGIN(TavioPlugin)
 
@@ -112,7 +115,9 @@ class TestStartup : public QObject {
         if (!launch)
             return failedToStart(u"no launch overlay"_s);
         if (launchImage == LaunchImage::hold)
-            launch->setProperty("duration", 3600 * 1000); // a new duration restarts its timer
+            launch->setProperty("duration", 3600 * 1000); // before its first frame or after it
+        if (launchImage == LaunchImage::keep)
+            timeTheLaunchPicture(launch);
         // The display is the test's own (tests/tools/needs-display.sh): no other window takes the
         // focus, and a loaded machine only makes the wait longer.
         if (!QTest::qWaitForWindowExposed(m_window, 60000))
@@ -133,6 +138,41 @@ class TestStartup : public QObject {
     }
     QString m_startProblem;
     qint64 m_rootBuildMs = 0;
+
+    // When the launch picture was first on screen and when it began to go, on m_launchClock: the
+    // first frame swapped whose content had the picture drawn and fully opaque, and the first step
+    // of its fade. Frames are synchronised and swapped on the render thread.
+    QElapsedTimer m_launchClock;
+    std::atomic<bool> m_launchPictureSynced = false;
+    std::atomic<qint64> m_launchShownMs = -1;
+    qint64 m_launchGoneMs = -1;
+    void timeTheLaunchPicture(QQuickItem *launch) {
+        m_launchClock.start();
+        m_launchPictureSynced = false;
+        m_launchShownMs = -1;
+        m_launchGoneMs = -1;
+        // While a frame is synchronised the GUI thread waits: the items may be read.
+        connect(
+            m_window, &QQuickWindow::afterSynchronizing, launch,
+            [this, launch] {
+                const QQuickItem *picture = find(launch, u"launchImage"_s);
+                if (picture && picture->property("status").toInt() == LaunchPicture::Ready && launch->opacity() == 1.0)
+                    m_launchPictureSynced = true;
+            },
+            Qt::DirectConnection);
+        connect(
+            m_window, &QQuickWindow::frameSwapped, launch,
+            [this] {
+                qint64 none = -1;
+                if (m_launchPictureSynced)
+                    m_launchShownMs.compare_exchange_strong(none, m_launchClock.elapsed());
+            },
+            Qt::DirectConnection);
+        connect(launch, &QQuickItem::opacityChanged, this, [this, launch] {
+            if (m_launchGoneMs < 0 && launch->opacity() < 1.0)
+                m_launchGoneMs = m_launchClock.elapsed();
+        });
+    }
 
     // Searches the visual tree, popups included.
     static QQuickItem *find(QQuickItem *from, const QString &name) {
@@ -611,16 +651,18 @@ private slots:
             QVERIFY2(!loaded.contains(other), other);
     }
 
+    // The picture stays about 4 s from its first frame on screen, however slowly the app started:
+    // at least 3.5 s (the app's timer runs on the scene's animation clock, not on this one); a busy
+    // machine can only make it longer.
     void launchImageGoesAfterFourSeconds() {
         storeLogin(false);
-        QElapsedTimer sinceStart;
-        sinceStart.start();
         QVERIFY2(start(LaunchImage::keep), qPrintable(m_startProblem));
         QQuickItem *launch = item(u"launchOverlay"_s);
-        if (sinceStart.elapsed() < 3500) // the screen came up in time to see it
-            QVERIFY(launch->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(m_launchGoneMs >= 0, kPatienceMs);
+        QVERIFY2(m_launchShownMs >= 0, "no frame showed the launch picture before it went");
+        const qint64 shownMs = m_launchGoneMs - m_launchShownMs;
+        QVERIFY2(shownMs >= 3500, qPrintable(u"shown for %1 ms"_s.arg(shownMs)));
         QTRY_VERIFY_WITH_TIMEOUT(!launch->isVisible(), kPatienceMs);
-        QVERIFY2(sinceStart.elapsed() >= 4000, qPrintable(QString::number(sinceStart.elapsed())));
         QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
     }
 

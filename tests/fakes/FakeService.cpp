@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <optional>
 
 namespace fakes {
@@ -586,17 +587,28 @@ Reply FakeService::answer(const RecordedRequest &request) {
     Fault fault;
     QUrl elsewhere;
     int redirectStatus = 302;
+    int lateByMs = 0;
     {
         QMutexLocker lock(&m_mutex);
         fault = m_faults.value(request.path(), m_fault);
         elsewhere = m_elsewhere;
         redirectStatus = m_redirectStatus;
+        lateByMs = m_lateByMs;
     }
+    Reply reply;
     if (fault == Fault::RedirectElsewhere)
-        return Reply::withStatus(redirectStatus).header("Location", elsewhere.toEncoded() + request.target);
-    if (handler)
-        return withFault(handler(request), fault);
-    return Reply::withStatus(pathKnown ? 405 : 404);
+        reply = Reply::withStatus(redirectStatus).header("Location", elsewhere.toEncoded() + request.target);
+    else if (handler)
+        reply = withFault(handler(request), fault);
+    else
+        reply = Reply::withStatus(pathKnown ? 405 : 404);
+    reply.delayMs += lateByMs;
+    return reply;
+}
+
+void FakeService::delayAnswers(int ms) {
+    QMutexLocker lock(&m_mutex);
+    m_lateByMs = std::max(ms, 0);
 }
 
 void FakeService::injectFault(Fault fault, const QByteArray &path) {

@@ -128,6 +128,9 @@ public:
     // Fault::RedirectElsewhere: every later answer for the raw path (every path when empty) redirects
     // with `status` to the same target under `elsewhere`, another service's base URL.
     void redirectElsewhere(const QUrl &elsewhere, int status, const QByteArray &path = {});
+    // Every later answer, a fault's included, leaves `ms` later than it would (on top of its own
+    // delay), until set back to 0: a server as slow as a stalled machine, on any machine.
+    void delayAnswers(int ms);
 
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QByteArray &path) const; // by raw path
@@ -168,6 +171,7 @@ private:
     QHash<QByteArray, Fault> m_faults; // on one path each
     QUrl m_elsewhere;                  // where Fault::RedirectElsewhere points
     int m_redirectStatus = 302;
+    int m_lateByMs = 0; // delayAnswers
     quint16 m_port = 0;
     HttpFrontend *m_frontend = nullptr;
 };

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -311,6 +312,27 @@ private slots:
         QCOMPARE(int(error->kind), int(platform::JsonError::Kind::TypeMismatch));
         QCOMPARE(error->message, QStringLiteral("Wrong type for JSONNull"));
         QCOMPARE(error->path, failsAt);
+    }
+
+    // Nulls are all equal, so they hash alike: as the single integer 0, whatever the seed.
+    void jsonNullHashesAsTheIntegerZero_data() {
+        QTest::addColumn<size_t>("seed");
+        QTest::newRow("no seed") << size_t(0);
+        QTest::newRow("seed 1") << size_t(1);
+        QTest::newRow("a wide seed") << size_t(0x9e3779b97f4a7c15ULL);
+        QTest::newRow("the process's seed") << size_t(QHashSeed::globalSeed());
+    }
+    void jsonNullHashesAsTheIntegerZero() {
+        QFETCH(size_t, seed);
+        const auto decoded = platform::decodeJson<QList<JSONNull>>("[null, null]");
+        QVERIFY(decoded.ok());
+        for (const JSONNull &null : decoded.value())
+            QCOMPARE(qHash(null, seed), qHashMulti(seed, 0));
+        QCOMPARE(qHash(JSONNull{}, seed), qHashMulti(seed, 0));
+        QSet<JSONNull> nulls(decoded.value().cbegin(), decoded.value().cend());
+        nulls.insert(JSONNull{});
+        QCOMPARE(nulls.size(), 1);
+        QVERIFY(nulls.contains(JSONNull{}));
     }
 };
 
