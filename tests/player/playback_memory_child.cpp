@@ -3,7 +3,8 @@
 // through the frame path into a sink, the player goes, and the hand-back follows. Prints, in KiB of
 // the heap's resident memory, before the play, while it plays and as the hand-back begins (the player
 // gone, the viewer still for a while), then the hand-back's work (its thread's CPU time, which a busy
-// machine does not stretch) and the heap after it, and the minor page faults a picture while it plays:
+// machine does not stretch) and the heap after it, and the minor page faults a picture while it plays
+// (the median of spans of five):
 // "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=… faultsPerPicture=…". Exits non-zero
 // when a step fails.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
@@ -17,6 +18,7 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -113,22 +115,25 @@ int main(int argc, char *argv[]) {
         bridge.setSink(&sink);
         libvlc_media_player_play(player);
         // Past the start (the decoder's buffers made), the faults of the pictures that follow, each
-        // written through the frame path.
-        const auto shownBy = [media] {
-            libvlc_media_stats_t stats{};
-            return libvlc_media_get_stats(media, &stats) ? stats.i_displayed_pictures : -1;
-        };
-        const bool shown = QTest::qWaitFor([&pictures] { return pictures >= 10; }, tavio::test::kPatienceMs);
-        const long faultsFrom = minorFaults();
-        const int shownFrom = shownBy();
-        const bool more =
-            shown && QTest::qWaitFor([&] { return shownBy() >= shownFrom + 30; }, tavio::test::kPatienceMs);
-        if (more)
-            faultsPerPicture = double(minorFaults() - faultsFrom) / (shownBy() - shownFrom);
+        // written through the frame path: the median over spans of a few pictures, so that a burst of
+        // the decoder's own (a buffer it grows) does not count as every picture's.
+        bool shown = QTest::qWaitFor([&pictures] { return pictures >= 10; }, tavio::test::kPatienceMs);
+        QList<double> spans;
+        for (int span = 0; shown && span < 6; ++span) {
+            const long faultsFrom = minorFaults();
+            const int shownFrom = pictures;
+            shown = QTest::qWaitFor([&] { return pictures >= shownFrom + 5; }, tavio::test::kPatienceMs);
+            if (shown)
+                spans.append(double(minorFaults() - faultsFrom) / (pictures - shownFrom));
+        }
+        if (shown) {
+            std::sort(spans.begin(), spans.end());
+            faultsPerPicture = spans.at(spans.size() / 2);
+        }
         playing = heapKiB();
         libvlc_media_player_release(player); // stops playback and closes the video output
         libvlc_media_release(media);
-        if (!shown || !more)
+        if (!shown)
             return fail("no pictures came");
     }
     // The screen's picture goes with it; a delivery still queued finds no frame to hand over.

@@ -282,13 +282,13 @@ private Q_SLOTS:
         const qint64 added = figure.value("playing") - figure.value("before");
         // 1080p decoding holds tens of megabytes, most of it in blocks of a megabyte or more.
         QVERIFY2(added >= 16 * 1024, printed.constData());
+        // Decoding alone faults about 100 pages a picture; fresh pages for each picture add 760.
+        QVERIFY2(figure.value("faultsPerPicture") > 0 && figure.value("faultsPerPicture") < 760 / 2,
+                 printed.constData());
         // As the hand-back begins: at most a quarter of it still held.
         QVERIFY2(figure.value("gone") - figure.value("before") <= added / 4, printed.constData());
         // The hand-back: at most 5 ms of work, well within a frame.
         QVERIFY2(figure.value("trimCpuUs") <= 5000, printed.constData());
-        // Decoding alone faults about 100 pages a picture; fresh pages for each picture add 760.
-        QVERIFY2(figure.value("faultsPerPicture") > 0 && figure.value("faultsPerPicture") < 760 / 2,
-                 printed.constData());
     }
 
     // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
