@@ -7,9 +7,9 @@
 // first frame of it as a peer; key presses right after the player is left, and one as the memory the
 // player freed is handed back; CPU time of 60 s of 1080p through our frame path (which reads the link
 // itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
-// output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
-// transport overlay kept up beside the picture alone. The moments of a play are stamped on the
-// threads where they happen and waited for in an event loop.
+// output into one buffer is printed too), each with its minor page faults a picture; and CPU time
+// of 60 s of 1080p in a shown window with the transport overlay kept up beside the picture alone.
+// The moments of a play are stamped on the threads where they happen and waited for in an event loop.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the later plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"

@@ -1,17 +1,18 @@
 // Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
 // leaving the player by Menu, in one engine and one shown window as the app has, each round's
 // figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
-// of it after leaving, and no growth from round to round. The same for trailers: rounds of a
-// trailer's page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover
-// opens it and closed again; aim: no growth from round to round. Growth is the least-squares slope
-// of the figures after leaving over the rounds after the first (which maps the codecs once), judged
-// with its own standard error: a leak of tens of KB a round shows within 20 rounds, where the last
-// round beside the first would hide it in the noise. Before each reading the QML engine's garbage is
-// collected, the fake host's log of requests cleared and the memory the player freed handed back
-// (the app does it once the viewer is still for a while), so that the figure holds what stays, not
-// what a later collection would free or what the measuring adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
-// (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each
-// plays.
+// of it after leaving, and no growth from round to round. What is held as each round's hand-back
+// begins (aim: at most 70 MB beside home), and how long each hand-back takes (aim: at most 5 ms).
+// The same for trailers: rounds of a trailer's page (Qt Multimedia's player on GStreamer) opened as
+// the title page's trailer cover opens it and closed again; aim: no growth from round to round.
+// Growth is the least-squares slope of the figures after leaving over the rounds after the first
+// (which maps the codecs once), judged with its own standard error: a leak of tens of KB a round
+// shows within 20 rounds, where the last round beside the first would hide it in the noise. Before
+// each reading the QML engine's garbage is collected, the fake host's log of requests cleared and
+// the memory the player freed handed back (the app does it once the viewer is still for a while),
+// so that the figure holds what stays, not what a later collection would free or what the measuring
+// adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS
+// (default 3000) set the rounds and how long each plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "bench/BenchFigures.h"
