@@ -1,8 +1,9 @@
 #pragma once
 
-// The times the process handed freed heap back to the system (malloc_trim), on whatever thread did
-// it, stamped on bench::nowNs()'s clock. A benchmark that links TrimStamps.cpp sees every call the
-// app makes, and may have something done as each begins.
+// The times the process handed freed heap back to the system (the C library's malloc_trim, or
+// jemalloc's purge of every arena), on whatever thread did it, stamped on bench::nowNs()'s clock. A
+// benchmark that links TrimStamps.cpp sees every call the app makes, and may have something done as
+// each begins.
 
 #include <QList>
 #include <QtGlobal>

@@ -12,7 +12,7 @@ packages=(
   qml6-module-qtmultimedia qml6-module-qttest
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libvlc-dev vlc-plugin-base libvlc-bin vlc-bin
-  libgumbo-dev libxcb-screensaver0-dev
+  libgumbo-dev libxcb-screensaver0-dev libjemalloc-dev
   libsecret-1-0 gnome-keyring dbus
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
   ffmpeg openssl

@@ -6,7 +6,10 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <cstddef>
+
 #ifdef __GLIBC__
+#include <dlfcn.h>
 #include <malloc.h>
 #endif
 
@@ -32,26 +35,45 @@ bool isInput(QEvent::Type type) {
     }
 }
 
-// Blocks from this size up get pages of their own, which go back to the system as each is freed:
-// pictures (a 360p one is 337.5 KiB, a 1080p one 3 MiB) and the decoder's buffers. Set, the size
-// also stays put; the C library would otherwise raise it to the largest block freed (up to 32 MiB),
-// and from then on every picture would come from the heap and stay in it once freed. The cost: each
-// picture of ours is new pages, whose first touch the frame path pays (about 1.6 ms of CPU a 1080p
-// picture, against decoding's 4 ms).
+// jemalloc's control call, where the program is linked with it; null under the C library's allocator
+// (and under the sanitizers', which stand in for both).
+using Control = int (*)(const char *, void *, std::size_t *, void *, std::size_t);
+Control jemallocControl() {
+    static const auto control = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
+    return control;
+}
+
+// Hands freed memory back to the system. jemalloc: every arena's unused pages at once (its own
+// thread would within a second anyway), each arena locked only while its own are given back. The C
+// library: a walk of its one heap under the heap's lock.
+void handBack() {
+    if (const Control control = jemallocControl())
+        control("arena.4096.purge", nullptr, nullptr, nullptr, 0); // 4096: every arena
+    else
+        malloc_trim(0);
+}
+
+// Under the C library's allocator: blocks from this size up get pages of their own, which go back to
+// the system as each is freed: pictures (a 360p one is 337.5 KiB, a 1080p one 3 MiB) and the decoder's buffers. Set,
+// the size also stays put; the C library would otherwise raise it to the largest block freed (up to 32 MiB), and from
+// then on every picture would come from the heap and stay in it once freed. The cost: each picture of ours is new
+// pages, whose first touch the frame path pays (about 1.6 ms of CPU a 1080p picture, against decoding's 4 ms), which
+// jemalloc spares.
 constexpr int kOwnPagesFrom = 256 * 1024;
 
-// Waits for the viewer to be still, then hands freed memory back on a worker thread and goes.
-// Handing back walks the whole heap under its lock; with one heap every allocating thread waits
-// meanwhile, the GUI thread and the one reading the display's events too. The pictures are not in
-// the heap, so what is left to walk is small blocks, a millisecond or two of work. A viewer who
-// presses on past the player holds it off, and a next play started meanwhile drops it (playerMade()).
+// Waits for the viewer to be still, then hands freed memory back on a worker thread and goes. Under
+// the C library's allocator that walks the whole heap under its lock, and with one heap every
+// allocating thread waits meanwhile, the GUI thread and the one reading the display's events too;
+// the pictures are not in the heap, so what is left to walk is small blocks, a millisecond or two of
+// work. Under jemalloc little is left by then. A viewer who presses on past the player holds it off,
+// and a next play started meanwhile drops it (playerMade()).
 class PendingRelease final : public QObject {
 public:
     explicit PendingRelease(QCoreApplication *app) : QObject(app) {
         m_quiet.setSingleShot(true);
         m_quiet.setInterval(kQuietMs);
         connect(&m_quiet, &QTimer::timeout, this, [this] {
-            QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+            QThreadPool::globalInstance()->start([] { handBack(); });
             deleteLater();
         });
         app->installEventFilter(this);
@@ -77,6 +99,14 @@ QPointer<PendingRelease> pending;
 
 void limitHeaps() {
 #ifdef __GLIBC__
+    if (const Control control = jemallocControl()) {
+        // Its options are built into the program. Its control tables are made on the first call:
+        // here, while the process is small, rather than in the first hand-back.
+        unsigned arenas = 0;
+        std::size_t size = sizeof arenas;
+        control("arenas.narenas", &arenas, &size, nullptr, 0);
+        return;
+    }
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
 #endif

@@ -3,12 +3,14 @@
 namespace tavio::PlaybackMemory {
 
 // Keeps what a playback allocates from staying with the process after it. libVLC decodes on many
-// threads, and glibc gives threads heaps of their own (up to eight per core) that keep what is freed
-// in them, scattered: every playback left tens of megabytes behind, more each time. The process
-// shares one heap instead (each thread keeps its own cache of small blocks, and decoding reuses its
-// pictures, so the cost in time is within the benchmark's noise). Large blocks, the pictures among
-// them, are kept out of the heap: each goes back to the system as it is freed. Once a player is gone
-// and the viewer has pressed nothing for a few seconds, the small blocks it freed go back too.
+// threads, and each picture is a new block of megabytes. The programs are linked with jemalloc
+// (cmake/TavioAllocator.cmake): a freed picture's pages go to the next picture, so the frame path
+// touches no fresh pages, and jemalloc's own thread gives pages freed a second ago back to the system,
+// so most of a gone player's memory goes back by itself. Under the C library's allocator (a program
+// without jemalloc) the process shares one heap instead of a heap per thread, which kept what was
+// freed in them, scattered; large blocks, the pictures among them, are kept out of that heap and go
+// back to the system as each is freed. Either way, once a player is gone and the viewer has pressed
+// nothing for a few seconds, what is still free is handed back.
 
 // Once, first thing in main(), before any thread starts.
 void limitHeaps();

@@ -7,9 +7,9 @@
 // first frame of it as a peer; key presses right after the player is left, and one as the memory the
 // player freed is handed back; CPU time of 60 s of 1080p through our frame path (which reads the link
 // itself) beside libVLC reading the same link into its dummy video output (the floor; its memory
-// output into one buffer is printed too); and CPU time of 60 s of 1080p in a shown window with the
-// transport overlay kept up beside the picture alone. The moments of a play are stamped on the
-// threads where they happen and waited for in an event loop.
+// output into one buffer is printed too), each with its minor page faults a picture; and CPU time
+// of 60 s of 1080p in a shown window with the transport overlay kept up beside the picture alone.
+// The moments of a play are stamped on the threads where they happen and waited for in an event loop.
 // TAVIO_BENCH_PLAYER_SECONDS shortens the CPU runs; TAVIO_BENCH_PLAYER_ROUNDS sets the later plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "bench/BenchFigures.h"
@@ -64,6 +64,12 @@ namespace {
 
 // A viewer's while between leaving a play and starting the next.
 constexpr int kViewersPauseMs = 5000;
+
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 double cpuSeconds() {
     rusage usage{};
@@ -392,32 +398,44 @@ double cvlcStartup() {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// CPU seconds libVLC alone spends playing `link` for up to `seconds`: into its dummy video output,
-// or into its memory output with every picture copied into one I420 buffer.
-double libvlcCpuSeconds(const QUrl &link, int seconds, bool memoryOutput) {
+// What libVLC alone spends playing `link` for up to `seconds`: CPU seconds and minor page faults,
+// with the pictures it decoded. Into its dummy video output, or into its memory output with every
+// picture copied into one I420 buffer.
+struct PlayCost {
+    double cpu = -1;
+    long faults = 0;
+    int pictures = 0;
+};
+PlayCost libvlcCost(const QUrl &link, int seconds, bool memoryOutput) {
     const char *arguments[] = {"--no-xlib", "--quiet", "--aout=dummy", "--vout=dummy"};
     libvlc_instance_t *instance = libvlc_new(memoryOutput ? 3 : 4, arguments);
     if (!instance)
-        return -1;
+        return {};
     libvlc_media_t *media = libvlc_media_new_location(instance, link.toEncoded().constData());
     libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
-    libvlc_media_release(media);
     bench::OneBuffer picture;
     if (memoryOutput) {
         libvlc_video_set_format_callbacks(player, &bench::OneBuffer::setup, nullptr);
         libvlc_video_set_callbacks(player, &bench::OneBuffer::lock, nullptr, nullptr, &picture);
     }
+    PlayCost cost;
     const double start = cpuSeconds();
+    const long faults = minorFaults();
     libvlc_media_player_play(player);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < seconds * 1000 && libvlc_media_player_get_state(player) != libvlc_Ended)
         QTest::qWait(50);
-    const double used = cpuSeconds() - start;
+    cost.cpu = cpuSeconds() - start;
+    cost.faults = minorFaults() - faults;
+    libvlc_media_stats_t stats{};
+    if (libvlc_media_get_stats(media, &stats))
+        cost.pictures = stats.i_decoded_video;
     libvlc_media_player_stop(player);
     libvlc_media_player_release(player);
+    libvlc_media_release(media);
     libvlc_release(instance);
-    return used;
+    return cost;
 }
 
 } // namespace
@@ -733,12 +751,13 @@ private Q_SLOTS:
         // libVLC alone, reading the link: into a dummy video output, which throws the pictures away
         // (the floor: decoding alone), and into its memory output, which copies each picture into one
         // buffer (printed beside it: that copy is a share of what any client of the output pays).
-        const double dummy = libvlcCpuSeconds(link, seconds, false);
-        const double memory = libvlcCpuSeconds(link, seconds, true);
-        QVERIFY(dummy > 0 && memory > 0);
+        const PlayCost dummy = libvlcCost(link, seconds, false);
+        const PlayCost memory = libvlcCost(link, seconds, true);
+        QVERIFY(dummy.cpu > 0 && memory.cpu > 0);
 
         // Ours: the same decoding with every picture written into a QVideoFrame handed to a sink.
         double ours = 0;
+        long faults = 0;
         int frames = 0;
         {
             QVideoSink sink;
@@ -747,27 +766,34 @@ private Q_SLOTS:
             player.setDrawable(&sink);
             player.setMedia(link);
             const double start = cpuSeconds();
+            const long faultsBefore = minorFaults();
             player.play();
             QElapsedTimer timer;
             timer.start();
             while (timer.elapsed() < seconds * 1000 && player.state() != VLCMediaPlayer::State::ended)
                 QTest::qWait(50);
             ours = cpuSeconds() - start;
+            faults = minorFaults() - faultsBefore;
             player.stop();
         }
+        const auto perPicture = [](long faults, int pictures) { return pictures > 0 ? double(faults) / pictures : -1; };
         qInfo().noquote() << QStringLiteral("CPU for %1 s of 1080p25: libVLC reading the link into a dummy video "
                                             "output %2 s (the floor), into its memory output (one buffer) %3 s; our "
                                             "frame path into a QVideoSink %4 s (%5 frames); ratio to the floor %6 "
-                                            "(aim: within 1.5): %9 (to the memory output %10); before: %7, after: %8")
+                                            "(aim: within 1.3): %9 (to the memory output %10); minor page faults a "
+                                            "picture: ours %11, the dummy output's %12 (a 1080p picture is 760 "
+                                            "pages); before: %7, after: %8")
                                  .arg(seconds)
-                                 .arg(dummy, 0, 'f', 2)
-                                 .arg(memory, 0, 'f', 2)
+                                 .arg(dummy.cpu, 0, 'f', 2)
+                                 .arg(memory.cpu, 0, 'f', 2)
                                  .arg(ours, 0, 'f', 2)
                                  .arg(frames)
-                                 .arg(ours / dummy, 0, 'f', 2)
+                                 .arg(ours / dummy.cpu, 0, 'f', 2)
                                  .arg(loadBefore, bench::loadNote())
-                                 .arg(QLatin1String(bench::verdict(ours / dummy <= 1.5)))
-                                 .arg(ours / memory, 0, 'f', 2);
+                                 .arg(QLatin1String(bench::verdict(ours / dummy.cpu <= 1.3)))
+                                 .arg(ours / memory.cpu, 0, 'f', 2)
+                                 .arg(perPicture(faults, frames), 0, 'f', 0)
+                                 .arg(perPicture(dummy.faults, dummy.pictures), 0, 'f', 0);
     }
 
     void cpuTimeOfTheOverlayOverThePicture() {

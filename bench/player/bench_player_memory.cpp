@@ -1,17 +1,18 @@
 // Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
 // leaving the player by Menu, in one engine and one shown window as the app has, each round's
 // figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
-// of it after leaving, and no growth from round to round. The same for trailers: rounds of a
-// trailer's page (Qt Multimedia's player on GStreamer) opened as the title page's trailer cover
-// opens it and closed again; aim: no growth from round to round. Growth is the least-squares slope
-// of the figures after leaving over the rounds after the first (which maps the codecs once), judged
-// with its own standard error: a leak of tens of KB a round shows within 20 rounds, where the last
-// round beside the first would hide it in the noise. Before each reading the QML engine's garbage is
-// collected, the fake host's log of requests cleared and the memory the player freed handed back
-// (the app does it once the viewer is still for a while), so that the figure holds what stays, not
-// what a later collection would free or what the measuring adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS
-// (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS (default 3000) set the rounds and how long each
-// plays.
+// of it after leaving, and no growth from round to round. What is held as each round's hand-back
+// begins (aim: at most 70 MB beside home), and how long each hand-back takes (aim: at most 5 ms).
+// The same for trailers: rounds of a trailer's page (Qt Multimedia's player on GStreamer) opened as
+// the title page's trailer cover opens it and closed again; aim: no growth from round to round.
+// Growth is the least-squares slope of the figures after leaving over the rounds after the first
+// (which maps the codecs once), judged with its own standard error: a leak of tens of KB a round
+// shows within 20 rounds, where the last round beside the first would hide it in the noise. Before
+// each reading the QML engine's garbage is collected, the fake host's log of requests cleared and
+// the memory the player freed handed back (the app does it once the viewer is still for a while),
+// so that the figure holds what stays, not what a later collection would free or what the measuring
+// adds. TAVIO_BENCH_PLAYER_MEMORY_ROUNDS (default 20) and TAVIO_BENCH_PLAYER_MEMORY_PLAY_MS
+// (default 3000) set the rounds and how long each plays.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "bench/BenchFigures.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 
@@ -90,6 +92,10 @@ private Q_SLOTS:
         const qint64 homeFiles = residentKiB(0, "RssFile:");
 
         QList<qint64> after;
+        QList<qint64> held; // as each round's hand-back began
+        QList<double> handBackMs;
+        std::atomic<qint64> atHandBack{-1};
+        bench::onTrimStart([&atHandBack] { atHandBack = residentKiB(); });
         qint64 files = homeFiles; // mapped files after the last round
         for (int round = 1; round <= rounds; ++round) {
             auto viewModel = std::make_unique<VLCPlayerScreenViewModel>(url, std::nullopt, [](float, double) {});
@@ -108,16 +114,33 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(player->state() == VLCMediaPlayer::State::stopped, 10000);
             item.reset();
             viewModel.reset();
+            atHandBack = -1;
             settle(engine, left);
             after.append(residentKiB());
+            held.append(atHandBack.load());
+            for (const bench::Trim &t : bench::trims()) {
+                if (t.start >= left)
+                    handBackMs.append(t.ms());
+            }
             files = residentKiB(0, "RssFile:");
-            std::printf("round %d: resident %.1f MB while playing, %.1f MB after leaving (%+.1f MB beside home "
-                        "%.1f MB, of which mapped files %+.1f MB)\n",
-                        round, double(playing) / 1024, double(after.last()) / 1024, double(after.last() - home) / 1024,
-                        double(home) / 1024, double(files - homeFiles) / 1024);
+            std::printf("round %d: resident %.1f MB while playing, %.1f MB as the hand-back began (%+.1f MB beside "
+                        "home), %.1f MB after leaving (%+.1f MB beside home %.1f MB, of which mapped files %+.1f MB)\n",
+                        round, double(playing) / 1024, double(held.last()) / 1024, double(held.last() - home) / 1024,
+                        double(after.last()) / 1024, double(after.last() - home) / 1024, double(home) / 1024,
+                        double(files - homeFiles) / 1024);
             std::fflush(stdout);
         }
+        bench::onTrimStart({});
         const qint64 worst = *std::max_element(after.begin(), after.end());
+        const qint64 mostHeld = *std::max_element(held.begin(), held.end());
+        const double longest = handBackMs.isEmpty() ? -1 : *std::max_element(handBackMs.begin(), handBackMs.end());
+        std::printf("resident memory held after leaving the player until its hand-back (3 s without a press), %d "
+                    "rounds: median %+.1f MB, most %+.1f MB beside home (aim: at most 70 MB): %s; the hand-backs "
+                    "took median %.2f ms, most %.2f ms (aim: at most 5 ms): %s; before: %s, after: %s\n",
+                    rounds, double(bench::median(held) - home) / 1024, double(mostHeld - home) / 1024,
+                    bench::verdict(mostHeld - home <= 70 * 1024), bench::median(handBackMs, -1.0), longest,
+                    bench::verdict(!handBackMs.isEmpty() && longest <= 5), qPrintable(loadBefore),
+                    qPrintable(bench::loadNote()));
         std::printf("resident memory after leaving the player, %d rounds: home %.1f MB, first round %.1f MB, last "
                     "%.1f MB (%+.1f MB beside home, of which mapped files %+.1f MB), most %.1f MB (aim: within 30 MB "
                     "of home): %s; %s; before: %s, after: %s\n",

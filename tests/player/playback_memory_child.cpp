@@ -1,9 +1,12 @@
 // What a player's end leaves in the heap, in a process of its own built without the sanitizers
-// (they bring a heap of their own): libVLC plays the clip given through the frame path into a sink,
-// the player goes, and the hand-back follows. Prints, in KiB of the heap's resident memory, before
-// the play, while it plays and right after the player went, and then the hand-back's work under
-// the heap's lock (its thread's CPU time, which a busy machine does not stretch) and the heap after it:
-// "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=…". Exits non-zero when a step fails.
+// (they bring a heap of their own) and linked with the app's allocator: libVLC plays the clip given
+// through the frame path into a sink, the player goes, and the hand-back follows. Prints, in KiB of
+// the heap's resident memory, before the play, while it plays and as the hand-back begins (the player
+// gone, the viewer still for a while), then the hand-back's work (its thread's CPU time, which a busy
+// machine does not stretch) and the heap after it, and the minor page faults a picture while it plays
+// (the median of spans of five):
+// "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=… faultsPerPicture=…". Exits non-zero
+// when a step fails.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCVideoSinkBridge.h"
 #include "tests/tools/Patience.h"
@@ -15,16 +18,20 @@
 
 #include <vlc/vlc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 namespace {
 
 std::atomic<qint64> trimCpuNs{-1};
 std::atomic<qint64> trimWallNs{-1};
+std::atomic<qint64> heapAtHandBack{-1};
 
 qint64 nowNs(clockid_t clock) {
     timespec t{};
@@ -43,23 +50,43 @@ qint64 heapKiB() {
     return -1;
 }
 
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 int fail(const char *what) {
     std::fprintf(stderr, "%s\n", what);
     return 1;
 }
 
+// Times `handBack` on its own thread, the heap read just before it.
+template <class Call> auto timed(Call handBack) {
+    heapAtHandBack = heapKiB();
+    const qint64 wall = nowNs(CLOCK_MONOTONIC);
+    const qint64 cpu = nowNs(CLOCK_THREAD_CPUTIME_ID);
+    const auto result = handBack();
+    trimCpuNs = nowNs(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    trimWallNs = nowNs(CLOCK_MONOTONIC) - wall;
+    return result;
+}
+
 } // namespace
 
-// The hand-back's call, timed on its own thread around the C library's.
+// The hand-back's calls, timed around the allocator's own: the C library's walk of its heap, and
+// jemalloc's purge of every arena (its other calls pass through untimed).
 extern "C" int malloc_trim(size_t pad) noexcept {
     using Trimmer = int (*)(size_t);
     static const auto real = reinterpret_cast<Trimmer>(dlsym(RTLD_NEXT, "malloc_trim"));
-    const qint64 wall = nowNs(CLOCK_MONOTONIC);
-    const qint64 cpu = nowNs(CLOCK_THREAD_CPUTIME_ID);
-    const int released = real ? real(pad) : 0;
-    trimCpuNs = nowNs(CLOCK_THREAD_CPUTIME_ID) - cpu;
-    trimWallNs = nowNs(CLOCK_MONOTONIC) - wall;
-    return released;
+    return timed([pad] { return real ? real(pad) : 0; });
+}
+
+extern "C" int mallctl(const char *name, void *oldp, size_t *oldlenp, void *newp, size_t newlen) noexcept {
+    using Control = int (*)(const char *, void *, size_t *, void *, size_t);
+    static const auto real = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "mallctl"));
+    const auto call = [&] { return real ? real(name, oldp, oldlenp, newp, newlen) : 2 /* ENOENT */; };
+    return std::strcmp(name, "arena.4096.purge") == 0 ? timed(call) : call();
 }
 
 int main(int argc, char *argv[]) {
@@ -80,13 +107,29 @@ int main(int argc, char *argv[]) {
     libvlc_media_t *media = libvlc_media_new_path(instance, argv[1]);
     libvlc_media_player_t *player = libvlc_media_player_new_from_media(media);
     qint64 playing = -1;
+    double faultsPerPicture = -1;
     {
         tavio::VLCVideoSinkBridge bridge(&owner);
         bridge.attach(player);
         bridge.setMedia(media);
         bridge.setSink(&sink);
         libvlc_media_player_play(player);
-        const bool shown = QTest::qWaitFor([&pictures] { return pictures >= 10; }, tavio::test::kPatienceMs);
+        // Past the start (the decoder's buffers made), the faults of the pictures that follow, each
+        // written through the frame path: the median over spans of a few pictures, so that a burst of
+        // the decoder's own (a buffer it grows) does not count as every picture's.
+        bool shown = QTest::qWaitFor([&pictures] { return pictures >= 10; }, tavio::test::kPatienceMs);
+        QList<double> spans;
+        for (int span = 0; shown && span < 6; ++span) {
+            const long faultsFrom = minorFaults();
+            const int shownFrom = pictures;
+            shown = QTest::qWaitFor([&] { return pictures >= shownFrom + 5; }, tavio::test::kPatienceMs);
+            if (shown)
+                spans.append(double(minorFaults() - faultsFrom) / (pictures - shownFrom));
+        }
+        if (shown) {
+            std::sort(spans.begin(), spans.end());
+            faultsPerPicture = spans.at(spans.size() / 2);
+        }
         playing = heapKiB();
         libvlc_media_player_release(player); // stops playback and closes the video output
         libvlc_media_release(media);
@@ -97,12 +140,12 @@ int main(int argc, char *argv[]) {
     QCoreApplication::processEvents();
     sink.setVideoFrame(QVideoFrame());
     tavio::PlaybackMemory::releaseSoon();
-    const qint64 gone = heapKiB();
 
     if (!QTest::qWaitFor([] { return trimWallNs.load() >= 0; }, tavio::test::kPatienceMs))
         return fail("the memory was not handed back");
-    std::printf("before=%lld playing=%lld gone=%lld trimCpuUs=%lld trimWallUs=%lld after=%lld\n", before, playing, gone,
-                trimCpuNs.load() / 1000, trimWallNs.load() / 1000, heapKiB());
+    std::printf("before=%lld playing=%lld gone=%lld trimCpuUs=%lld trimWallUs=%lld after=%lld faultsPerPicture=%.0f\n",
+                before, playing, heapAtHandBack.load(), trimCpuNs.load() / 1000, trimWallNs.load() / 1000, heapKiB(),
+                faultsPerPicture);
     libvlc_release(instance);
     return 0;
 }

@@ -258,11 +258,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!PlaybackMemory::releasePending(), 60000);
     }
 
-    // A gone player's pictures and decoder buffers go back to the system as they are freed, without
-    // a walk of the heap; the hand-back that follows walks what is left under the heap's lock, which
-    // every allocating thread (the GUI thread too) waits for, and so must be brief. In a process built
-    // without the sanitizers, whose heap would stand in for the C library's; the walk is judged by its
-    // thread's CPU time, which a busy machine does not stretch as it stretches the wall clock.
+    // A gone player's pictures and decoder buffers go back to the system without a walk of the heap:
+    // by the time the viewer has been still long enough for the hand-back, most of what the play
+    // added is gone already; the hand-back that follows gives back what is left, under locks that
+    // allocating threads (the GUI thread too) may wait for, and so must be brief. While it plays, each
+    // picture written through the frame path reuses pages a freed picture had, instead of touching
+    // fresh ones (a 1080p picture is 760 pages, each a fault on first touch). In a process built
+    // without the sanitizers, whose heap would stand in for the app's allocator; the hand-back is
+    // judged by its thread's CPU time, which a busy machine does not stretch as it stretches the wall
+    // clock.
     void aGonePlayersMemoryGoesBackWithABriefWalk() {
         QProcess child;
         child.start(QStringLiteral(TAVIO_PLAYBACK_MEMORY_CHILD), {m_media.path("clip-1080p.mp4")});
@@ -278,9 +282,12 @@ private Q_SLOTS:
         const qint64 added = figure.value("playing") - figure.value("before");
         // 1080p decoding holds tens of megabytes, most of it in blocks of a megabyte or more.
         QVERIFY2(added >= 16 * 1024, printed.constData());
-        // Right as the player went, with no hand-back yet: at most a quarter of it still held.
+        // Decoding alone faults about 100 pages a picture; fresh pages for each picture add 760.
+        QVERIFY2(figure.value("faultsPerPicture") > 0 && figure.value("faultsPerPicture") < 760 / 2,
+                 printed.constData());
+        // As the hand-back begins: at most a quarter of it still held.
         QVERIFY2(figure.value("gone") - figure.value("before") <= added / 4, printed.constData());
-        // The walk: at most 5 ms of work under the heap's lock, well within a frame.
+        // The hand-back: at most 5 ms of work, well within a frame.
         QVERIFY2(figure.value("trimCpuUs") <= 5000, printed.constData());
     }
 
