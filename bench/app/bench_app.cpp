@@ -4,7 +4,10 @@
 //    each beside a minimal Qt Quick window that makes one loopback GET and then paints (aim <= 1.5x);
 //  - resident memory at home once three tabs' rows are loaded, beside the minimal window (aim <= 1.3x);
 //  - resident memory over 20 round trips card -> title page -> back (aim: no growth once settled: the
-//    slope over the later half of the trips; the first ones may each map or cache something once).
+//    slope over the later half of the trips; the first ones may each map or cache something once);
+//    the same trips on the allocator's own count of bytes in use, whose noise is far below the
+//    resident size's, and once more with the QML engine's garbage collected after each trip, which
+//    tells growth the app holds from garbage a collection takes back.
 // Both programs are measured the same way: the screen is polled until the row area shows the row.
 // Runs itself inside a private keyring (the login is kept there between the app's starts).
 #include "bench/BenchFigures.h"
@@ -13,10 +16,12 @@
 #include "tests/fakes/SampleServices.h"
 #include "tests/fakes/ServerThread.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -27,10 +32,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,6 +111,7 @@ private:
     std::vector<std::unique_ptr<fakes::ServerThread>> m_servers;
     QHash<QString, fakes::FakeService *> m_services;
     QProcessEnvironment m_environment;
+    QProcessEnvironment m_probed; // with the heap probe preloaded (HeapProbe.cpp)
 
     static QImage grab() {
         return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
@@ -137,10 +145,10 @@ private:
     // Milliseconds from start to the row area showing pictures, and the process left running. With
     // `row`, the milliseconds to the row itself (before its pictures) too.
     qint64 timeToPictures(QProcess &process, const QString &program, const QStringList &arguments,
-                          qint64 *row = nullptr) {
+                          qint64 *row = nullptr, const QProcessEnvironment *environment = nullptr) {
         QElapsedTimer timer;
         timer.start();
-        process.setProcessEnvironment(m_environment);
+        process.setProcessEnvironment(environment ? *environment : m_environment);
         process.setStandardOutputFile(QProcess::nullDevice());
         process.start(program, arguments);
         if (row)
@@ -154,6 +162,11 @@ private:
         return m_services.value(QStringLiteral("catalogue"))->baseUrl().toString() +
                QStringLiteral("/api/media/filter/all?type=movie&sort=playCount&order=desc&limit=20&page=1");
     }
+
+    QString heapSocket() const { return m_home.filePath(QStringLiteral("heap.sock")); }
+    qint64 heapInUseKiB(bool collect, QString *allocator) const;
+    void roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &inUse, QList<qint64> &takenBack,
+                    QString *allocator);
 
 private slots:
     void initTestCase();
@@ -193,6 +206,9 @@ void BenchApp::initTestCase() {
     m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
     m_environment.insert(QStringLiteral("XDG_CACHE_HOME"), m_home.filePath(QStringLiteral("cache")));
+    m_probed = m_environment;
+    m_probed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVIO_HEAP_PROBE));
+    m_probed.insert(QStringLiteral("TAVIO_BENCH_HEAP_SOCKET"), heapSocket());
 
     // One login by remote; later starts find it in the keyring and open at home.
     auto first = start(app(), {});
@@ -277,12 +293,36 @@ void BenchApp::memoryAtHomeWithThreeTabsBesideAMinimalWindow() {
     std::fflush(stdout);
 }
 
-void BenchApp::memoryOverRoundTripsToTheTitlePage() {
-    const QString loadBefore = bench::loadNote();
+// The app's allocator's count of bytes in use in KiB, from the probe preloaded into it, after the QML
+// engine's garbage collection with `collect`; -1 when it did not answer within 20 s.
+qint64 BenchApp::heapInUseKiB(bool collect, QString *allocator) const {
+    QLocalSocket probe;
+    probe.connectToServer(heapSocket());
+    if (!probe.waitForConnected(5000))
+        return -1;
+    probe.write(collect ? "collect\n" : "count\n");
+    QByteArray answer;
+    const QDeadlineTimer deadline(20000);
+    while (!answer.contains('\n') && !deadline.hasExpired() &&
+           (probe.bytesAvailable() > 0 || probe.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))))
+        answer += probe.readAll();
+    // "<allocator> <bytes> <collected>"
+    const QList<QByteArray> fields = answer.trimmed().split(' ');
+    if (fields.size() != 3 || (collect && fields.at(2) != "1"))
+        return -1;
+    *allocator = QString::fromLatin1(fields.at(0));
+    const qint64 bytes = fields.at(1).toLongLong();
+    return bytes >= 0 ? bytes / 1024 : -1;
+}
+
+// Round trips card -> title page -> back in a new app process, the resident size and the allocator's
+// count of bytes in use (after a garbage collection with `collect`, and what it took back) read after each.
+void BenchApp::roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &inUse, QList<qint64> &takenBack,
+                          QString *allocator) {
+    QFile::remove(heapSocket());
     QProcess app;
-    QVERIFY(timeToPictures(app, this->app(), {}) > 0);
+    QVERIFY(timeToPictures(app, this->app(), {}, nullptr, &m_probed) > 0);
     QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
-    QList<qint64> resident;
     for (int i = 0; i < kRoundTrips; ++i) {
         // Select opens the focused card's title page (its Play button focused); Menu comes back.
         QVERIFY(m_remote.press(QStringLiteral("Return")));
@@ -291,15 +331,73 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
         QVERIFY(waitForScreen([](const QImage &image) { return !showsPlayFocused(image) && showsPictures(image); }));
         QTest::qWait(500); // let the page's teardown run
         resident.append(bench::residentKiB(app.processId()));
+        // The title page's picture, decoded, is let go up to a second or so later: read once the count
+        // holds still over a quarter of a second (within a page), at most 10 s.
+        qint64 previous = -1;
+        qint64 current = heapInUseKiB(false, allocator);
+        for (int k = 0; k < 40 && current >= 0 && qAbs(current - previous) > bench::kGrowthAimKiB; ++k) {
+            QTest::qWait(250);
+            previous = std::exchange(current, heapInUseKiB(false, allocator));
+        }
+        inUse.append(collect ? heapInUseKiB(true, allocator) : current);
+        QVERIFY2(inUse.last() >= 0, "the heap probe in the app did not answer");
+        takenBack.append(current - inUse.last());
     }
     stop(app);
+}
+
+void BenchApp::memoryOverRoundTripsToTheTitlePage() {
+    const QString loadBefore = bench::loadNote();
+    QString allocator;
+    QList<qint64> resident;
+    QList<qint64> inUse;
+    QList<qint64> takenBack;
+    roundTrips(false, resident, inUse, takenBack, &allocator);
+    if (QTest::currentTestFailed())
+        return;
+    QList<qint64> residentCollected;
+    QList<qint64> inUseCollected;
+    takenBack.clear();
+    roundTrips(true, residentCollected, inUseCollected, takenBack, &allocator);
+    if (QTest::currentTestFailed())
+        return;
     // The early trips may each keep something once (a cache filling, a library mapped); growth is what
     // the later half of the trips adds, trip after trip.
+    const bench::Trend held = bench::trend(inUse, kRoundTrips / 2);
+    const bench::Trend collected = bench::trend(inUseCollected, kRoundTrips / 2);
+    const QString loadAfter = bench::loadNote();
     std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
                 "last %lld KiB; %s; before: %s, after: %s\n",
                 kRoundTrips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
                 qPrintable(bench::trendNote(bench::trend(resident, kRoundTrips / 2), "trips")), qPrintable(loadBefore),
-                qPrintable(bench::loadNote()));
+                qPrintable(loadAfter));
+    const auto report = [&](const char *when, const QList<qint64> &kib, const bench::Trend &t) {
+        std::printf("bytes in use by the allocator (%s's own count) over %d round trips card -> title page -> back, "
+                    "%s: after the first %lld KiB, after the last %lld KiB; %s; before: %s, after: %s\n",
+                    qPrintable(allocator), kRoundTrips, when, static_cast<long long>(kib.first()),
+                    static_cast<long long>(kib.last()), qPrintable(bench::trendNote(t, "trips")),
+                    qPrintable(loadBefore), qPrintable(loadAfter));
+    };
+    report("read after each trip", inUse, held);
+    report("read after each trip once the QML engine's garbage is collected (another app process)", inUseCollected,
+           collected);
+    // Growth that a collection takes back is garbage waiting for one; growth that stays is held.
+    const auto is = [](const bench::Trend &t, const char *verdict) {
+        return qstrcmp(bench::growthVerdict(t), verdict) == 0;
+    };
+    const char *what = "not told, the errors are too wide";
+    if (is(held, "met"))
+        what = "none to tell, the trips grow nothing without a collection";
+    else if (is(held, "missed") && is(collected, "met"))
+        what = "garbage, a collection takes it back";
+    else if (is(held, "missed") && is(collected, "missed"))
+        what = "held, a collection does not take it back";
+    std::printf("the allocator's growth over the round trips, without and with the QML engine's garbage collected: "
+                "%+.1f and %+.1f KiB a trip: %s; the collection took back a median %lld KiB after each trip "
+                "(least %lld, most %lld)\n",
+                held.perRound, collected.perRound, what, static_cast<long long>(bench::median(takenBack, qint64(-1))),
+                static_cast<long long>(*std::min_element(takenBack.cbegin(), takenBack.cend())),
+                static_cast<long long>(*std::max_element(takenBack.cbegin(), takenBack.cend())));
     std::fflush(stdout);
 }
 
