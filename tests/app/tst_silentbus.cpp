@@ -63,8 +63,10 @@ private slots:
             errors += app.readAllStandardError();
             return app.state() == QProcess::NotRunning;
         };
-        // As the other tests of the real app wait for its window on a loaded machine.
-        const bool quit = QTest::qWaitFor(ended, 2 * kPatienceMs);
+        // What fails here is a start that hangs on the bus for good; a sanitizer build started beside
+        // a full suite on a loaded machine was seen to take over a minute to its first frame, so the
+        // wait is long.
+        const bool quit = QTest::qWaitFor(ended, 4 * kPatienceMs);
         if (!quit) {
             app.kill();
             app.waitForFinished();

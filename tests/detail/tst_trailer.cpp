@@ -522,9 +522,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(held.processes(), 20000);
         const qint64 child = held.processes()->second;
         // Read once the child runs its program: until then it is the shell's fork, holding the
-        // shell's own descriptors, which its start closes.
+        // shell's own descriptors, which its start closes. The system names the program a moment
+        // before it closes them, so a look in that moment still sees the shell's: a descriptor that
+        // leaked stays for good, so waiting for the three loses nothing.
         QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::program(child), QByteArray("sleep"), 20000);
-        QCOMPARE(detailtest::HeldExtractor::descriptors(child), (QList<int>{0, 1, 2}));
+        QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::descriptors(child), (QList<int>{0, 1, 2}),
+                                  tavio::test::kPatienceMs);
         QVERIFY(lookup.cancel());
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
     }
