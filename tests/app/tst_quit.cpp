@@ -211,6 +211,7 @@ private slots:
     // the teardown, which would say it destroyed a process still running. Ctrl+C once the lookup has
     // answered: the extractor has ended by itself, leaving its helpers in its group and in a session of
     // their own to the app, which ended them as the answer came (the stand-in ends the other two).
+    // (Its first row is the former ctrlCDuringATrailerLookupEndsTheExtractor, unchanged.)
     void ctrlCAroundATrailerLookupEndsWhatTheExtractorStarted_data() {
         QTest::addColumn<bool>("answered"); // the lookup has answered before Ctrl+C
         QTest::newRow("during the lookup") << false;
