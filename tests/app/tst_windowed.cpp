@@ -20,6 +20,12 @@
 #include <map>
 #include <memory>
 
+namespace {
+// The app's start to its first screen in the sanitizer build: at a load of four per core, beside the
+// rest of the suite, the window came up after 30 s and the login form after it another 30 s or more.
+constexpr int kStartTimeoutMs = 120000;
+} // namespace
+
 class TestWindowed : public QObject {
     Q_OBJECT
 
@@ -62,7 +68,7 @@ private:
                     QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
                 return walk::look::share(screen, QRect(720, 560, 480, 380), qRgb(0x2B, 0xA8, 0x5F)) > 0.08;
             },
-            60000);
+            kStartTimeoutMs);
     }
 
 private slots:
@@ -99,7 +105,7 @@ private slots:
 
     void theWindowTakesTheKeysWithoutAWindowManager() {
         // Timed by the clock: each look asks xdotool, which a loaded machine makes slow.
-        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, kStartTimeoutMs),
                  "the app's window never took the keyboard focus");
         // Active: the activation tasks ran, the release check among them.
         QTRY_VERIFY_WITH_TIMEOUT(gitLab().requestCount() > 0, 30000);
@@ -120,7 +126,7 @@ private slots:
         second.setStandardOutputFile(QProcess::nullDevice());
         second.start(m_app.program(), {});
         QVERIFY2(second.waitForStarted(), qPrintable(second.errorString()));
-        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, 60000),
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == second.processId(); }, kStartTimeoutMs),
                  "the refusal never took the keyboard focus");
         if (key.isEmpty()) {
             // One request, as a window manager's close button makes it.

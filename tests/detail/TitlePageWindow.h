@@ -6,6 +6,7 @@
 // of its cover, the activity overlay over it, a notice coming up over it, and keys sent to the window.
 
 #include "Tavio_tvOS/core/AppState.h"
+#include "Tavio_tvOS/core/Remote.h"
 #include "Tavio_tvOS/core/Route.h"
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/Json.h"
@@ -14,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QList>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -205,7 +207,10 @@ public:
     }
 
     // A key clicked in the window, made active first (keys go to the active window only); false
-    // when it did not become active.
+    // when it did not become active. Select is a quick click however busy the machine: its press and
+    // release reach the window in one turn of the event loop. QTest::keyClick runs the loop between
+    // them, which a loaded machine can stretch past the long-press time, and an episode then opens
+    // its menu instead.
     bool press(Qt::Key key) {
         if (!m_window->isActive()) {
             m_window->requestActivate();
@@ -213,7 +218,14 @@ public:
             if (!QTest::qWaitForWindowActive(m_window.get(), 30000))
                 return false;
         }
-        QTest::keyClick(m_window.get(), key);
+        if (tavio::Remote::intentOf(key) != tavio::Remote::Select) {
+            QTest::keyClick(m_window.get(), key);
+            return true;
+        }
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_window.get(), &event);
+        }
         return true;
     }
 

@@ -55,6 +55,12 @@ Item {
             keyClick(key)
             return focused()
         }
+        // Select on a card as a quick click however busy the machine: its press and release reach the
+        // window in one turn of the event loop. keyClick runs the loop between them, which a loaded
+        // machine can stretch past the long-press time, and the card then opens its menu instead.
+        function selectCard() {
+            browse.clickAtOnce(root.Window.window, [Qt.Key_Return])
+        }
         function within(ancestor) {
             let item = root.Window.activeFocusItem
             while (item && item !== ancestor)
@@ -303,8 +309,8 @@ Item {
             const stack = focusedStack()
             compare(stack.depth, 1)
             compare(press(Qt.Key_Right), "card_trending-1-1")
-            keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-1", patience)
+            selectCard()
+            tryCompare(testCase, "focusedTitleNow", "trending-1-1", patience)
             wait(300) // a second page would be pushed by now
             compare(stack.depth, 2)
             compare(press(Qt.Key_Escape), "card_trending-1-1")
@@ -316,8 +322,8 @@ Item {
             tryVerify(() => focused().startsWith("card_"), patience)
             compare(stack.depth, 2)
             const card = press(Qt.Key_Right)
-            keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === card.substring(5), patience)
+            selectCard()
+            tryCompare(testCase, "focusedTitleNow", card.substring(5), patience)
             wait(300)
             compare(stack.depth, 3)
             compare(press(Qt.Key_Escape), card)
@@ -367,8 +373,8 @@ Item {
             keyClick(Qt.Key_Return)
             tryVerify(() => !notice.opened, patience)
             tryCompare(root.Window.activeFocusItem.parent, "objectName", "card_trending-1-0", patience)
-            keyClick(Qt.Key_Return)
-            tryVerify(() => focusedTitle() === "trending-1-0", patience)
+            selectCard()
+            tryCompare(testCase, "focusedTitleNow", "trending-1-0", patience)
             compare(press(Qt.Key_Escape), "card_trending-1-0")
             compare(press(Qt.Key_Down), "card_popularity-1-0")
         }
@@ -378,7 +384,7 @@ Item {
         function test_comingBackKeepsTheCardLeft() {
             const screen = make()
             homeRows(screen) // the first card of the first row, as after start-up
-            keyClick(Qt.Key_Return)
+            selectCard()
             tryCompare(testCase, "focusedTitleNow", "trending-1-0", patience)
             browse.recordBegun("begun-1")
             const watched = findChild(screen, "row_7")
