@@ -48,9 +48,11 @@
 namespace {
 
 constexpr int kStarts = 5;
-// A change of the allocator's count from one trip to the next that counts as a step (a picture kept or
-// let go), not noise, is at least this, and far beyond the noise of the changes (BenchFigures.h).
-constexpr double kStepAtLeastKiB = 1024;
+// A change of the allocator's count from one trip to the next that counts as a step, not noise, is at
+// least this, and far beyond the noise of the changes (BenchFigures.h): a decoded picture kept or let
+// go moves it by 5.3-6.4 MB, where the QML engine's own collections take back about 1 MB at once, and
+// those must stay in the fit (they are what a collection takes back).
+constexpr double kStepAtLeastKiB = 3072;
 // The first home row's cards (below the tab bar and the row title).
 const QRect kFirstRow(0, 220, 1920, 330);
 const QRect kLoginButton(720, 560, 480, 380);
@@ -390,23 +392,26 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
     const bench::SteppedTrend held = bench::steppedTrend(inUse, settled, kStepAtLeastKiB);
     const bench::SteppedTrend collected = bench::steppedTrend(inUseCollected, settled, kStepAtLeastKiB);
     const QString loadAfter = bench::loadNote();
-    std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
-                "last %lld KiB; %s; before: %s, after: %s\n",
-                m_trips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
-                qPrintable(bench::trendNote(bench::trend(resident, settled), "trips")), qPrintable(loadBefore),
-                qPrintable(loadBetween));
-    const auto report = [&](const char *when, const QList<qint64> &kib, const bench::SteppedTrend &t,
-                            const QString &before, const QString &after) {
+    const auto seriesOf = [](const QList<qint64> &kib) {
         QStringList series;
         for (qint64 k : kib)
             series.append(QString::number(k));
+        return series.join(QLatin1Char(' '));
+    };
+    std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
+                "last %lld KiB; %s; before: %s, after: %s\n  after each trip, KiB: %s\n",
+                m_trips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
+                qPrintable(bench::trendNote(bench::trend(resident, settled), "trips")), qPrintable(loadBefore),
+                qPrintable(loadBetween), qPrintable(seriesOf(resident)));
+    const auto report = [&](const char *when, const QList<qint64> &kib, const bench::SteppedTrend &t,
+                            const QString &before, const QString &after) {
         std::printf("bytes in use by the allocator (%s's own count) over %d round trips card -> title page -> back, "
                     "%s: after the first %lld KiB, after the last %lld KiB; %s; %s; before: %s, after: %s\n"
                     "  after each trip, KiB: %s\n",
                     qPrintable(allocator), m_trips, when, static_cast<long long>(kib.first()),
                     static_cast<long long>(kib.last()), qPrintable(bench::trendNote(t.trend, "trips")),
                     qPrintable(bench::steppedNote(t, "trip")), qPrintable(before), qPrintable(after),
-                    qPrintable(series.join(QLatin1Char(' '))));
+                    qPrintable(seriesOf(kib)));
     };
     report("read after each trip", inUse, held, loadBefore, loadBetween);
     report("read after each trip once the QML engine's garbage is collected (another app process)", inUseCollected,
