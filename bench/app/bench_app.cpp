@@ -10,7 +10,9 @@
 //    more with the QML engine's garbage collected after each trip, which tells growth the app holds
 //    from garbage a collection takes back. That count jumps by megabytes now and then (a decoded
 //    picture the home screen keeps or lets go): its slope is fitted with those steps cut out
-//    (bench::steppedTrend), and each line says how many it took out and their sizes.
+//    (bench::steppedTrend), and each line says how many it took out and their sizes. The app measured
+//    so runs without jemalloc's thread caches (MALLOC_CONF=tcache:false, unless the environment sets
+//    MALLOC_CONF), whose filling and flushing would move the count by far more than the growth.
 // TAVIO_BENCH_APP names the app binary to measure (an older commit's build, say); by default the one
 // built beside the benchmark. Its login, start-up and memory are all measured on that binary.
 // Both programs are measured the same way: the screen is polled until the row area shows the row.
@@ -222,6 +224,12 @@ void BenchApp::initTestCase() {
     m_probed = m_environment;
     m_probed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVIO_HEAP_PROBE));
     m_probed.insert(QStringLiteral("TAVIO_BENCH_HEAP_SOCKET"), heapSocket());
+    // jemalloc counts the blocks its threads' caches hold freed as in use, and those caches fill and
+    // flush as they please: its count then wanders by a megabyte over tens of trips and hides a growth
+    // of 30 KiB a trip. Without them it counts what the app holds. (A MALLOC_CONF the environment
+    // sets is kept as it is; the C library's heap ignores the setting.)
+    if (!m_probed.contains(QStringLiteral("MALLOC_CONF")))
+        m_probed.insert(QStringLiteral("MALLOC_CONF"), QStringLiteral("tcache:false"));
 
     // One login by remote; later starts find it in the keyring and open at home.
     auto first = start(app(), {});
