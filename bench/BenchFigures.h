@@ -2,8 +2,9 @@
 
 // What several benchmarks share: the median of a run's figures, the verdict against an aim, a
 // positive whole number from the environment (rounds, seconds, latencies) with its default, a
-// process's resident memory, the growth per round of a series of samples, and the machine's load to
-// print beside a figure (a figure taken on a busy machine says so).
+// process's resident memory, the growth per round of a series of samples (also of one that jumps in
+// steps now and then), and the machine's load to print beside a figure (a figure taken on a busy
+// machine says so).
 
 #include <QByteArray>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace bench {
 
@@ -105,6 +107,132 @@ inline Trend trend(const QList<qint64> &samples, int from = 0) {
     }
     t.error = std::sqrt(residuals / double(n - 2) / sxx);
     return t;
+}
+
+// Growth per round of samples that now and then jump by a step far beyond their noise (a picture of
+// megabytes kept or let go) on top of a steady growth: `trend` would take each step for growth. Here
+// the samples from index `from` on are cut where one round's change is far beyond the changes'
+// noise, and one common slope is fitted with a level of its own for each piece (least squares
+// within the pieces, pooled), so that a step moves only its piece's level. The noise of the changes
+// is robust to the steps themselves: 1.4826 times the median absolute deviation of the round-to-round
+// changes from their median, which is the standard deviation for normal noise; a change counts as a
+// step when it is farther than `stepNoises` of those from the median change and at least `minStep`
+// (units of the samples). The standard error comes from the pooled residuals with n - pieces - 1
+// degrees of freedom; when those residuals are positively correlated from one round to the next (a
+// level that wanders), it is widened by sqrt((1 + r) / (1 - r)) with r their lag-one autocorrelation,
+// so that a wandering level does not pass for a tight slope. Fewer than three degrees of freedom tell
+// nothing (an infinite error).
+struct SteppedTrend {
+    Trend trend;
+    QList<int> stepsAfter;      // the rounds (counted from 1) after which a step was cut out
+    QList<double> stepSizes;    // the changes at those steps, units of the samples
+    double stepAbove = 0;       // how far from the median change a change had to be to count as a step
+    double autocorrelation = 0; // lag-one autocorrelation of the residuals within the pieces
+    int degreesOfFreedom = 0;
+};
+
+inline SteppedTrend steppedTrend(const QList<qint64> &samples, int from = 0, double minStep = 0,
+                                 double stepNoises = 6) {
+    SteppedTrend s;
+    s.trend.first = from + 1;
+    s.trend.last = int(samples.size());
+    const qsizetype n = samples.size() - from;
+    if (from < 0 || n < 3)
+        return s;
+    QList<double> changes;
+    for (qsizetype i = from + 1; i < samples.size(); ++i)
+        changes.append(double(samples.at(i) - samples.at(i - 1)));
+    const auto medianOf = [](QList<double> values) {
+        std::sort(values.begin(), values.end());
+        const qsizetype m = values.size();
+        return m % 2 ? values.at(m / 2) : (values.at(m / 2 - 1) + values.at(m / 2)) / 2;
+    };
+    const double middle = medianOf(changes);
+    QList<double> deviations;
+    for (double c : changes)
+        deviations.append(std::abs(c - middle));
+    s.stepAbove = std::max(minStep, stepNoises * 1.4826 * medianOf(deviations));
+    // Pieces: [start, end) in sample indices.
+    QList<std::pair<qsizetype, qsizetype>> pieces;
+    qsizetype start = from;
+    for (qsizetype i = from + 1; i < samples.size(); ++i) {
+        const double change = double(samples.at(i) - samples.at(i - 1));
+        if (std::abs(change - middle) > s.stepAbove) {
+            s.stepsAfter.append(int(i)); // sample i-1 is round i
+            s.stepSizes.append(change);
+            pieces.append({start, i});
+            start = i;
+        }
+    }
+    pieces.append({start, samples.size()});
+    double sxx = 0;
+    double sxy = 0;
+    double syy = 0;
+    QList<std::pair<double, double>> means; // of round and sample, each piece
+    for (const auto &[begin, end] : pieces) {
+        double meanX = 0;
+        double meanY = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            meanX += double(i);
+            meanY += double(samples.at(i));
+        }
+        meanX /= double(end - begin);
+        meanY /= double(end - begin);
+        means.append({meanX, meanY});
+        for (qsizetype i = begin; i < end; ++i) {
+            const double x = double(i) - meanX;
+            const double y = double(samples.at(i)) - meanY;
+            sxx += x * x;
+            sxy += x * y;
+            syy += y * y;
+        }
+    }
+    s.degreesOfFreedom = int(n - pieces.size() - 1);
+    if (s.degreesOfFreedom < 3 || sxx <= 0)
+        return s;
+    s.trend.perRound = sxy / sxx;
+    // Residuals in order; the lag-one products only within a piece.
+    double squares = 0;
+    double lagged = 0;
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        double previous = 0;
+        for (qsizetype i = pieces.at(p).first; i < pieces.at(p).second; ++i) {
+            const double r =
+                double(samples.at(i)) - means.at(p).second - s.trend.perRound * (double(i) - means.at(p).first);
+            squares += r * r;
+            if (i > pieces.at(p).first)
+                lagged += r * previous;
+            previous = r;
+        }
+    }
+    s.autocorrelation = squares > 0 ? lagged / squares : 0;
+    const double widen =
+        s.autocorrelation > 0 ? std::sqrt((1 + s.autocorrelation) / std::max(1e-9, 1 - s.autocorrelation)) : 1;
+    s.trend.error = std::sqrt(squares / double(s.degreesOfFreedom) / sxx) * widen;
+    return s;
+}
+
+// "2 steps taken out (more than 1843 KiB from the median change): after trip 23 -6412 KiB, after trip 40
+// +6398 KiB; residuals' lag-one autocorrelation -0.12", for samples in KiB.
+inline QString steppedNote(const SteppedTrend &s, const char *rounds = "round") {
+    QString note = QStringLiteral("%1 step%2 taken out (more than %3 KiB from the median change)")
+                       .arg(s.stepsAfter.size())
+                       .arg(s.stepsAfter.size() == 1 ? "" : "s")
+                       .arg(s.stepAbove, 0, 'f', 0);
+    for (qsizetype i = 0; i < s.stepsAfter.size(); ++i)
+        note += QStringLiteral("%1 after %2 %3 %4%5 KiB")
+                    .arg(i == 0 ? QStringLiteral(":") : QStringLiteral(","), QLatin1String(rounds))
+                    .arg(s.stepsAfter.at(i))
+                    .arg(s.stepSizes.at(i) >= 0 ? "+" : "")
+                    .arg(s.stepSizes.at(i), 0, 'f', 0);
+    return note + QStringLiteral("; %1 degrees of freedom; residuals' lag-one autocorrelation %2%3")
+                      .arg(s.degreesOfFreedom)
+                      .arg(s.autocorrelation, 0, 'f', 2)
+                      .arg(s.autocorrelation > 0
+                               ? QStringLiteral(" (error widened %1 times for it)")
+                                     .arg(std::sqrt((1 + s.autocorrelation) / std::max(1e-9, 1 - s.autocorrelation)), 0,
+                                          'f', 2)
+                               : QString());
 }
 
 // "slope +73.0 KiB a round over rounds 2-60 (standard error 4.1 KiB: +64.8 to +81.2; aim: no growth, at

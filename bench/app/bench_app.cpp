@@ -3,11 +3,18 @@
 //    its pictures showing (they fade in), the launch picture's 4 s hold taken out (--no-launch-hold),
 //    each beside a minimal Qt Quick window that makes one loopback GET and then paints (aim <= 1.5x);
 //  - resident memory at home once three tabs' rows are loaded, beside the minimal window (aim <= 1.3x);
-//  - resident memory over 20 round trips card -> title page -> back (aim: no growth once settled: the
-//    slope over the later half of the trips; the first ones may each map or cache something once);
-//    the same trips on the allocator's own count of bytes in use, whose noise is far below the
-//    resident size's, and once more with the QML engine's garbage collected after each trip, which
-//    tells growth the app holds from garbage a collection takes back.
+//  - resident memory over 60 round trips card -> title page -> back (TAVIO_BENCH_ROUND_TRIPS; aim: no
+//    growth once settled: the slope over the trips after the first 10, or after the first half of
+//    fewer than 20; the first ones may each map or cache something once); the same trips on the
+//    allocator's own count of bytes in use, whose noise is far below the resident size's, and once
+//    more with the QML engine's garbage collected after each trip, which tells growth the app holds
+//    from garbage a collection takes back. That count jumps by megabytes now and then (a decoded
+//    picture the home screen keeps or lets go): its slope is fitted with those steps cut out
+//    (bench::steppedTrend), and each line says how many it took out and their sizes. The app measured
+//    so runs without jemalloc's thread caches (MALLOC_CONF=tcache:false, unless the environment sets
+//    MALLOC_CONF), whose filling and flushing would move the count by far more than the growth.
+// TAVIO_BENCH_APP names the app binary to measure (an older commit's build, say); by default the one
+// built beside the benchmark. Its login, start-up and memory are all measured on that binary.
 // Both programs are measured the same way: the screen is polled until the row area shows the row.
 // Runs itself inside a private keyring (the login is kept there between the app's starts).
 #include "bench/BenchFigures.h"
@@ -43,7 +50,11 @@
 namespace {
 
 constexpr int kStarts = 5;
-constexpr int kRoundTrips = 20;
+// A change of the allocator's count from one trip to the next that counts as a step, not noise, is at
+// least this, and far beyond the noise of the changes (BenchFigures.h): a decoded picture kept or let
+// go moves it by 5.3-6.4 MB, where the QML engine's own collections take back about 1 MB at once, and
+// those must stay in the fit (they are what a collection takes back).
+constexpr double kStepAtLeastKiB = 3072;
 // The first home row's cards (below the tab bar and the row title).
 const QRect kFirstRow(0, 220, 1920, 330);
 const QRect kLoginButton(720, 560, 480, 380);
@@ -157,7 +168,10 @@ private:
             return -1;
         return timer.elapsed();
     }
-    QString app() const { return QStringLiteral(TAVIO_BINARY_DIR "/Tavio_tvOS/tavio"); }
+    static QString app() {
+        const QString chosen = qEnvironmentVariable("TAVIO_BENCH_APP");
+        return chosen.isEmpty() ? QStringLiteral(TAVIO_BINARY_DIR "/Tavio_tvOS/tavio") : chosen;
+    }
     QString catalogueUrl() const {
         return m_services.value(QStringLiteral("catalogue"))->baseUrl().toString() +
                QStringLiteral("/api/media/filter/all?type=movie&sort=playCount&order=desc&limit=20&page=1");
@@ -165,6 +179,7 @@ private:
 
     QString heapSocket() const { return m_home.filePath(QStringLiteral("heap.sock")); }
     qint64 heapInUseKiB(bool collect, QString *allocator) const;
+    const int m_trips = bench::envInt("TAVIO_BENCH_ROUND_TRIPS", 60);
     void roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &inUse, QList<qint64> &takenBack,
                     QString *allocator);
 
@@ -209,6 +224,12 @@ void BenchApp::initTestCase() {
     m_probed = m_environment;
     m_probed.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(TAVIO_HEAP_PROBE));
     m_probed.insert(QStringLiteral("TAVIO_BENCH_HEAP_SOCKET"), heapSocket());
+    // jemalloc counts the blocks its threads' caches hold freed as in use, and those caches fill and
+    // flush as they please: its count then wanders by a megabyte over tens of trips and hides a growth
+    // of 30 KiB a trip. Without them it counts what the app holds. (A MALLOC_CONF the environment
+    // sets is kept as it is; the C library's heap ignores the setting.)
+    if (!m_probed.contains(QStringLiteral("MALLOC_CONF")))
+        m_probed.insert(QStringLiteral("MALLOC_CONF"), QStringLiteral("tcache:false"));
 
     // One login by remote; later starts find it in the keyring and open at home.
     auto first = start(app(), {});
@@ -323,22 +344,31 @@ void BenchApp::roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &
     QProcess app;
     QVERIFY(timeToPictures(app, this->app(), {}, nullptr, &m_probed) > 0);
     QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, 10000));
-    for (int i = 0; i < kRoundTrips; ++i) {
+    for (int i = 0; i < m_trips; ++i) {
         // Select opens the focused card's title page (its Play button focused); Menu comes back.
         QVERIFY(m_remote.press(QStringLiteral("Return")));
         QVERIFY(waitForScreen([](const QImage &image) { return showsPlayFocused(image); }));
         QVERIFY(m_remote.press(QStringLiteral("Escape")));
         QVERIFY(waitForScreen([](const QImage &image) { return !showsPlayFocused(image) && showsPictures(image); }));
-        QTest::qWait(500); // let the page's teardown run
+        // The page's teardown runs, and the loader lets the page's decoded picture (6.4 MB) go 2 s after
+        // handing it out (RemoteImageLoader::kKeepDecoded): read after that, never in between.
+        QTest::qWait(2500);
         resident.append(bench::residentKiB(app.processId()));
-        // The title page's picture, decoded, is let go up to a second or so later: read once the count
-        // holds still over a quarter of a second (within a page), at most 10 s.
-        qint64 previous = -1;
-        qint64 current = heapInUseKiB(false, allocator);
-        for (int k = 0; k < 40 && current >= 0 && qAbs(current - previous) > bench::kGrowthAimKiB; ++k) {
-            QTest::qWait(250);
-            previous = std::exchange(current, heapInUseKiB(false, allocator));
+        // Then read once the count holds still for a second (five readings a quarter of a second apart
+        // within a page of each other), at most 10 s.
+        QList<qint64> readings;
+        const auto still = [&readings] {
+            if (readings.size() < 5)
+                return false;
+            const auto [least, most] = std::minmax_element(readings.cend() - 5, readings.cend());
+            return *most - *least <= bench::kGrowthAimKiB;
+        };
+        for (int k = 0; k < 40 && (readings.isEmpty() || readings.last() >= 0) && !still(); ++k) {
+            if (k > 0)
+                QTest::qWait(250);
+            readings.append(heapInUseKiB(false, allocator));
         }
+        const qint64 current = readings.last();
         inUse.append(collect ? heapInUseKiB(true, allocator) : current);
         QVERIFY2(inUse.last() >= 0, "the heap probe in the app did not answer");
         takenBack.append(current - inUse.last());
@@ -347,6 +377,8 @@ void BenchApp::roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &
 }
 
 void BenchApp::memoryOverRoundTripsToTheTitlePage() {
+    QElapsedTimer took;
+    took.start();
     const QString loadBefore = bench::loadNote();
     QString allocator;
     QList<qint64> resident;
@@ -355,6 +387,7 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
     roundTrips(false, resident, inUse, takenBack, &allocator);
     if (QTest::currentTestFailed())
         return;
+    const QString loadBetween = bench::loadNote();
     QList<qint64> residentCollected;
     QList<qint64> inUseCollected;
     takenBack.clear();
@@ -362,28 +395,38 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
     if (QTest::currentTestFailed())
         return;
     // The early trips may each keep something once (a cache filling, a library mapped); growth is what
-    // the later half of the trips adds, trip after trip.
-    const bench::Trend held = bench::trend(inUse, kRoundTrips / 2);
-    const bench::Trend collected = bench::trend(inUseCollected, kRoundTrips / 2);
+    // the trips after them add, trip after trip.
+    const int settled = m_trips >= 20 ? 10 : m_trips / 2;
+    const bench::SteppedTrend held = bench::steppedTrend(inUse, settled, kStepAtLeastKiB);
+    const bench::SteppedTrend collected = bench::steppedTrend(inUseCollected, settled, kStepAtLeastKiB);
     const QString loadAfter = bench::loadNote();
-    std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
-                "last %lld KiB; %s; before: %s, after: %s\n",
-                kRoundTrips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
-                qPrintable(bench::trendNote(bench::trend(resident, kRoundTrips / 2), "trips")), qPrintable(loadBefore),
-                qPrintable(loadAfter));
-    const auto report = [&](const char *when, const QList<qint64> &kib, const bench::Trend &t) {
-        std::printf("bytes in use by the allocator (%s's own count) over %d round trips card -> title page -> back, "
-                    "%s: after the first %lld KiB, after the last %lld KiB; %s; before: %s, after: %s\n",
-                    qPrintable(allocator), kRoundTrips, when, static_cast<long long>(kib.first()),
-                    static_cast<long long>(kib.last()), qPrintable(bench::trendNote(t, "trips")),
-                    qPrintable(loadBefore), qPrintable(loadAfter));
+    const auto seriesOf = [](const QList<qint64> &kib) {
+        QStringList series;
+        for (qint64 k : kib)
+            series.append(QString::number(k));
+        return series.join(QLatin1Char(' '));
     };
-    report("read after each trip", inUse, held);
+    std::printf("resident memory over %d round trips card -> title page -> back: after the first %lld KiB, after the "
+                "last %lld KiB; %s; before: %s, after: %s\n  after each trip, KiB: %s\n",
+                m_trips, static_cast<long long>(resident.first()), static_cast<long long>(resident.last()),
+                qPrintable(bench::trendNote(bench::trend(resident, settled), "trips")), qPrintable(loadBefore),
+                qPrintable(loadBetween), qPrintable(seriesOf(resident)));
+    const auto report = [&](const char *when, const QList<qint64> &kib, const bench::SteppedTrend &t,
+                            const QString &before, const QString &after) {
+        std::printf("bytes in use by the allocator (%s's own count) over %d round trips card -> title page -> back, "
+                    "%s: after the first %lld KiB, after the last %lld KiB; %s; %s; before: %s, after: %s\n"
+                    "  after each trip, KiB: %s\n",
+                    qPrintable(allocator), m_trips, when, static_cast<long long>(kib.first()),
+                    static_cast<long long>(kib.last()), qPrintable(bench::trendNote(t.trend, "trips")),
+                    qPrintable(bench::steppedNote(t, "trip")), qPrintable(before), qPrintable(after),
+                    qPrintable(seriesOf(kib)));
+    };
+    report("read after each trip", inUse, held, loadBefore, loadBetween);
     report("read after each trip once the QML engine's garbage is collected (another app process)", inUseCollected,
-           collected);
+           collected, loadBetween, loadAfter);
     // Growth that a collection takes back is garbage waiting for one; growth that stays is held.
-    const auto is = [](const bench::Trend &t, const char *verdict) {
-        return qstrcmp(bench::growthVerdict(t), verdict) == 0;
+    const auto is = [](const bench::SteppedTrend &t, const char *verdict) {
+        return qstrcmp(bench::growthVerdict(t.trend), verdict) == 0;
     };
     const char *what = "not told, the errors are too wide";
     if (is(held, "met"))
@@ -393,11 +436,13 @@ void BenchApp::memoryOverRoundTripsToTheTitlePage() {
     else if (is(held, "missed") && is(collected, "missed"))
         what = "held, a collection does not take it back";
     std::printf("the allocator's growth over the round trips, without and with the QML engine's garbage collected: "
-                "%+.1f and %+.1f KiB a trip: %s; the collection took back a median %lld KiB after each trip "
-                "(least %lld, most %lld)\n",
-                held.perRound, collected.perRound, what, static_cast<long long>(bench::median(takenBack, qint64(-1))),
+                "%+.1f ± %.1f and %+.1f ± %.1f KiB a trip (standard errors): %s; the collection took back a median "
+                "%lld KiB after each trip (least %lld, most %lld); %d trips each, %.0f s in all\n",
+                held.trend.perRound, held.trend.error, collected.trend.perRound, collected.trend.error, what,
+                static_cast<long long>(bench::median(takenBack, qint64(-1))),
                 static_cast<long long>(*std::min_element(takenBack.cbegin(), takenBack.cend())),
-                static_cast<long long>(*std::max_element(takenBack.cbegin(), takenBack.cend())));
+                static_cast<long long>(*std::max_element(takenBack.cbegin(), takenBack.cend())), m_trips,
+                double(took.elapsed()) / 1000);
     std::fflush(stdout);
 }
 
