@@ -3,8 +3,9 @@
 // through the frame path into a sink, the player goes, and the hand-back follows. Prints, in KiB of
 // the heap's resident memory, before the play, while it plays and as the hand-back begins (the player
 // gone, the viewer still for a while), then the hand-back's work (its thread's CPU time, which a busy
-// machine does not stretch) and the heap after it, and the minor page faults a picture while it plays
-// (the median of spans of five):
+// machine does not stretch) and the heap after it, and the minor page faults a picture of the thread
+// that writes the pictures into the frame path's buffers while it plays (the median of spans of five
+// pictures shown):
 // "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=… faultsPerPicture=…". Exits non-zero
 // when a step fails.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
@@ -50,10 +51,27 @@ qint64 heapKiB() {
     return -1;
 }
 
-long minorFaults() {
+long threadMinorFaults() {
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
+    getrusage(RUSAGE_THREAD, &usage);
     return usage.ru_minflt;
+}
+
+// libVLC asks the frame path for a picture's buffer on the thread that then writes the picture into
+// it; that thread's page faults from one ask to the next are the writing of a picture (760 pages at
+// 1080p where each picture gets fresh ones). Counted there, and not over the whole process: on a busy
+// machine the decoder's own threads fault more, and the sink shows fewer of the pictures written.
+std::atomic<int> picturesWritten{0};
+std::atomic<long> writerFaults{0};
+libvlc_video_lock_cb realLock = nullptr;
+
+void *countedLock(void *opaque, void **planes) {
+    thread_local long last = threadMinorFaults();
+    const long now = threadMinorFaults();
+    writerFaults += now - last;
+    last = now;
+    ++picturesWritten;
+    return realLock(opaque, planes);
 }
 
 int fail(const char *what) {
@@ -89,6 +107,18 @@ extern "C" int mallctl(const char *name, void *oldp, size_t *oldlenp, void *newp
     return std::strcmp(name, "arena.4096.purge") == 0 ? timed(call) : call();
 }
 
+// The frame path's callbacks, installed with its lock callback counted.
+extern "C" void libvlc_video_set_callbacks(libvlc_media_player_t *player, libvlc_video_lock_cb lock,
+                                           libvlc_video_unlock_cb unlock, libvlc_video_display_cb display,
+                                           void *opaque) {
+    using Install = void (*)(libvlc_media_player_t *, libvlc_video_lock_cb, libvlc_video_unlock_cb,
+                             libvlc_video_display_cb, void *);
+    static const auto real = reinterpret_cast<Install>(dlsym(RTLD_NEXT, "libvlc_video_set_callbacks"));
+    realLock = lock;
+    if (real)
+        real(player, lock ? &countedLock : nullptr, unlock, display, opaque);
+}
+
 int main(int argc, char *argv[]) {
     tavio::PlaybackMemory::limitHeaps();
     QGuiApplication app(argc, argv);
@@ -120,11 +150,13 @@ int main(int argc, char *argv[]) {
         bool shown = QTest::qWaitFor([&pictures] { return pictures >= 10; }, tavio::test::kPatienceMs);
         QList<double> spans;
         for (int span = 0; shown && span < 6; ++span) {
-            const long faultsFrom = minorFaults();
+            const long faultsFrom = writerFaults.load();
+            const int writtenFrom = picturesWritten.load();
             const int shownFrom = pictures;
             shown = QTest::qWaitFor([&] { return pictures >= shownFrom + 5; }, tavio::test::kPatienceMs);
             if (shown)
-                spans.append(double(minorFaults() - faultsFrom) / (pictures - shownFrom));
+                spans.append(double(writerFaults.load() - faultsFrom) /
+                             std::max(1, picturesWritten.load() - writtenFrom));
         }
         if (shown) {
             std::sort(spans.begin(), spans.end());

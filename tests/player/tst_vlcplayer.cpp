@@ -282,8 +282,9 @@ private Q_SLOTS:
         const qint64 added = figure.value("playing") - figure.value("before");
         // 1080p decoding holds tens of megabytes, most of it in blocks of a megabyte or more.
         QVERIFY2(added >= 16 * 1024, printed.constData());
-        // Decoding alone faults about 100 pages a picture; fresh pages for each picture add 760.
-        QVERIFY2(figure.value("faultsPerPicture") > 0 && figure.value("faultsPerPicture") < 760 / 2,
+        // The thread that writes the pictures faults a few pages a picture where it reuses a freed
+        // picture's pages, and 760 where each picture gets fresh ones (-1: not measured).
+        QVERIFY2(figure.value("faultsPerPicture") >= 0 && figure.value("faultsPerPicture") < 760 / 2,
                  printed.constData());
         // As the hand-back begins: at most a quarter of it still held.
         QVERIFY2(figure.value("gone") - figure.value("before") <= added / 4, printed.constData());
