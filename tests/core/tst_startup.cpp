@@ -17,6 +17,7 @@
 #include "platform/testing/StuckKeyring.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
+#include "tests/tools/QuickSelect.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -711,7 +712,7 @@ private slots:
         QVERIFY2(focusKept(), qPrintable(focusedName()));
         QVERIFY(!item(u"detailPage"_s));
         if (loggedIn) {
-            QTest::keyClick(m_window, Qt::Key_Return);
+            tavio::test::quickClick(m_window, Qt::Key_Return); // a card: a click, not a hold
             QTRY_VERIFY_WITH_TIMEOUT(item(u"detailPage"_s), kPatienceMs);
         } else {
             QCOMPARE(item(u"usernameField"_s)->property("text").toString(), QString());

@@ -11,11 +11,11 @@
 #include "Tavio_tvOS/player/VLCPlayerScreenViewModel.h"
 #include "platform/Json.h"
 #include "tests/fakes/FakeCatalogue.h"
+#include "tests/tools/QuickSelect.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QKeyEvent>
 #include <QList>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -207,10 +207,8 @@ public:
     }
 
     // A key clicked in the window, made active first (keys go to the active window only); false
-    // when it did not become active. Select is a quick click however busy the machine: its press and
-    // release reach the window in one turn of the event loop. QTest::keyClick runs the loop between
-    // them, which a loaded machine can stretch past the long-press time, and an episode then opens
-    // its menu instead.
+    // when it did not become active. Select is a quick click however busy the machine (an episode
+    // would otherwise open its menu, see QuickSelect.h).
     bool press(Qt::Key key) {
         if (!m_window->isActive()) {
             m_window->requestActivate();
@@ -222,10 +220,7 @@ public:
             QTest::keyClick(m_window.get(), key);
             return true;
         }
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, key, Qt::NoModifier);
-            QCoreApplication::sendEvent(m_window.get(), &event);
-        }
+        tavio::test::quickClick(m_window.get(), key);
         return true;
     }
 

@@ -8,6 +8,7 @@
 #include "Tavio_tvOS/watch_history/WatchedDataService.h"
 #include "tests/fakes/FakeImages.h"
 #include "tests/tools/Patience.h"
+#include "tests/tools/QuickSelect.h"
 #include "tests/views/ShowFixtures.h"
 
 #include <QDir>
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(focusIsWithin(cell));
         QSignalSpy selected(cell, SIGNAL(selected(tavio::ShowItem)));
 
-        QTest::keyClick(m_window.get(), Qt::Key_Return);
+        tavio::test::quickClick(m_window.get(), Qt::Key_Return);
         QCOMPARE(selected.count(), 1);
         QVERIFY(!cell->property("menuOpen").toBool());
         QVERIFY(focusIsWithin(cell));
