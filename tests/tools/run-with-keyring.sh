@@ -55,45 +55,66 @@ if [ "$keep_home" -eq 0 ]; then
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 fi
 
-# waitfor WHAT COMMAND...: until COMMAND succeeds, for ten seconds at most
+# waitfor WHAT COMMAND...: until COMMAND succeeds, for ten seconds at most; status 1 when it did not
 waitfor() {
   what=$1
   shift
   i=0
   until "$@"; do
     i=$((i + 1))
-    [ "$i" -lt 200 ] || { echo "$what did not start" >&2; exit 1; }
+    [ "$i" -lt 200 ] || { echo "$what did not start within 10 s" >&2; return 1; }
     sleep 0.05
   done
 }
 
 setsid dbus-daemon --session --nofork --print-address=3 3>"$tmp/bus-address" &
 bus=$!
-waitfor "the session bus" test -s "$tmp/bus-address"
+waitfor "the session bus" test -s "$tmp/bus-address" || exit 1
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$tmp/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 unset DBUS_SESSION_BUS_PID DBUS_SESSION_BUS_WINDOWID DBUS_STARTER_ADDRESS DBUS_STARTER_BUS_TYPE
 
 printf %s "test-keyring-pw" | HOME="$k" XDG_DATA_HOME="$k/data" XDG_CONFIG_HOME="$k/config" \
   XDG_CACHE_HOME="$k/cache" XDG_RUNTIME_DIR="$k/run" \
-  setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>&1 &
+  setsid gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null 2>"$tmp/keyring.log" &
 keyring=$!
-# Whether the keyring is on the bus yet. A bus that has not answered within 5 s (a stopped or hung
-# daemon answers nothing) ends this script; the call stays in this process group, so that a signal to
-# the group reaches it.
-secrets_up() {
+# ask DEST PATH METHOD ARG...: the answer of one call on the private bus, in $answer; status 1 for an
+# error answer. A bus or keyring that has not answered within 5 s (a stopped or hung daemon answers
+# nothing) ends this script; the call stays in this process group, so that a signal to the group
+# reaches it.
+ask() {
+  dest=$1 path=$2
+  shift 2
   rc=0
-  answer=$(timeout --foreground -k 1 5 dbus-send --session --print-reply --dest=org.freedesktop.DBus \
-    /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null) || rc=$?
-  case $rc in 124 | 137)
-    echo "the private session bus did not answer within 5 s" >&2
-    exit 1
-    ;;
+  answer=$(timeout --foreground -k 1 5 dbus-send --session --print-reply --dest="$dest" "$path" "$@" 2>/dev/null) || rc=$?
+  case $rc in
+    0) return 0 ;;
+    124 | 137)
+      echo "the private session bus or its keyring did not answer within 5 s" >&2
+      exit 1
+      ;;
   esac
-  case $answer in *"boolean true"*) return 0 ;; esac
   return 1
 }
-waitfor "the secret service" secrets_up
+# Whether the keyring is ready for COMMAND: on the bus, with a default keyring that is unlocked. Its
+# name alone is not enough: COMMAND needs the keyring it saves a login in.
+keyring_unlocked() {
+  ask org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.secrets || return 1
+  case $answer in *"boolean true"*) ;; *) return 1 ;; esac
+  ask org.freedesktop.secrets /org/freedesktop/secrets org.freedesktop.Secret.Service.ReadAlias \
+    string:default || return 1
+  collection=$(printf '%s\n' "$answer" | sed -n 's/^ *object path "\(\/.\+\)"$/\1/p')
+  [ -n "$collection" ] || return 1
+  ask org.freedesktop.secrets "$collection" org.freedesktop.DBus.Properties.Get \
+    string:org.freedesktop.Secret.Collection string:Locked || return 1
+  case $answer in *"boolean false"*) return 0 ;; esac
+  return 1
+}
+if ! waitfor "the private keyring, unlocked," keyring_unlocked; then
+  [ ! -s "$tmp/keyring.log" ] || sed 's/^/  keyring: /' "$tmp/keyring.log" >&2
+  exit 1
+fi
 
 running=1 rc=0
 TAVIO_TEST_KEYRING_PID=$keyring "$@" || rc=$?
