@@ -47,7 +47,12 @@ if [ "${1:-}" = inside ]; then
     case "$HOME" in "$2"*) echo "inside: the caller's home: $HOME" >&2; exit 10 ;; esac
     echo "$HOME" > "$2/private-home"
   fi
-  secrets_unlocked || { echo "inside: no unlocked keyring" >&2; exit 11; }
+  secrets_unlocked || {
+    echo "inside: no unlocked keyring; the login keyring's Locked read:" >&2
+    dbus-send --session --print-reply --dest=org.freedesktop.secrets /org/freedesktop/secrets/collection/login \
+      org.freedesktop.DBus.Properties.Get string:org.freedesktop.Secret.Collection string:Locked >&2 || :
+    exit 11
+  }
   mkdir -p "$XDG_DATA_HOME/Tavio" "$XDG_CONFIG_HOME/Tavio" "$XDG_CACHE_HOME"
   echo watched > "$XDG_DATA_HOME/Tavio/Watched.sqlite"
   echo layout=poster > "$XDG_CONFIG_HOME/Tavio/preferences.ini"
