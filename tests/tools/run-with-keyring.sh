@@ -55,14 +55,14 @@ if [ "$keep_home" -eq 0 ]; then
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 fi
 
-# waitfor WHAT COMMAND...: until COMMAND succeeds, for ten seconds at most; status 1 when it did not
+# waitfor WHAT COMMAND...: until COMMAND succeeds, for ten seconds at most by the clock (a try may
+# itself take a while on a busy machine); status 1 when it did not
 waitfor() {
   what=$1
   shift
-  i=0
+  end=$(($(date +%s) + 10))
   until "$@"; do
-    i=$((i + 1))
-    [ "$i" -lt 200 ] || { echo "$what did not start within 10 s" >&2; return 1; }
+    [ "$(date +%s)" -lt "$end" ] || { echo "$what did not start within 10 s" >&2; return 1; }
     sleep 0.05
   done
 }
