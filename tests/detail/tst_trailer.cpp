@@ -151,6 +151,26 @@ class TestTrailer : public QObject {
     }
     bool overlayLoading() const { return m_appState->activityOverlayState().isLoading(); }
 
+    // A held lookup called off, with descriptors to spare, until all it started is reaped. The
+    // undefined-behaviour sanitizer checks an object's type with a pipe of its own the first time a
+    // call goes through it: a row that leaves no descriptor has these checks made here first.
+    void callOffAHeldLookup() {
+        detailtest::HeldExtractor held;
+        YtDlpClient client(kScript);
+        TrailerLookup lookup(u"watch?v=hold"_s, client);
+        lookup.playTrailer();
+        QTRY_VERIFY_WITH_TIMEOUT(held.processes() && held.helpers().size() == 4, tavio::test::kPatienceMs);
+        const auto [run, child] = *held.processes();
+        const QList<qint64> helpers = held.helpers();
+        for (const qint64 helper : helpers)
+            QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::program(helper), QByteArray("sh"),
+                                      tavio::test::kPatienceMs);
+        QVERIFY(lookup.cancel());
+        for (const qint64 pid : QList<qint64>{run, child} + helpers)
+            QTRY_VERIFY2_WITH_TIMEOUT(detailtest::HeldExtractor::reaped(pid), qPrintable(QString::number(pid)),
+                                      tavio::test::kPatienceMs);
+    }
+
 private slots:
     void initTestCase() {
         StringTable::setLocalization(u"en"_s);
@@ -418,6 +438,11 @@ private slots:
     void everyEndOfALookupEndsWhatTheExtractorStarted() {
         QFETCH(QString, end);
         QFETCH(QString, descriptors);
+        if (!descriptors.isEmpty()) {
+            callOffAHeldLookup();
+            if (QTest::currentTestFailed())
+                return;
+        }
         detailtest::HeldExtractor held;
         YtDlpClient client(kScript);
         auto lookup = std::make_unique<TrailerLookup>(u"watch?v=hold"_s, client);
