@@ -29,10 +29,12 @@ bool becomeSubreaper();
 // started, so that nothing found can end or start another by itself until all of them are killed.
 // It finds them through the children each thread lists in /proc (/proc/<pid>/task/<tid>/children,
 // which a kernel built without CONFIG_PROC_CHILDREN lacks: then only the child and its group are
-// reached, by their ids). Its reads of /proc, and those of the reaper that takes in what it killed,
-// go through a descriptor kept in reserve from the program's load, one file at a time: they work
-// also when the app has no descriptor to spare (its table full, or its limit lowered below what it
-// holds, as long as not below the reserve's own number, among the lowest).
+// reached, by their ids, and only while the child is not yet reaped, as the group's id may belong
+// to another group once the child's has emptied; so nothing once the child has ended by itself).
+// Its reads of /proc, and those of the reaper that takes in what it killed, go through a descriptor
+// kept in reserve from the program's load, one file at a time: they work also when the app has no
+// descriptor to spare (its table full, or its limit lowered below what it holds, as long as not
+// below the reserve's own number, among the lowest).
 //
 // Out of reach: a process outside the child's group that dropped the environment it was given, once
 // the process that started it has ended by itself (it is then like any other child of the app): so
