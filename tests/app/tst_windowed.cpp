@@ -121,6 +121,10 @@ private slots:
     }
     void aRefusedSecondStartLeavesTheKeysWithTheRunningApp() {
         QFETCH(QString, key);
+        // The running app is up, with the keys, before the second start: also where this row runs alone.
+        QVERIFY2(QTest::qWaitFor([&] { return m_remote.focusedProcess() == m_app.processId(); }, kStartTimeoutMs),
+                 "the running app never took the keyboard focus");
+        QVERIFY(loginShows());
         QProcess second;
         second.setProcessEnvironment(m_app.processEnvironment());
         second.setStandardOutputFile(QProcess::nullDevice());
