@@ -148,6 +148,7 @@ public:
     ~XSaver() {
         xcb_set_screen_saver(m_connection, int16_t(m_saved.timeout), int16_t(m_saved.interval), m_saved.prefer_blanking,
                              m_saved.allow_exposures);
+        xcb_flush(m_connection); // a disconnect drops what was not sent
         xcb_disconnect(m_connection);
     }
     bool usable() const { return !xcb_connection_has_error(m_connection); }
@@ -231,10 +232,10 @@ private Q_SLOTS:
         QVERIFY(saver.usable());
         std::unique_ptr<playertest::RecordedPlayer> s;
         const Driven player = title(s);
-        if (alreadyOn) {
-            saver.startAfter(timeout);
+        // The server's timeout is set before the play, where the hold reads it.
+        saver.startAfter(timeout);
+        if (alreadyOn)
             QTRY_COMPARE_WITH_TIMEOUT(saver.info().first, uint8_t(XCB_SCREENSAVER_STATE_ON), kPatienceMs);
-        }
         player.play();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), 30000);
         if (alreadyOn)
