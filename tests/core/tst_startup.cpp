@@ -599,21 +599,26 @@ private slots:
     }
 
     // A locked keyring asks for its password in its own window, when the stored login is read at the
-    // start or when a login is saved. The app waits for the viewer's answer (longer than for a keyring
-    // that does not answer), then goes on or says what happened: Menu closes the keyring's window and
-    // the keyring stays locked.
+    // start or when a login is saved; one without a default keyring asks for a password for a new one
+    // when the login is saved. The app waits for the viewer's answer (longer than for a keyring that
+    // does not answer), then goes on or says what happened: Menu closes the keyring's window, and the
+    // keyring stays locked (or none is made).
     void lockedKeyringAsksTheViewer_data() {
         QTest::addColumn<bool>("atStart");
-        QTest::addColumn<bool>("unlocks");
-        QTest::addColumn<QString>("alert"); // empty: the main screen comes
+        QTest::addColumn<bool>("noDefault"); // no default keyring: none locked
+        QTest::addColumn<bool>("unlocks");   // or chooses a password for a new one
+        QTest::addColumn<QString>("alert");  // empty: the main screen comes
         const QString notSaved = u"Your login could not be saved in the keychain."_s;
-        QTest::newRow("at the start, unlocked") << true << true << QString();
-        QTest::newRow("at the start, closed") << true << false << localized(Resource::Text::keyring_locked);
-        QTest::newRow("at the login, unlocked") << false << true << QString();
-        QTest::newRow("at the login, closed") << false << false << notSaved;
+        QTest::newRow("at the start, unlocked") << true << false << true << QString();
+        QTest::newRow("at the start, closed") << true << false << false << localized(Resource::Text::keyring_locked);
+        QTest::newRow("at the login, unlocked") << false << false << true << QString();
+        QTest::newRow("at the login, closed") << false << false << false << notSaved;
+        QTest::newRow("at the login, no default keyring, one chosen") << false << true << true << QString();
+        QTest::newRow("at the login, no default keyring, closed") << false << true << false << notSaved;
     }
     void lockedKeyringAsksTheViewer() {
         QFETCH(bool, atStart);
+        QFETCH(bool, noDefault);
         QFETCH(bool, unlocks);
         QFETCH(QString, alert);
         using platform::testing::KeyringWindow;
@@ -622,9 +627,14 @@ private slots:
             storeLogin(true);
         else
             removeLogin();
-        const QString keyring = TestKeyring::unlockedDefault();
-        QVERIFY(!keyring.isEmpty());
-        QVERIFY(TestKeyring::lock(keyring));
+        QString keyring;
+        if (noDefault) {
+            QVERIFY(TestKeyring::removeDefault());
+        } else {
+            keyring = TestKeyring::unlockedDefault();
+            QVERIFY(!keyring.isEmpty());
+            QVERIFY(TestKeyring::lock(keyring));
+        }
         const auto normal = platform::Keychain::timeout();
         constexpr int kLimitMs = 1500; // for a keyring that does not answer; the viewer takes longer
         platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(kLimitMs));
@@ -658,15 +668,20 @@ private slots:
         QVERIFY(!prompt.isEmpty());
         const QPoint corner = prompt.bottomLeft() + QPoint(8, -8);
         QVERIFY2(qGray(screen.pixel(corner)) > 180, "the keyring's window is under the app's");
-        QVERIFY(unlocks ? KeyringWindow::unlock(TestKeyring::password(), kPatienceMs)
-                        : KeyringWindow::close(kPatienceMs));
+        if (!unlocks)
+            QVERIFY(KeyringWindow::close(kPatienceMs));
+        else if (noDefault)
+            QVERIFY(KeyringWindow::choose(TestKeyring::password(), kPatienceMs));
+        else
+            QVERIFY(KeyringWindow::unlock(TestKeyring::password(), kPatienceMs));
         // The keyring's window had the keyboard; the app has it back.
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isActive(), kPatienceMs);
         if (alert.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
             QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
             QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), atStart ? 0 : 1);
-            QVERIFY(!TestKeyring::isLocked(keyring));
+            keyring = TestKeyring::defaultKeyring();
+            QVERIFY(!keyring.isEmpty() && !TestKeyring::isLocked(keyring));
             QCOMPARE(WSKit::WSStore().username(), std::optional(kName));
             return;
         }
@@ -674,7 +689,7 @@ private slots:
         QCOMPARE(item(u"alertMessage"_s)->property("text").toString(), alert);
         QVERIFY(!m_root->appState()->activityOverlayLoading());
         QCOMPARE(routeName(), u"login"_s);
-        QVERIFY(TestKeyring::isLocked(keyring));
+        QVERIFY(noDefault ? TestKeyring::defaultKeyring().isEmpty() : TestKeyring::isLocked(keyring));
         QTest::keyClick(m_window, Qt::Key_Escape); // Menu closes the alert; the keyring asks nothing more
         QTRY_VERIFY_WITH_TIMEOUT(!noticeOpen(), kPatienceMs);
         QVERIFY(!KeyringWindow::isUp());
