@@ -27,11 +27,13 @@ function(tavio_add_test name)
     tavio_warnings(${name})
 
     set(cmd $<TARGET_FILE:${name}>)
-    if(T_DISPLAY)
-        set(cmd ${TAVIO_TEST_TOOLS}/needs-display.sh ${cmd})
-    endif()
     if(T_KEYRING)
         set(cmd ${TAVIO_TEST_TOOLS}/run-with-keyring.sh ${cmd})
+    endif()
+    # The display outside the keyring's session, as on a desktop: the keyring's own window (started
+    # by its bus) comes up on the test's display.
+    if(T_DISPLAY)
+        set(cmd ${TAVIO_TEST_TOOLS}/needs-display.sh ${cmd})
     endif()
     add_test(NAME ${name} COMMAND ${cmd})
 

@@ -1,5 +1,6 @@
 #include "platform/Keychain.h"
 
+#include "platform/KeyringUnlock.h"
 #include "platform/Logging.h"
 #include "platform/Scheduler.h"
 #include "platform/SessionBus.h"
@@ -22,9 +23,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A keychain answers in milliseconds; one that has not answered in a few seconds is locked or stuck,
-// and waiting longer only keeps the viewer waiting.
+// A keychain answers in milliseconds; one that has not answered in a few seconds is stuck, and waiting
+// longer only keeps the viewer waiting. (A locked one answers, and asks the viewer: see below.)
 std::atomic<std::chrono::milliseconds::rep> s_timeoutMs{std::chrono::milliseconds(5s).count()};
+// A keyring asking for its password waits for a person: long enough to find the keyboard and type it,
+// short enough that a window left alone ends in an answer while the viewer may still be there.
+std::atomic<std::chrono::milliseconds::rep> s_viewerWaitMs{std::chrono::milliseconds(2min).count()};
+
+// How far one call has got, shared by its caller and the keychain thread.
+class JobState {
+public:
+    // The keyring is about to ask the viewer: the caller waits for the answer. False once it gave up.
+    bool awaitViewer() { return advance(Phase::awaitingViewer); }
+    // The caller stops waiting, unless the keyring asks the viewer; true when it stopped.
+    bool giveUp() { return advance(Phase::givenUp); }
+    void giveUpAnyway() { m_phase.store(Phase::givenUp); }
+    bool givenUp() const { return m_phase.load() == Phase::givenUp; }
+
+private:
+    enum class Phase { running, awaitingViewer, givenUp };
+    bool advance(Phase to) {
+        Phase from = Phase::running;
+        return m_phase.compare_exchange_strong(from, to);
+    }
+    std::atomic<Phase> m_phase{Phase::running};
+};
 
 // What a finished qtkeychain job reported.
 struct Outcome {
@@ -171,42 +194,59 @@ Outcome failure(KeychainError::Kind kind, const QString &message) {
     return outcome;
 }
 
-// Starts one job on the keychain thread; `done` runs there with its outcome. False (and `done` never
-// runs) when there is no keychain thread, or when called from it.
+// Runs one qtkeychain job on the keychain thread; `done` runs there with its outcome.
+void runJob(Operation operation, const QString &service, const QString &account, const QByteArray &data,
+            const std::function<void(Outcome)> &done) {
+    QKeychain::Job *job = nullptr;
+    switch (operation) {
+    case Operation::Read:
+        job = new QKeychain::ReadPasswordJob(service);
+        break;
+    case Operation::Write: {
+        auto *write = new QKeychain::WritePasswordJob(service);
+        write->setBinaryData(data);
+        job = write;
+        break;
+    }
+    case Operation::Remove:
+        job = new QKeychain::DeletePasswordJob(service);
+        break;
+    }
+    job->setKey(account);
+    job->setInsecureFallback(false); // never store a secret in a clear-text file
+    job->setAutoDelete(true);
+    QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job *finished) {
+        Outcome outcome{finished->error(), finished->errorString(), {}, std::nullopt};
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
+            read && outcome.code == QKeychain::NoError)
+            outcome.data = read->binaryData();
+        if (outcome.code == QKeychain::OtherError && secretServiceUnreachable())
+            outcome.error = KeychainError{KeychainError::Kind::NoKeychain, outcome.message};
+        done(std::move(outcome));
+    });
+    job->start();
+}
+
+// Starts one job on the keychain thread once the keyring is ready for it (its window may ask the viewer
+// to unlock it first); `done` runs there with the outcome, unless the caller gave up before the job
+// started: then it does not run at all, so nothing is written behind the caller's back. False (and
+// `done` never runs) when there is no keychain thread, or when called from it.
 bool startJob(Operation operation, const QString &service, const QString &account, const QByteArray &data,
-              std::function<void(Outcome)> done) {
+              const std::shared_ptr<JobState> &state, std::function<void(Outcome)> done) {
     KeychainThread *thread = KeychainThread::instance();
     if (!thread || thread->isCurrent())
         return false;
-    thread->post([operation, service, account, data, done = std::move(done)] {
-        QKeychain::Job *job = nullptr;
-        switch (operation) {
-        case Operation::Read:
-            job = new QKeychain::ReadPasswordJob(service);
-            break;
-        case Operation::Write: {
-            auto *write = new QKeychain::WritePasswordJob(service);
-            write->setBinaryData(data);
-            job = write;
-            break;
-        }
-        case Operation::Remove:
-            job = new QKeychain::DeletePasswordJob(service);
-            break;
-        }
-        job->setKey(account);
-        job->setInsecureFallback(false); // never store a secret in a clear-text file
-        job->setAutoDelete(true);
-        QObject::connect(job, &QKeychain::Job::finished, job, [done](QKeychain::Job *finished) {
-            Outcome outcome{finished->error(), finished->errorString(), {}, std::nullopt};
-            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished);
-                read && outcome.code == QKeychain::NoError)
-                outcome.data = read->binaryData();
-            if (outcome.code == QKeychain::OtherError && secretServiceUnreachable())
-                outcome.error = KeychainError{KeychainError::Kind::NoKeychain, outcome.message};
-            done(std::move(outcome));
-        });
-        job->start();
+    thread->post([operation, service, account, data, state, done = std::move(done)] {
+        prepareKeyring(
+            operation == Operation::Write ? KeyringNeed::defaultKeyring : KeyringNeed::item, service, account,
+            std::chrono::milliseconds(s_viewerWaitMs.load()), [state] { return state->awaitViewer(); },
+            [operation, service, account, data, state, done](const std::optional<KeychainError> &refused) {
+                if (state->givenUp())
+                    return;
+                if (refused)
+                    return done(failure(refused->kind, refused->message));
+                runJob(operation, service, account, data, done);
+            });
     });
     return true;
 }
@@ -230,20 +270,35 @@ Outcome checked(Outcome outcome, Operation operation, const QString &service, co
     return outcome;
 }
 
-// Runs one job and waits for its outcome, at most the time limit.
+// How long a caller still waits once the keyring asks the viewer: the viewer's answer (the keychain
+// thread reports a window left unanswered itself), then the job.
+std::chrono::milliseconds viewerWaitThenJob() {
+    return std::chrono::milliseconds(s_viewerWaitMs.load() + s_timeoutMs.load());
+}
+
+// Runs one job and waits for its outcome, at most the time limit, or the viewer's answer and the job.
 Outcome run(Operation operation, const QString &service, const QString &account, const QByteArray &data = {}) {
     auto promise = std::make_shared<std::promise<Outcome>>();
     std::future<Outcome> future = promise->get_future();
-    if (!startJob(operation, service, account, data, [promise](Outcome outcome) { promise->set_value(outcome); }))
+    const auto state = std::make_shared<JobState>();
+    if (!startJob(operation, service, account, data, state,
+                  [promise](Outcome outcome) { promise->set_value(outcome); }))
         return checked(notStarted(), operation, service, account);
     const auto limit = std::chrono::milliseconds(s_timeoutMs.load());
-    if (future.wait_for(limit) != std::future_status::ready)
-        return checked(timedOut(limit), operation, service, account);
+    if (future.wait_for(limit) != std::future_status::ready) {
+        if (state->giveUp())
+            return checked(timedOut(limit), operation, service, account);
+        const auto more = viewerWaitThenJob();
+        if (future.wait_for(more) != std::future_status::ready) {
+            state->giveUpAnyway();
+            return checked(timedOut(limit + more), operation, service, account);
+        }
+    }
     return checked(future.get(), operation, service, account);
 }
 
-// Runs one job without waiting: its outcome, or the time-out, is delivered on the main thread. The
-// job itself is not stopped by the time-out; its late answer is dropped.
+// Runs one job without waiting: its outcome, or the time-out, is delivered on the main thread. A job
+// that started is not stopped by the time-out; its late answer is dropped.
 Publisher<Outcome> runLater(Operation operation, const QString &service, const QString &account,
                             const QByteArray &data = {}) {
     return Publisher<Outcome>::create([=](Subscriber<Outcome> subscriber) {
@@ -256,10 +311,19 @@ Publisher<Outcome> runLater(Operation operation, const QString &service, const Q
                 subscriber.finish();
             });
         };
-        if (!startJob(operation, service, account, data, settle))
+        const auto state = std::make_shared<JobState>();
+        if (!startJob(operation, service, account, data, state, settle))
             return settle(notStarted());
         const auto limit = std::chrono::milliseconds(s_timeoutMs.load());
-        mainScheduler().scheduleAfter(limit, [settle, limit] { settle(timedOut(limit)); });
+        mainScheduler().scheduleAfter(limit, [settle, limit, state] {
+            if (state->giveUp())
+                return settle(timedOut(limit));
+            const auto more = viewerWaitThenJob();
+            mainScheduler().scheduleAfter(more, [settle, limit, more, state] {
+                state->giveUpAnyway();
+                settle(timedOut(limit + more));
+            });
+        });
     });
 }
 
@@ -309,6 +373,9 @@ QString KeychainError::description() const {
     case Kind::TimedOut:
         text = QStringLiteral("The keychain did not answer in time");
         break;
+    case Kind::Unanswered:
+        text = QStringLiteral("The keyring's window was not answered in time");
+        break;
     case Kind::Other:
         text = QStringLiteral("The keychain reported an error");
         break;
@@ -352,6 +419,14 @@ std::chrono::milliseconds Keychain::timeout() {
 
 void Keychain::setTimeoutForTesting(std::chrono::milliseconds timeout) {
     s_timeoutMs.store(timeout.count());
+}
+
+std::chrono::milliseconds Keychain::viewerWait() {
+    return std::chrono::milliseconds(s_viewerWaitMs.load());
+}
+
+void Keychain::setViewerWaitForTesting(std::chrono::milliseconds wait) {
+    s_viewerWaitMs.store(wait.count());
 }
 
 } // namespace platform

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a built Tavio against the local sample services on 127.0.0.1 (sample catalogue, Webshare
-# account "demo"/"demo", artwork, clips); scripts/run.sh builds it first. A host set in
-# ~/.config/Tavio/tavio.ini ([services] catalogue=https://...) replaces its sample service.
+# account "demo"/"demo", artwork, clips); scripts/run.sh builds it first. A host set in the viewer's
+# configuration file ([services] catalogue=https://...) replaces its sample service: $TAVIO_CONFIG, else
+# $XDG_CONFIG_HOME/Tavio/tavio.ini (~/.config/Tavio/tavio.ini when XDG_CONFIG_HOME is not set).
 #   run-sample.sh BUILD_DIR [APP_ARGUMENTS...]
 # Ctrl+C, a hang-up or a stop (SIGINT, SIGHUP, SIGTERM), whether sent to this script alone or to its
 # process group as a terminal does, reaches the app once; it quits in order, then the services and the

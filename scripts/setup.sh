@@ -13,7 +13,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   libvlc-dev vlc-plugin-base libvlc-bin vlc-bin
   libgumbo-dev libxcb-screensaver0-dev libjemalloc-dev
-  libsecret-1-0 gnome-keyring dbus
+  libsecret-1-0 libsecret-1-dev gnome-keyring dbus
   xvfb xauth xdotool libgl1-mesa-dri fonts-dejavu-core
   ffmpeg openssl
   yt-dlp

@@ -173,6 +173,7 @@ enum class Text {
     reTypePassword,
     keyring_not_answering,
     keyring_not_running,
+    keyring_locked,
     login_expired,
     opensubtitles_login_message,
 };
@@ -345,6 +346,7 @@ template <> struct RawTexts<tavio::Resource::Text> {
         QLatin1StringView("reTypePassword"),
         QLatin1StringView("keyring_not_answering"),
         QLatin1StringView("keyring_not_running"),
+        QLatin1StringView("keyring_locked"),
         QLatin1StringView("login_expired"),
         QLatin1StringView("opensubtitles-login-message"),
     };

@@ -6,6 +6,7 @@
 #include "Tavio_tvOS/core/Localization.h"
 #include "Tavio_tvOS/core/Log.h"
 #include "Tavio_tvOS/core/ViewerMessage.h"
+#include "platform/Keychain.h"
 
 #include <QPointer>
 #include <QQmlEngine>
@@ -38,28 +39,45 @@ RootScreenViewModel::RootScreenViewModel(std::shared_ptr<AppData> appData, QObje
     connect(m_appState.get(), &AppState::isLoggedInChanged, this, &RootScreenViewModel::updateContent);
 
     QPointer<RootScreenViewModel> weak(this);
-    const auto alert = [weak](const QString &message) {
-        if (weak)
-            weak->m_alerts->showOKAlert(sharedText(u"Error Occured"_s), message);
-    };
     m_appData->webshare->loginStateChanges()
-        .sink([weak, alert](bool isLoggedIn) {
+        .sink([weak](bool isLoggedIn) {
             if (!weak)
                 return;
             // A login forgotten while in use: the viewer is told why the login screen comes back. The
             // alert comes first, so it is up before the login form could take the keys for typing.
             if (!isLoggedIn && weak->m_appState->isLoggedIn())
-                alert(localized(Resource::Text::login_expired));
+                weak->alert(localized(Resource::Text::login_expired));
             weak->showLogin(isLoggedIn);
         })
         .store(m_cancelables);
+    // Once the event loop runs, after the window has been shown: a locked keyring asks for its
+    // password in a window of its own, which must come up over the app's (on a display without a
+    // window manager, the window shown last is on top).
+    QMetaObject::invokeMethod(this, &RootScreenViewModel::readStoredLogin, Qt::QueuedConnection);
+}
+
+RootScreenViewModel::~RootScreenViewModel() = default;
+
+void RootScreenViewModel::alert(const QString &message, std::function<void()> onClose) {
+    m_alerts->showOKAlert(sharedText(u"Error Occured"_s), message, std::move(onClose));
+}
+
+void RootScreenViewModel::readStoredLogin() {
+    QPointer<RootScreenViewModel> weak(this);
     m_appData->webshare->checkLogin()
         .sink(
-            [weak, alert](const platform::Completion &completion) {
+            [weak](const platform::Completion &completion) {
                 if (!weak || !completion.error)
                     return;
                 Log::write(u"The stored Webshare login could not be read: "_s + completion.error->description());
-                alert(viewerMessage(*completion.error));
+                // A keyring that did not answer may answer now: closing the notice (the viewer's "try
+                // again") reads the kept login again. One that stayed locked asks again at the login.
+                const auto *keychain = completion.error->as<platform::KeychainError>();
+                const bool tryAgain = keychain && keychain->kind == platform::KeychainError::Kind::TimedOut;
+                weak->alert(viewerMessage(*completion.error), [weak, tryAgain] {
+                    if (weak && tryAgain && !weak->m_appState->isLoggedIn())
+                        weak->readStoredLogin();
+                });
                 weak->showLogin(false);
             },
             [weak](bool isLoggedIn) {
@@ -68,8 +86,6 @@ RootScreenViewModel::RootScreenViewModel(std::shared_ptr<AppData> appData, QObje
             })
         .store(m_cancelables);
 }
-
-RootScreenViewModel::~RootScreenViewModel() = default;
 
 void RootScreenViewModel::showLogin(bool isLoggedIn) {
     // The first pages of the home rows asked for at start serve the tab bar the app opens on when

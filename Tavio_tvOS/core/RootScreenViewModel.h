@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 namespace tavio {
@@ -20,13 +21,14 @@ class DependencyManager;
 // before any routed screen exists, and gives the routed content: the login screen, or the tab bar
 // once logged in. It follows `isLoggedIn` live.
 //
-// Whether a Webshare login is stored is read once, with no request and without blocking the window;
-// the routed content waits for the answer (under the launch picture). A keyring that does not answer
-// shows the login screen with an alert saying so, and the stored login is kept: it is used once the
-// keyring answers. A stored login that Webshare no longer accepts, and that could not be renewed,
-// brings back the login screen with an alert saying why.
-// QML: RootScreenView { model: ... } with model.appState, model.content, model.launchSound,
-// model.alerts (alerts raised from C++, such as the update notice).
+// Whether a Webshare login is stored is read once the event loop runs, with no request and without
+// blocking the window; the routed content waits for the answer (under the launch picture). A keyring that does not
+// answer shows the login screen with an alert saying so, and the stored login is kept: closing the alert reads it
+// again, and it is used once the keyring answers. A keyring that stays locked (its window closed or not answered) shows
+// the login screen with an alert saying so; the login asks again. A stored login that Webshare no longer accepts, and
+// that could not be renewed, brings back the login screen with an alert saying why. QML: RootScreenView { model: ... }
+// with model.appState, model.content, model.launchSound, model.alerts (alerts raised from C++, such as the update
+// notice).
 class RootScreenViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,8 +52,11 @@ Q_SIGNALS:
 
 private:
     void updateContent();
+    // Reads whether a login is stored, and shows the screen it calls for.
+    void readStoredLogin();
     // Shows the login screen or the tab bar as the stored login says.
     void showLogin(bool isLoggedIn);
+    void alert(const QString &message, std::function<void()> onClose = {});
 
     std::shared_ptr<AppData> m_appData;
     std::shared_ptr<AppState> m_appState;

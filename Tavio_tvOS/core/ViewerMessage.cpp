@@ -23,10 +23,20 @@ bool isRefusedLogin(const platform::Error &error) {
 } // namespace
 
 QString viewerMessage(const platform::Error &error) {
-    if (const auto *keychain = error.as<platform::KeychainError>())
-        return localized(keychain->kind == platform::KeychainError::Kind::NoKeychain
-                             ? Resource::Text::keyring_not_running
-                             : Resource::Text::keyring_not_answering);
+    if (const auto *keychain = error.as<platform::KeychainError>()) {
+        using Kind = platform::KeychainError::Kind;
+        switch (keychain->kind) {
+        case Kind::NoKeychain:
+            return localized(Resource::Text::keyring_not_running);
+        case Kind::AccessDenied: // its window closed, or not answered in time
+        case Kind::Unanswered:
+            return localized(Resource::Text::keyring_locked);
+        case Kind::TimedOut:
+        case Kind::Other:
+            break;
+        }
+        return localized(Resource::Text::keyring_not_answering);
+    }
     if (const auto *webshare = error.as<WSKit::WebshareService::WSError>();
         webshare && *webshare == WSKit::WebshareService::WSError::loginExpired)
         return localized(Resource::Text::login_expired);

@@ -233,6 +233,16 @@ private slots:
         QTest::newRow("a keyring that did not answer")
             << u"cs"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::TimedOut, {}})
             << keyring << keyring;
+        // Its window closed, or left unanswered: the keyring stayed locked either way.
+        QTest::newRow("a keyring whose window was closed")
+            << u"en"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::AccessDenied, {}})
+            << u"The keyring stayed locked. Your saved login is kept; try again to be asked for the keyring's password."_s
+            << u"The keyring stayed locked. Your saved login is kept; try again to be asked for the keyring's password."_s;
+        const QString locked = u"Kľúčenka zostala zamknutá. Uložené prihlásenie zostáva; skúste to znova a kľúčenka "
+                               u"sa znova opýta na svoje heslo."_s;
+        QTest::newRow("a keyring whose window was not answered")
+            << u"sk"_s << platform::Error(platform::KeychainError{platform::KeychainError::Kind::Unanswered, {}})
+            << locked << locked;
         const QString noKeyring =
             u"Nebeží žiadna kľúčenka (Secret Service), preto nemožno uchovať ani použiť prihlásenie."_s;
         QTest::newRow("no keyring running")

@@ -106,7 +106,7 @@ private slots:
             QVERIFY2(!table.text(key)->trimmed().isEmpty(), qPrintable(key));
             keys.insert(key);
         }
-        QCOMPARE(keys.size(), 149);
+        QCOMPARE(keys.size(), 150);
         // The update notice formats its message with two arguments.
         const QString message = *table.text(u"new_version_message"_s);
         QVERIFY(message.contains(u"%1"_s) && message.contains(u"%2"_s));

@@ -15,6 +15,7 @@
 #include "platform/Scheduler.h"
 #include "platform/testing/Recorder.h"
 #include "platform/testing/StuckKeyring.h"
+#include "platform/testing/TestKeyring.h"
 #include "tests/fakes/FakeCatalogue.h"
 #include "tests/fakes/FakeWebshare.h"
 #include "tests/tools/QuickSelect.h"
@@ -28,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -86,6 +88,14 @@ class TestStartup : public QObject {
         store->setPassHash(stored ? std::optional(kHash) : std::nullopt);
         store->setToken(stored ? std::optional(u"stored-token"_s) : std::nullopt);
         m_appData->webshare->setStorage(std::move(store)); // read afresh, as after a restart
+    }
+    // No entry of a login at all, as before a first login (a logout leaves entries holding "null").
+    void removeLogin() {
+        using Key = WSKit::WebshareKeychainKey;
+        for (const Key key : {Key::username, Key::password, Key::token, Key::passHash})
+            QVERIFY(!platform::Keychain::remove(QString::fromLatin1(WSKit::kWebshareKeychainService),
+                                                WSKit::rawValue(key)));
+        m_appData->webshare->setStorage(std::make_unique<WSKit::WSStore>()); // read afresh, as after a restart
     }
     bool loginIsStored() const {
         const WSKit::WSStore store;
@@ -549,8 +559,8 @@ private slots:
     }
 
     // A keyring that takes calls and answers none: the window comes up and stays live, the login
-    // screen says the keyring did not answer, and the stored login is kept: once the keyring
-    // answers, logging in uses it.
+    // screen says the keyring did not answer, and the stored login is kept: once the keyring answers,
+    // closing the notice (the viewer's "try again") reads it, and the main screen comes.
     void stuckKeyringKeepsTheWindowLiveAndTheLogin() {
         storeLogin(true);
         const auto normal = platform::Keychain::timeout();
@@ -583,13 +593,110 @@ private slots:
         QVERIFY(loginIsStored());
 
         QTest::keyClick(m_window, Qt::Key_Return); // closes the alert
-        QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
-        QTest::keyClick(m_window, Qt::Key_Down);
-        QTest::keyClick(m_window, Qt::Key_Down);
-        QCOMPARE(focused(), u"loginButton"_s);
-        QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
+        QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
         QCOMPARE(m_service.requestCount(), 0);
+    }
+
+    // A locked keyring asks for its password in its own window, when the stored login is read at the
+    // start or when a login is saved; one without a default keyring asks for a password for a new one
+    // when the login is saved. The app waits for the viewer's answer (longer than for a keyring that
+    // does not answer), then goes on or says what happened: Menu closes the keyring's window, and the
+    // keyring stays locked (or none is made).
+    void lockedKeyringAsksTheViewer_data() {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<bool>("noDefault"); // no default keyring: none locked
+        QTest::addColumn<bool>("unlocks");   // or chooses a password for a new one
+        QTest::addColumn<QString>("alert");  // empty: the main screen comes
+        const QString notSaved = u"Your login could not be saved in the keychain."_s;
+        QTest::newRow("at the start, unlocked") << true << false << true << QString();
+        QTest::newRow("at the start, closed") << true << false << false << localized(Resource::Text::keyring_locked);
+        QTest::newRow("at the login, unlocked") << false << false << true << QString();
+        QTest::newRow("at the login, closed") << false << false << false << notSaved;
+        QTest::newRow("at the login, no default keyring, one chosen") << false << true << true << QString();
+        QTest::newRow("at the login, no default keyring, closed") << false << true << false << notSaved;
+    }
+    void lockedKeyringAsksTheViewer() {
+        QFETCH(bool, atStart);
+        QFETCH(bool, noDefault);
+        QFETCH(bool, unlocks);
+        QFETCH(QString, alert);
+        using platform::testing::KeyringWindow;
+        using platform::testing::TestKeyring;
+        if (atStart)
+            storeLogin(true);
+        else
+            removeLogin();
+        QString keyring;
+        if (noDefault) {
+            QVERIFY(TestKeyring::removeDefault());
+        } else {
+            keyring = TestKeyring::unlockedDefault();
+            QVERIFY(!keyring.isEmpty());
+            QVERIFY(TestKeyring::lock(keyring));
+        }
+        const auto normal = platform::Keychain::timeout();
+        constexpr int kLimitMs = 1500; // for a keyring that does not answer; the viewer takes longer
+        platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(kLimitMs));
+        const auto restore = qScopeGuard([normal] {
+            platform::Keychain::setTimeoutForTesting(normal);
+            if (KeyringWindow::isUp())
+                KeyringWindow::close(kPatienceMs);
+            TestKeyring::unlockedDefault();
+        });
+        QElapsedTimer clock;
+        QVERIFY2(start(), qPrintable(m_startProblem));
+        if (!atStart) {
+            QTRY_COMPARE_WITH_TIMEOUT(focused(), u"usernameField"_s, kPatienceMs);
+            type(m_window, kName);
+            QTest::keyClick(m_window, Qt::Key_Down);
+            type(m_window, kPassword);
+            QTest::keyClick(m_window, Qt::Key_Down);
+            QCOMPARE(focused(), u"loginButton"_s);
+            QTest::keyClick(m_window, Qt::Key_Return);
+        }
+        clock.start();
+        QVERIFY2(KeyringWindow::await(kPatienceMs), "the keyring's window did not come up");
+        QVERIFY(QTest::qWaitFor([&] { return clock.elapsed() > 2 * kLimitMs; }));
+        // Still waiting for the viewer: no alert, and at the login the activity card stays.
+        QVERIFY(!alertShows());
+        QCOMPARE(m_root->appState()->activityOverlayLoading(), !atStart);
+        // The keyring's window is over the app's, which is dark: its light face shows near its corner.
+        const QImage screen = m_window->screen()->grabWindow(0).toImage();
+        QVERIFY(screen.save(shotPath(atStart ? u"start-keyring-window"_s : u"login-keyring-window"_s)));
+        const QRect prompt = KeyringWindow::geometry();
+        QVERIFY(!prompt.isEmpty());
+        const QPoint corner = prompt.bottomLeft() + QPoint(8, -8);
+        QVERIFY2(qGray(screen.pixel(corner)) > 180, "the keyring's window is under the app's");
+        if (!unlocks)
+            QVERIFY(KeyringWindow::close(kPatienceMs));
+        else if (noDefault)
+            QVERIFY(KeyringWindow::choose(TestKeyring::password(), kPatienceMs));
+        else
+            QVERIFY(KeyringWindow::unlock(TestKeyring::password(), kPatienceMs));
+        // The keyring's window had the keyboard; the app has it back.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isActive(), kPatienceMs);
+        if (alert.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(routeName(), u"tabBar"_s, kPatienceMs);
+            QTRY_VERIFY_WITH_TIMEOUT(focusWithin(u"tabBarTemplate"_s), kPatienceMs);
+            QCOMPARE(m_service.hits(fakes::FakeWebshare::kLogin), atStart ? 0 : 1);
+            keyring = TestKeyring::defaultKeyring();
+            QVERIFY(!keyring.isEmpty() && !TestKeyring::isLocked(keyring));
+            QCOMPARE(WSKit::WSStore().username(), std::optional(kName));
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(alertShows(), kPatienceMs);
+        QCOMPARE(item(u"alertMessage"_s)->property("text").toString(), alert);
+        QVERIFY(!m_root->appState()->activityOverlayLoading());
+        QCOMPARE(routeName(), u"login"_s);
+        QVERIFY(noDefault ? TestKeyring::defaultKeyring().isEmpty() : TestKeyring::isLocked(keyring));
+        QTest::keyClick(m_window, Qt::Key_Escape); // Menu closes the alert; the keyring asks nothing more
+        QTRY_VERIFY_WITH_TIMEOUT(!noticeOpen(), kPatienceMs);
+        QVERIFY(!KeyringWindow::isUp());
+        QCOMPARE(routeName(), u"login"_s);
+        QVERIFY(!TestKeyring::unlockedDefault().isEmpty());
+        // What was stored is kept, and nothing was saved behind the alert.
+        QCOMPARE(WSKit::WSStore().username(), atStart ? std::optional(kName) : std::nullopt);
     }
 
     // Webshare no longer accepts the stored token and refuses the stored login too: the login is

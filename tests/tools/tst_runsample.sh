@@ -3,10 +3,10 @@
 # the test's own. A signal, sent to the script alone or to its process group as a terminal does,
 # reaches the app once; the run ends with the app's status once the services (and the private
 # keyring) are gone. It lists the services the app uses, read as the app reads its file. Without a
-# keyring on the desktop's bus that can keep a login (none, one without a default keyring, or a bus
-# that does not answer) the app runs on a private one, and is told the desktop's bus, where the
-# desktop's screen saver is. A signal to the script while it asks a bus that does not answer ends the
-# run at once.
+# keyring on the desktop's bus that can keep a login (none, one without a default keyring, a keyring
+# or a bus that does not answer) the app runs on a private one, and is told the desktop's bus, where
+# the desktop's screen saver is. A signal to the script while it asks a bus or a keyring that does not
+# answer ends the run at once.
 #   tst_runsample.sh <run-sample.sh> <run-with-keyring.sh>
 set -eu
 if [ "${1:-}" = app ]; then
@@ -119,22 +119,32 @@ stop_run() {
     done
   fi
 }
-trap 'stop_run; stop_desktops; kill -- -$keyring_desktop 2>/dev/null || :; wait $keyring_desktop 2>/dev/null || :
+trap 'stop_run; stop_desktops
+      for p in $keyring_desktop ${stopped_keyring_desktop:-}; do kill -- "-$p" 2>/dev/null || :; wait "$p" 2>/dev/null || :; done
       rm -rf "$work"' EXIT
 await "the desktop's keyring did not start" test -s "$work/keyring-bus"
 keyring_bus=$(cat "$work/keyring-bus")
+# A desktop whose bus answers while its keyring is stopped (a hung keyring): the keyring takes the
+# calls the bus hands it and answers none.
+setsid "$wrapper" sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS $TAVIO_TEST_KEYRING_PID" >"$1.tmp" && mv "$1.tmp" "$1" &&
+  exec sleep 600' sh "$work/stopped-keyring" &
+stopped_keyring_desktop=$!
+await "the desktop whose keyring is stopped did not start" test -s "$work/stopped-keyring"
+read -r stopped_keyring_bus stopped_keyring <"$work/stopped-keyring"
+kill -STOP "$stopped_keyring"
 
 # Each case: the desktop, the signal, whom it is sent to (the script alone or its process group),
 # the status the run ends with (once the app runs, the app's, which it quits with) and when the
-# signal comes: once the app runs, or while the script asks the desktop's bus.
+# signal comes: once the app runs, or while the script asks the desktop's bus (or its keyring).
 for case in bare:TERM:script:0:app bare:INT:group:1:app keyring:INT:group:0:app keyring:HUP:script:1:app \
-  stopped:HUP:group:0:app stopped:TERM:script:143:check nodefault:TERM:script:1:app; do
+  stopped:HUP:group:0:app stopped:TERM:script:143:check nodefault:TERM:script:1:app \
+  stoppedkeyring:INT:group:0:app stoppedkeyring:TERM:script:143:check; do
   IFS=: read -r desktop sig target status when <<EOF
 $case
 EOF
   out="$work/$(echo "$case" | tr : _)"
   mkdir -p "$out/tmp"
-  private="using a private one for this run"
+  private="using a private one for this run" asking=dbus-send
   case $desktop in
     bare) bus=$bare_bus private="run: no keyring running; $private" ;;
     keyring) bus=$keyring_bus private='' ;;
@@ -146,12 +156,16 @@ EOF
       bus=$nodefault_bus
       private="run: the keyring (Secret Service) has no default keyring to keep a login in; $private"
       ;;
+    stoppedkeyring)
+      bus=$stopped_keyring_bus asking=org.freedesktop.Secret.Service.ReadAlias
+      private="run: the keyring (Secret Service) did not answer within 5 s; $private"
+      ;;
   esac
   DBUS_SESSION_BUS_ADDRESS=$bus TEST_RUN_OUT=$out TEST_RUN_STATUS=$status TMPDIR="$out/tmp" \
     setsid env --default-signal=INT bash "$script" "$work/build" >"$out/stdout" 2>"$out/stderr" &
   run=$!
   if [ "$when" = check ]; then
-    await "$case: the script did not ask the bus (see $out/stderr)" sh -c 'pgrep -s "$1" -x dbus-send >/dev/null' sh "$run"
+    await "$case: the script did not ask the bus (see $out/stderr)" sh -c 'pgrep -s "$1" -f "$2" >/dev/null' sh "$run" "$asking"
     sent=$(date +%s%3N)
   else
     await "$case: the app did not start (see $out/stderr)" test -e "$out/ready"
