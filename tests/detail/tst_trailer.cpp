@@ -15,6 +15,7 @@
 #include "tests/fakes/SampleServices.h"
 #include "tests/tools/Patience.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -548,11 +549,16 @@ private slots:
         const qint64 child = held.processes()->second;
         // Read once the child runs its program: until then it is the shell's fork, holding the
         // shell's own descriptors, which its start closes. The system names the program a moment
-        // before it closes them, so a look in that moment still sees the shell's: a descriptor that
-        // leaked stays for good, so waiting for the three loses nothing.
+        // before it closes them, and the program's loader then opens its libraries for a moment, so
+        // a single look may see either: a descriptor that leaked stays for good, so one look that
+        // sees only the three settles it, and a second look could land in the loader's moment.
         QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::program(child), QByteArray("sleep"), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(detailtest::HeldExtractor::descriptors(child), (QList<int>{0, 1, 2}),
-                                  tavio::test::kPatienceMs);
+        const QList<int> standard{0, 1, 2};
+        QList<int> seen;
+        const QDeadlineTimer patience(tavio::test::kPatienceMs);
+        while ((seen = detailtest::HeldExtractor::descriptors(child)) != standard && !patience.hasExpired())
+            QTest::qWait(20);
+        QCOMPARE(seen, standard);
         QVERIFY(lookup.cancel());
         QTRY_VERIFY_WITH_TIMEOUT(detailtest::HeldExtractor::ended(child), 10000);
     }
