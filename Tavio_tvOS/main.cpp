@@ -89,16 +89,17 @@ int main(int argc, char *argv[]) {
     // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
     // written, without the category in front.
     qSetMessagePattern(QStringLiteral("%{message}"));
-    // A session bus that takes connections and never answers (a stopped or hung bus daemon) would
-    // hold the window from its first item on, where Qt's accessibility bridge connects to it, and the
-    // keychain with it: it is left out for the run, before any thread or library reads the
-    // environment, and the viewer is told.
-    const QString silentBus = platform::leaveOutSilentSessionBus();
-    if (!silentBus.isEmpty()) {
+    // A session bus that takes connections and gives no usable answer (a stopped or hung bus daemon,
+    // a peer that does not speak the protocol) would hold the window from its first item on, where Qt's
+    // accessibility bridge connects to it, and the keychain with it: it is left out for the run, before
+    // any thread or library reads the environment, and the viewer is told. Where the session has no
+    // bus at all, no library starts one either.
+    const QString unusableBus = platform::leaveOutUnusableSessionBus();
+    if (!unusableBus.isEmpty()) {
         std::fprintf(stderr,
-                     "The session bus at %s did not answer within %lld ms: Tavio runs without it, so no keyring "
-                     "(Secret Service) can be reached.\n",
-                     qPrintable(silentBus), static_cast<long long>(platform::kBusAnswerWait.count()));
+                     "The session bus at %s gave no usable answer within %lld ms: Tavio runs without it, so no "
+                     "keyring (Secret Service) can be reached.\n",
+                     qPrintable(unusableBus), static_cast<long long>(platform::kBusAnswerWait.count()));
         std::fflush(stderr);
     }
     QGuiApplication app(argc, argv);

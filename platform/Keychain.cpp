@@ -124,8 +124,8 @@ void logFailure(Operation operation, const QString &service, const QString &acco
 // Whether the Secret Service cannot be reached at all: no session bus set up, none answering at its
 // address, or one on which no secret service runs nor can be started. The keychain library says so
 // only in words of its own (in the viewer's language), so after a failure the bus is asked. A bus
-// that does not answer the question in time is not taken for one without the service; one that takes
-// the connection and never answers is not connected to at all (that would hold this thread and QtDBus's
+// that does not answer the question in time is not taken for one without the service; one that gives
+// no usable answer to the probe is not connected to at all (that would hold this thread and QtDBus's
 // own for as long as it hangs).
 bool secretServiceUnreachable() {
     const QString address = sessionBusAddress();
@@ -134,7 +134,7 @@ bool secretServiceUnreachable() {
     switch (probeBus(address)) {
     case BusAnswer::refused:
         return true;
-    case BusAnswer::silent:
+    case BusAnswer::unusable:
         return false;
     case BusAnswer::answered:
     case BusAnswer::unprobed:

@@ -359,21 +359,23 @@ private Q_SLOTS:
         }
     }
 
-    // A desktop's bus that takes connections and never answers (a stopped or hung bus daemon) costs
-    // a play nothing: the title plays and pauses while the GUI thread keeps turning, QtDBus's own
-    // thread keeps serving the app's other bus meanwhile, nothing is held, and the look for the bus
-    // ends by itself, so nothing is left that the app's quit would wait for. A connect to such a
-    // bus holds whoever makes it for as long as the bus hangs.
+    // A desktop's bus that takes connections and gives no usable answer (a stopped or hung bus daemon,
+    // a peer that answers as no bus does) costs a play nothing: the title plays and pauses while the
+    // GUI thread keeps turning (the look for the bus, which a bus that does not answer costs its whole
+    // bound, runs elsewhere), QtDBus's own thread keeps serving the app's other bus meanwhile (it is
+    // never asked to connect to such a bus, which would hold it for as long as the bus hangs), nothing
+    // is held, and the look ends by itself within its bound.
     void aDesktopBusThatNeverAnswersCostsThePlayNothing_data() {
-        QTest::addColumn<bool>("stoppedDaemon"); // else a socket that never answers
-        QTest::newRow("a socket that takes connections and never answers") << false;
-        QTest::newRow("a stopped bus daemon") << true;
+        QTest::addColumn<QString>("kind");
+        for (const tavio::test::UnusableKind &kind : tavio::test::kUnusableKinds)
+            QTest::newRow(kind.name) << QString::fromLatin1(kind.name);
     }
     void aDesktopBusThatNeverAnswersCostsThePlayNothing() {
-        QFETCH(bool, stoppedDaemon);
-        // The bound of every wait of the GUI thread and of QtDBus's thread here.
+        QFETCH(QString, kind);
+        // The bound of every wait of QtDBus's thread here; the GUI thread is allowed half the probe's.
         constexpr qint64 kHeldMs = 10000;
-        tavio::test::UnansweringBus bus(stoppedDaemon);
+        constexpr qint64 kStillMs = platform::kBusAnswerWait.count() / 2;
+        tavio::test::UnusableBus bus(kind);
         const QString address = bus.address();
         QVERIFY(!address.isEmpty());
         qputenv(platform::kDesktopBusVariable, address.toUtf8());
@@ -411,8 +413,10 @@ private Q_SLOTS:
         player.close();
         QVERIFY2(QThreadPool::globalInstance()->waitForDone(kPatienceMs), "the look for the desktop's bus never ended");
         ticks.stop();
-        QVERIFY2(longestPause < kHeldMs,
-                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
+        QVERIFY2(
+            longestPause < kStillMs,
+            qPrintable(
+                QStringLiteral("the GUI thread stood still for %1 ms (allowed: %2)").arg(longestPause).arg(kStillMs)));
         QCOMPARE(onSession.calls, QStringList{});
     }
 };
