@@ -184,14 +184,15 @@ int main(int argc, char *argv[]) {
     // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
     // handed to the history as the loop ended; it reaches the file before the process ends.
     // A history that cannot finish in time (a disk that does not answer) is not waited for longer:
-    // the process ends at once, without the teardown, which would wait for it again. A quit that lost
+    // the process ends at once, without the teardown, which would wait for it again. So does it while a
+    // bus holds a connect (QtDBus's own teardown would wait for that without end). A quit that lost
     // a save ends with a failure status either way; one whose saves are all committed does not, even
     // when the file's close ran out of time.
     const int code = QGuiApplication::exec();
     bool saveLost = false;
     const bool closed = delegate.applicationWillTerminate(QDeadlineTimer(tavio::AppDelegate::kQuitWait), &saveLost);
     const int status = tavio::QuitSignals::exitStatus(code, saveLost);
-    if (!closed) {
+    if (!closed || platform::busWorkRunning()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

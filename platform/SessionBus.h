@@ -30,9 +30,22 @@ QString leaveOutUnusableSessionBus();
 inline constexpr char kDesktopBusVariable[] = "TAVIO_DESKTOP_BUS_ADDRESS";
 
 // The desktop's session bus, where its own services are (its screen saver): the address in
-// kDesktopBusVariable where set, else the app's session bus. Probed and connected on a worker, so the
-// caller never waits; `done` runs on the main thread with the connection, or nullopt when there is none
-// or it gives no usable answer in time. Each call probes again.
+// kDesktopBusVariable where set, else the app's session bus. Probed and connected on a thread of its
+// own, so the caller never waits, and nothing else does either, the quit included: `done` runs on the
+// main thread with the connection, or nullopt when there is none or it does not answer in time; it
+// never runs once the application object is gone. Each call probes again.
 void desktopBus(std::function<void(std::optional<QDBusConnection>)> done);
+
+// Runs `ask` with a connection of its own to the bus at `address` (`ask` checks that it is connected),
+// on a thread of its own, and waits for its answer at most `bound`: nullopt when the connect or `ask`
+// took longer (they are left to finish by themselves, waited for by nothing). The bus should have
+// answered probeBus() first.
+std::optional<bool> askBus(const QString &address, std::function<bool(QDBusConnection &)> ask,
+                           std::chrono::milliseconds bound);
+
+// Whether a probe or a connection made by desktopBus() or askBus() is still running: a bus that hangs
+// after it answered the probe can hold QtDBus's own thread in a connect for good, and the process's
+// usual teardown (QtDBus's among it) would then wait for it without end.
+bool busWorkRunning();
 
 } // namespace platform

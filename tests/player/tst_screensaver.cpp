@@ -7,6 +7,7 @@
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/SessionBus.h"
+#include "tests/tools/BusWork.h"
 #include "tests/tools/Buses.h"
 #include "tests/tools/Patience.h"
 
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib>
@@ -411,7 +411,9 @@ private Q_SLOTS:
         player.pause();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPaused(), 30000);
         player.close();
-        QVERIFY2(QThreadPool::globalInstance()->waitForDone(kPatienceMs), "the look for the desktop's bus never ended");
+        QVERIFY2(QTest::qWaitFor([] { return !platform::busWorkRunning(); },
+                                 int(platform::kBusAnswerWait.count()) + kPatienceMs),
+                 "the look for the desktop's bus never ended");
         ticks.stop();
         QVERIFY2(
             longestPause < kStillMs,
@@ -421,5 +423,12 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestScreenSaver)
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestScreenSaver test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return tavio::test::endedWithoutBusWork(QTest::qExec(&test, argc, argv));
+}
+
 #include "tst_screensaver.moc"
