@@ -387,6 +387,8 @@ private Q_SLOTS:
         // Connected before, so that asking on it later waits for QtDBus's thread only.
         QDBusConnection sessionBus = QDBusConnection::sessionBus();
         QVERIFY(sessionBus.isConnected());
+        // A look that never ended holds QtDBus's thread, which the fake's going would wait for.
+        const auto endIfHeld = qScopeGuard([] { tavio::test::endRunIfFailedWithBusWork(); });
 
         // The GUI thread's longest pause, as a timer on it sees it.
         qint64 longestPause = 0;
