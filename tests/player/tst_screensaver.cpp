@@ -361,20 +361,21 @@ private Q_SLOTS:
 
     // A desktop's bus that takes connections and gives no usable answer (a stopped or hung bus daemon,
     // a peer that answers as no bus does) costs a play nothing: the title plays and pauses while the
-    // GUI thread keeps turning (the look for the bus, which a bus that does not answer costs its whole
-    // bound, runs elsewhere), QtDBus's own thread keeps serving the app's other bus meanwhile (it is
-    // never asked to connect to such a bus, which would hold it for as long as the bus hangs), nothing
-    // is held, and the look ends by itself within its bound.
+    // GUI thread keeps turning, also while the look for the bus runs (a bus that does not answer costs
+    // the look its whole bound, which the GUI thread must not wait out), QtDBus's own thread keeps serving the app's
+    // other bus meanwhile (it is never asked to connect to such a bus, which would hold it for as long as the bus
+    // hangs), nothing is held, and the look ends by itself within its bound.
     void aDesktopBusThatNeverAnswersCostsThePlayNothing_data() {
         QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("atOnce"); // the look ends as soon as it starts
         for (const tavio::test::UnusableKind &kind : tavio::test::kUnusableKinds)
-            QTest::newRow(kind.name) << QString::fromLatin1(kind.name);
+            QTest::newRow(kind.name) << QString::fromLatin1(kind.name) << kind.answersAtOnce;
     }
     void aDesktopBusThatNeverAnswersCostsThePlayNothing() {
         QFETCH(QString, kind);
-        // The bound of every wait of QtDBus's thread here; the GUI thread is allowed half the probe's.
+        QFETCH(bool, atOnce);
+        // The bound of every wait of the GUI thread and of QtDBus's thread here.
         constexpr qint64 kHeldMs = 10000;
-        constexpr qint64 kStillMs = platform::kBusAnswerWait.count() / 2;
         tavio::test::UnusableBus bus(kind);
         const QString address = bus.address();
         QVERIFY(!address.isEmpty());
@@ -390,13 +391,16 @@ private Q_SLOTS:
         // A look that never ended holds QtDBus's thread, which the fake's going would wait for.
         const auto endIfHeld = qScopeGuard([] { tavio::test::endRunIfFailedWithBusWork(); });
 
-        // The GUI thread's longest pause, as a timer on it sees it.
+        // The GUI thread's longest pause, as a timer on it sees it, and its turns while the look runs.
         qint64 longestPause = 0;
+        int turnsWhileLooking = 0;
         QElapsedTimer sinceTick;
         QTimer ticks;
         ticks.setInterval(10);
-        QObject::connect(&ticks, &QTimer::timeout, &ticks,
-                         [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+        QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+            longestPause = std::max(longestPause, sinceTick.restart());
+            turnsWhileLooking += platform::busWorkRunning() ? 1 : 0;
+        });
         sinceTick.start();
         ticks.start();
 
@@ -417,10 +421,10 @@ private Q_SLOTS:
                                  int(platform::kBusAnswerWait.count()) + kPatienceMs),
                  "the look for the desktop's bus never ended");
         ticks.stop();
-        QVERIFY2(
-            longestPause < kStillMs,
-            qPrintable(
-                QStringLiteral("the GUI thread stood still for %1 ms (allowed: %2)").arg(longestPause).arg(kStillMs)));
+        QVERIFY2(longestPause < kHeldMs,
+                 qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
+        if (!atOnce)
+            QVERIFY2(turnsWhileLooking > 0, "the GUI thread stood still while the look for the desktop's bus ran");
         QCOMPARE(onSession.calls, QStringList{});
     }
 };

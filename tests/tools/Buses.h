@@ -235,13 +235,14 @@ struct UnusableKind {
     const char *name;
     std::optional<HostileBus::Script> script;
     HostileBus::Where where = HostileBus::Where::file;
+    bool answersAtOnce = false; // else a client waits for an answer until it gives up
 };
 inline const std::vector<UnusableKind> kUnusableKinds{
     {"a stopped bus daemon", std::nullopt},
     {"a socket that takes connections and never answers", HostileBus::Script::silent},
     {"a tcp listener that never answers", HostileBus::Script::silent, HostileBus::Where::tcp},
-    {"an endless line", HostileBus::Script::stream},
-    {"a nonsense answer, then nothing", HostileBus::Script::nonsense},
+    {"an endless line", HostileBus::Script::stream, HostileBus::Where::file, true},
+    {"a nonsense answer, then nothing", HostileBus::Script::nonsense, HostileBus::Where::file, true},
     {"a rejected login, then nothing", HostileBus::Script::rejected},
     {"a login let in, then no answer to Hello", HostileBus::Script::loginOnly},
 };
