@@ -3,6 +3,7 @@
 // that take connections as a bus does and never answer, or answer as no bus does.
 #include "tests/tools/Patience.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <poll.h>
 #include <vector>
 
 namespace tavio::test {
@@ -107,21 +109,24 @@ public:
 
     // Empty when it could not listen.
     QString address() const { return m_address; }
-    // The connections taken so far, those still queued included.
+    // The connections taken so far, those still queued included: the peer's thread takes each in turn
+    // (a take of its own beside it could wait in accept() for one the thread took first).
     int connections() {
-        int taken = 0;
-        onThread([this, &taken] {
-            for (int before = -1; before != m_connections;) {
-                before = m_connections;
-                // takes one from the queue, if one waits
-                if (m_local)
-                    m_local->waitForNewConnection(0);
-                else if (m_tcp)
-                    m_tcp->waitForNewConnection(0);
-            }
-            taken = m_connections;
-        });
-        return taken;
+        const QDeadlineTimer patience(kPatienceMs);
+        for (;;) {
+            int taken = 0;
+            bool queued = false;
+            onThread([this, &taken, &queued] {
+                const qintptr listening = m_local ? m_local->socketDescriptor()
+                                          : m_tcp ? m_tcp->socketDescriptor()
+                                                  : -1;
+                pollfd waiting{int(listening), POLLIN, 0};
+                queued = listening >= 0 && ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN);
+                taken = m_connections;
+            });
+            if (!queued || patience.hasExpired())
+                return taken;
+        }
     }
 
 private:
