@@ -89,16 +89,17 @@ int main(int argc, char *argv[]) {
     // Diagnostic lines such as "[CORE-DATA] ..." go through logging categories but are printed as
     // written, without the category in front.
     qSetMessagePattern(QStringLiteral("%{message}"));
-    // A session bus that takes connections and never answers (a stopped or hung bus daemon) would
-    // hold the window from its first item on, where Qt's accessibility bridge connects to it, and the
-    // keychain with it: it is left out for the run, before any thread or library reads the
-    // environment, and the viewer is told.
-    const QString silentBus = platform::leaveOutSilentSessionBus();
-    if (!silentBus.isEmpty()) {
+    // A session bus that takes connections and gives no usable answer (a stopped or hung bus daemon,
+    // a peer that does not speak the protocol) would hold the window from its first item on, where Qt's
+    // accessibility bridge connects to it, and the keychain with it: it is left out for the run, before
+    // any thread or library reads the environment, and the viewer is told. Where the session has no
+    // bus at all, no library starts one either.
+    const QString unusableBus = platform::leaveOutUnusableSessionBus();
+    if (!unusableBus.isEmpty()) {
         std::fprintf(stderr,
-                     "The session bus at %s did not answer within %lld ms: Tavio runs without it, so no keyring "
-                     "(Secret Service) can be reached.\n",
-                     qPrintable(silentBus), static_cast<long long>(platform::kBusAnswerWait.count()));
+                     "The session bus at %s gave no usable answer within %lld ms: Tavio runs without it, so no "
+                     "keyring (Secret Service) can be reached.\n",
+                     qPrintable(unusableBus), static_cast<long long>(platform::kBusAnswerWait.count()));
         std::fflush(stderr);
     }
     QGuiApplication app(argc, argv);
@@ -183,14 +184,15 @@ int main(int argc, char *argv[]) {
     // Whatever ended the loop (a quit signal, the window closed), the playing title's position was
     // handed to the history as the loop ended; it reaches the file before the process ends.
     // A history that cannot finish in time (a disk that does not answer) is not waited for longer:
-    // the process ends at once, without the teardown, which would wait for it again. A quit that lost
+    // the process ends at once, without the teardown, which would wait for it again. So does it while a
+    // bus holds a connect (QtDBus's own teardown would wait for that without end). A quit that lost
     // a save ends with a failure status either way; one whose saves are all committed does not, even
     // when the file's close ran out of time.
     const int code = QGuiApplication::exec();
     bool saveLost = false;
     const bool closed = delegate.applicationWillTerminate(QDeadlineTimer(tavio::AppDelegate::kQuitWait), &saveLost);
     const int status = tavio::QuitSignals::exitStatus(code, saveLost);
-    if (!closed) {
+    if (!closed || platform::busWorkRunning()) {
         std::fflush(nullptr);
         std::_Exit(status);
     }

@@ -147,9 +147,10 @@ void logFailure(Operation operation, const QString &service, const QString &acco
 // Whether the Secret Service cannot be reached at all: no session bus set up, none answering at its
 // address, or one on which no secret service runs nor can be started. The keychain library says so
 // only in words of its own (in the viewer's language), so after a failure the bus is asked. A bus
-// that does not answer the question in time is not taken for one without the service; one that takes
-// the connection and never answers is not connected to at all (that would hold this thread and QtDBus's
-// own for as long as it hangs).
+// that does not answer the question in time is not taken for one without the service; one that gives
+// no usable answer to the probe is not connected to at all, and the question is asked where this thread
+// does not wait for it past the keychain's time limit (a connect to a bus that hangs would hold this
+// thread, and the quit that joins it, for as long as the bus hangs).
 bool secretServiceUnreachable() {
     const QString address = sessionBusAddress();
     if (address.isEmpty())
@@ -157,34 +158,34 @@ bool secretServiceUnreachable() {
     switch (probeBus(address)) {
     case BusAnswer::refused:
         return true;
-    case BusAnswer::silent:
+    case BusAnswer::unusable:
         return false;
     case BusAnswer::answered:
     case BusAnswer::unprobed:
         break;
     }
-    const QString name = QStringLiteral("tavio-keychain-probe");
-    bool unreachable = true;
-    {
-        QDBusConnection bus = QDBusConnection::connectToBus(address, name);
-        if (bus.isConnected()) {
+    const int limitMs = int(s_timeoutMs.load());
+    const std::optional<bool> unreachable = askBus(
+        address,
+        [limitMs](QDBusConnection &bus) {
+            if (!bus.isConnected())
+                return true;
             const QString secrets = QStringLiteral("org.freedesktop.secrets");
-            const auto ask = [&bus](const QString &method, const QVariantList &arguments) {
+            const auto ask = [&bus, limitMs](const QString &method, const QVariantList &arguments) {
                 QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                                    QStringLiteral("/org/freedesktop/DBus"),
                                                                    QStringLiteral("org.freedesktop.DBus"), method);
                 call.setArguments(arguments);
-                return bus.call(call, QDBus::Block, int(s_timeoutMs.load()));
+                return bus.call(call, QDBus::Block, limitMs);
             };
             const QDBusMessage owned = ask(QStringLiteral("NameHasOwner"), {secrets});
             const QDBusMessage startable = ask(QStringLiteral("ListActivatableNames"), {});
-            unreachable = owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().value(0).toBool() &&
-                          startable.type() == QDBusMessage::ReplyMessage &&
-                          !startable.arguments().value(0).toStringList().contains(secrets);
-        }
-    }
-    QDBusConnection::disconnectFromBus(name);
-    return unreachable;
+            return owned.type() == QDBusMessage::ReplyMessage && !owned.arguments().value(0).toBool() &&
+                   startable.type() == QDBusMessage::ReplyMessage &&
+                   !startable.arguments().value(0).toStringList().contains(secrets);
+        },
+        std::chrono::milliseconds(2 * limitMs));
+    return unreachable.value_or(false);
 }
 
 Outcome failure(KeychainError::Kind kind, const QString &message) {

@@ -61,8 +61,8 @@ struct ScreenSaverInhibitor::SessionHold : std::enable_shared_from_this<SessionH
         }
         if (connecting)
             return;
-        // Found on a worker: a bus that does not answer costs this thread nothing, and a play that
-        // ends before it is found asks nothing.
+        // Found on a thread of its own: a bus that does not answer costs this thread nothing, and a play
+        // that ends before it is found asks nothing.
         connecting = true;
         desktopBus([weak = weak_from_this()](std::optional<QDBusConnection> found) {
             if (const std::shared_ptr<SessionHold> self = weak.lock())

@@ -14,8 +14,9 @@ namespace platform {
 // ended and suspended (or, on a server without the screen-saver extension, its idle time is reset while
 // held). Elsewhere (offscreen, no session bus) it does nothing.
 // One hold per instance: set from the player's playing state, let go on setHeld(false) and when the
-// instance goes. The bus is never waited on: it is probed and connected on a worker at each hold that
-// has no connection to it yet, and a bus that does not answer in time is not asked. Main thread.
+// instance goes. The bus is never waited on: it is probed and connected on a thread of its own at each
+// hold that has no connection to it yet, and a bus that gives no usable answer in time is not asked.
+// Main thread.
 class ScreenSaverInhibitor final {
 public:
     // `reason` goes to the session with the application's name; `category` gets a line at each hold

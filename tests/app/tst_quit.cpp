@@ -5,31 +5,21 @@
 // the next start reads it. A quit whose save another program's lock keeps out ends with a failure
 // status. Ctrl+C while a trailer is looked up ends the extractor and all it started, in order; after
 // a lookup that answered, what the extractor left behind has ended too.
-#include "tests/app/SampleRun.h"
-#include "tests/app/WalkDisplay.h"
+#include "tests/app/DrivenApp.h"
 #include "tests/detail/HeldExtractor.h"
 
-#include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <csignal>
 
 namespace {
-
-constexpr int kStopTimeoutMs = 45000; // a loaded 2-core machine under the sanitizers is slow
-// The app's start to its first screen, and a quit to the process's end (the player's and the QML
-// scene's teardown, then the leak check): at a load of four per core each took over 30 s.
-constexpr int kStartTimeoutMs = 120000;
-constexpr int kQuitTimeoutMs = 180000;
 
 // The show records of a history file, as "id progress time", read as a later run of the app would.
 QStringList storedShows(const QString &path) {
@@ -51,74 +41,15 @@ QStringList storedShows(const QString &path) {
 
 } // namespace
 
-class TestQuit : public QObject {
+class TestQuit : public walk::DrivenApp {
     Q_OBJECT
 
 public:
-    explicit TestQuit(QString display) : m_remote(display), m_display(std::move(display)) {}
-
-private:
-    walk::Remote m_remote;
-    QString m_display;
-    QTemporaryDir m_home;
-    walk::SampleRun m_run;
-    walk::Screen m_screen;
-    QString m_shots;
-
-    QString history() const { return m_home.filePath(QStringLiteral("data/Tavio/tavio/Watched.sqlite")); }
-    QString outputOf(const QString &name) const { return QStringLiteral("%1/%2.txt").arg(m_shots, name); }
-    static QString readAll(const QString &path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    // Kills the app if a failed test left it running; the screen as it failed is kept.
-    void stop(QProcess &app, const QString &name) {
-        if (QTest::currentTestFailed())
-            m_screen.last.save(QStringLiteral("%1/%2-failed.png").arg(m_shots, name));
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished();
-        }
-    }
-    bool waitForScreen(const std::function<bool(const QImage &)> &shows) {
-        return m_screen.waitFor(shows, kStopTimeoutMs);
-    }
-    // Starts the app with `environment`, its output to the file of `name`, and brings it to the home
-    // rows, logging in when it asks; check QTest::currentTestFailed() after.
-    void startAtHome(QProcess &app, const QString &name, const QProcessEnvironment &environment) {
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.setStandardOutputFile(outputOf(name));
-        app.start(QString::fromLocal8Bit(qgetenv("TAVIO_APP")), {});
-        QVERIFY2(app.waitForStarted(), qPrintable(app.errorString()));
-        QVERIFY(m_screen.waitFor(
-            [](const QImage &image) { return walk::shows::login(image) || walk::shows::homeRows(image); },
-            kStartTimeoutMs));
-        QVERIFY(QTest::qWaitFor([&] { return m_remote.focusWindowOf(app.processId()); }, kStopTimeoutMs));
-        if (walk::shows::login(m_screen.last)) {
-            QVERIFY(m_remote.type(QStringLiteral("demo")));
-            QVERIFY(m_remote.press(QStringLiteral("Return")));
-            QVERIFY(m_remote.type(QStringLiteral("demo")));
-            QVERIFY(m_remote.press(QStringList{QStringLiteral("Return"), QStringLiteral("Return")}));
-            QVERIFY(waitForScreen(&walk::shows::homeRows));
-        }
-    }
-    // Select on the first home title, once the home screen has settled: while its artwork still loads,
-    // a loaded machine can stall the app past the long-press time between the press and its release.
-    void openFirstTitle() {
-        QVERIFY(m_screen.waitForStill(kStopTimeoutMs));
-        QVERIFY(m_remote.press(QStringLiteral("Return")));
-        QVERIFY(waitForScreen([](const QImage &image) { return !walk::shows::playButton(image).isEmpty(); }));
-    }
+    explicit TestQuit(QString display)
+        : DrivenApp(std::move(display), QStringLiteral(TAVIO_BINARY_DIR "/test-output/quit")) {}
 
 private slots:
-    void initTestCase() {
-        QVERIFY(m_home.isValid());
-        m_shots = QStringLiteral(TAVIO_BINARY_DIR "/test-output/quit");
-        QDir(m_shots).removeRecursively();
-        QVERIFY(QDir().mkpath(m_shots));
-        QVERIFY(m_run.start(m_home.path(), m_display));
-    }
+    void initTestCase() { QVERIFY(prepare()); }
 
     void aQuitDuringAPlayKeepsWhereItWas_data() {
         QTest::addColumn<int>("signal");         // 0: the window is closed
@@ -144,13 +75,9 @@ private slots:
             return;
 
         // The first title, Play, the first stream; a minute forward into the two-minute clip.
-        openFirstTitle();
+        playFirstTitle();
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(m_remote.press(QStringLiteral("Return")));
-        QVERIFY(waitForScreen(&walk::shows::streamSheet));
-        QVERIFY(m_remote.press(QStringLiteral("Return")));
-        QVERIFY(waitForScreen(&walk::shows::picture));
         QVERIFY(m_remote.press(QStringLiteral("Right")));
         QVERIFY(waitForScreen(&walk::shows::transportBar));
         QVERIFY(waitForScreen(&walk::shows::pictureAlone));

@@ -1,11 +1,14 @@
-// The real app started on a session bus that takes connections and never answers (a stopped or hung
-// bus daemon): it says so, leaves the bus out for the run and shows its window, where Qt's
-// accessibility bridge would otherwise hang on that bus from the first item on.
+// The real app started on a session bus that takes connections and gives no usable answer (a stopped
+// or hung bus daemon, a peer that answers as no bus does), named by the environment or at the runtime
+// folder's socket: it says so, leaves the bus out for the run and shows its window, where Qt's
+// accessibility bridge would otherwise hang on that bus from the first item on. Where the session has
+// no bus at all, nothing starts one (no D-Bus library runs dbus-launch).
 #include "tests/tools/Buses.h"
 #include "tests/tools/Patience.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,16 +27,26 @@ private slots:
         QVERIFY(!qEnvironmentVariableIsEmpty("TAVIO_APP"));
     }
 
-    void aSilentSessionBusIsLeftOut_data() {
-        QTest::addColumn<bool>("stoppedDaemon"); // else a socket that never answers
-        QTest::newRow("a socket that takes connections and never answers") << false;
-        QTest::newRow("a stopped bus daemon") << true;
+    void anUnusableSessionBusIsLeftOut_data() {
+        QTest::addColumn<QString>("kind"); // of tavio::test::kUnusableKinds, else "runtime" or "none"
+        for (const tavio::test::UnusableKind &kind : tavio::test::kUnusableKinds)
+            QTest::newRow(kind.name) << QString::fromLatin1(kind.name);
+        QTest::newRow("a socket that never answers, at the runtime folder's socket") << QStringLiteral("runtime");
+        QTest::newRow("no session bus set up") << QStringLiteral("none");
     }
-    void aSilentSessionBusIsLeftOut() {
-        QFETCH(bool, stoppedDaemon);
-        tavio::test::UnansweringBus bus(stoppedDaemon);
-        const QString address = bus.address();
-        QVERIFY(!address.isEmpty());
+    void anUnusableSessionBusIsLeftOut() {
+        QFETCH(QString, kind);
+        std::optional<tavio::test::UnusableBus> bus;
+        std::optional<tavio::test::HostileBus> atRuntime;
+        QString address;
+        if (kind == QLatin1String("runtime")) {
+            atRuntime.emplace(tavio::test::HostileBus::Script::silent);
+            address = atRuntime->address();
+        } else if (kind != QLatin1String("none")) {
+            bus.emplace(kind);
+            address = bus->address();
+        }
+        QVERIFY(kind == QLatin1String("none") || !address.isEmpty());
 
         // A fresh installation with no hosts: nothing but the first frame is waited for.
         QTemporaryDir home;
@@ -49,8 +62,28 @@ private slots:
         environment.insert(QStringLiteral("TAVIO_CONFIG"), home.filePath(QStringLiteral("tavio.ini")));
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         environment.remove(QStringLiteral("TAVIO_DESKTOP_BUS_ADDRESS"));
+        if (atRuntime) {
+            // The bus socket in the runtime folder, which the libraries look for where no address is set.
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"),
+                               QFileInfo(address.mid(QStringLiteral("unix:path=").size())).path());
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        } else if (bus) {
+            environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        } else {
+            environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        }
+        // A dbus-launch first on the path that leaves a mark: the libraries start a bus with it.
+        const QString launched = home.filePath(QStringLiteral("dbus-launch-ran"));
+        {
+            QVERIFY(QDir().mkpath(home.filePath(QStringLiteral("bin"))));
+            QFile launcher(home.filePath(QStringLiteral("bin/dbus-launch")));
+            QVERIFY(launcher.open(QIODevice::WriteOnly));
+            launcher.write("#!/bin/sh\necho \"$@\" >> '" + QFile::encodeName(launched) + "'\nexit 1\n");
+            QVERIFY(launcher.setPermissions(launcher.permissions() | QFileDevice::ExeOwner));
+        }
+        environment.insert(QStringLiteral("PATH"), home.filePath(QStringLiteral("bin")) + QLatin1Char(':') +
+                                                       environment.value(QStringLiteral("PATH")));
         QProcess app;
         app.setProcessEnvironment(environment);
         app.start(qEnvironmentVariable("TAVIO_APP"),
@@ -76,12 +109,17 @@ private slots:
         QVERIFY2(output.contains("first-frame"), (output + errors).constData());
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
-        QVERIFY2(errors.contains("The session bus at " + address.toUtf8() +
-                                 " did not answer within 2000 ms: Tavio runs "
-                                 "without it"),
-                 errors.constData());
-        // Only the start's probe reached the socket: nothing connected once the bus was left out.
-        if (const std::optional<int> connections = bus.connections())
+        const QByteArray leftOut =
+            "The session bus at " + address.toUtf8() + " gave no usable answer within 2000 ms: Tavio runs without it";
+        if (address.isEmpty())
+            QVERIFY2(!errors.contains("The session bus at"), errors.constData());
+        else
+            QVERIFY2(errors.contains(leftOut), errors.constData());
+        QVERIFY2(!QFile::exists(launched), "a library ran dbus-launch to start a bus of its own");
+        // Only the start's probe reached the bus: nothing connected once it was left out.
+        if (atRuntime)
+            QCOMPARE(atRuntime->connections(), 1);
+        if (const std::optional<int> connections = bus ? bus->connections() : std::nullopt)
             QCOMPARE(*connections, 1);
     }
 };

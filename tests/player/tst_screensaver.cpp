@@ -7,6 +7,7 @@
 #include "Tavio_tvOS/player/TrailerPlayerViewModel.h"
 #include "platform/ScreenSaverInhibitor.h"
 #include "platform/SessionBus.h"
+#include "tests/tools/BusWork.h"
 #include "tests/tools/Buses.h"
 #include "tests/tools/Patience.h"
 
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <cstdlib>
@@ -360,21 +360,24 @@ private Q_SLOTS:
         }
     }
 
-    // A desktop's bus that takes connections and never answers (a stopped or hung bus daemon) costs
-    // a play nothing: the title plays and pauses while the GUI thread keeps turning, QtDBus's own
-    // thread keeps serving the app's other bus meanwhile, nothing is held, and the look for the bus
-    // ends by itself, so nothing is left that the app's quit would wait for. A connect to such a
-    // bus holds whoever makes it for as long as the bus hangs.
+    // A desktop's bus that takes connections and gives no usable answer (a stopped or hung bus daemon,
+    // a peer that answers as no bus does) costs a play nothing: the title plays and pauses while the
+    // GUI thread keeps turning, also while the look for the bus runs (a bus that does not answer costs
+    // the look its whole bound, which the GUI thread must not wait out), QtDBus's own thread keeps serving the app's
+    // other bus meanwhile (it is never asked to connect to such a bus, which would hold it for as long as the bus
+    // hangs), nothing is held, and the look ends by itself within its bound.
     void aDesktopBusThatNeverAnswersCostsThePlayNothing_data() {
-        QTest::addColumn<bool>("stoppedDaemon"); // else a socket that never answers
-        QTest::newRow("a socket that takes connections and never answers") << false;
-        QTest::newRow("a stopped bus daemon") << true;
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("atOnce"); // the look ends as soon as it starts
+        for (const tavio::test::UnusableKind &kind : tavio::test::kUnusableKinds)
+            QTest::newRow(kind.name) << QString::fromLatin1(kind.name) << kind.answersAtOnce;
     }
     void aDesktopBusThatNeverAnswersCostsThePlayNothing() {
-        QFETCH(bool, stoppedDaemon);
+        QFETCH(QString, kind);
+        QFETCH(bool, atOnce);
         // The bound of every wait of the GUI thread and of QtDBus's thread here.
         constexpr qint64 kHeldMs = 10000;
-        tavio::test::UnansweringBus bus(stoppedDaemon);
+        tavio::test::UnusableBus bus(kind);
         const QString address = bus.address();
         QVERIFY(!address.isEmpty());
         qputenv(platform::kDesktopBusVariable, address.toUtf8());
@@ -386,14 +389,19 @@ private Q_SLOTS:
         // Connected before, so that asking on it later waits for QtDBus's thread only.
         QDBusConnection sessionBus = QDBusConnection::sessionBus();
         QVERIFY(sessionBus.isConnected());
+        // A look that never ended holds QtDBus's thread, which the fake's going would wait for.
+        const auto endIfHeld = qScopeGuard([] { tavio::test::endRunIfFailedWithBusWork(); });
 
-        // The GUI thread's longest pause, as a timer on it sees it.
+        // The GUI thread's longest pause, as a timer on it sees it, and its turns while the look runs.
         qint64 longestPause = 0;
+        int turnsWhileLooking = 0;
         QElapsedTimer sinceTick;
         QTimer ticks;
         ticks.setInterval(10);
-        QObject::connect(&ticks, &QTimer::timeout, &ticks,
-                         [&] { longestPause = std::max(longestPause, sinceTick.restart()); });
+        QObject::connect(&ticks, &QTimer::timeout, &ticks, [&] {
+            longestPause = std::max(longestPause, sinceTick.restart());
+            turnsWhileLooking += platform::busWorkRunning() ? 1 : 0;
+        });
         sinceTick.start();
         ticks.start();
 
@@ -410,13 +418,24 @@ private Q_SLOTS:
         player.pause();
         QTRY_VERIFY_WITH_TIMEOUT(player.isPaused(), 30000);
         player.close();
-        QVERIFY2(QThreadPool::globalInstance()->waitForDone(kPatienceMs), "the look for the desktop's bus never ended");
+        QVERIFY2(QTest::qWaitFor([] { return !platform::busWorkRunning(); },
+                                 int(platform::kBusAnswerWait.count()) + kPatienceMs),
+                 "the look for the desktop's bus never ended");
         ticks.stop();
         QVERIFY2(longestPause < kHeldMs,
                  qPrintable(QStringLiteral("the GUI thread stood still for %1 ms").arg(longestPause)));
+        if (!atOnce)
+            QVERIFY2(turnsWhileLooking > 0, "the GUI thread stood still while the look for the desktop's bus ran");
         QCOMPARE(onSession.calls, QStringList{});
     }
 };
 
-QTEST_MAIN(TestScreenSaver)
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestScreenSaver test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return tavio::test::endedWithoutBusWork(QTest::qExec(&test, argc, argv));
+}
+
 #include "tst_screensaver.moc"
