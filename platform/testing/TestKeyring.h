@@ -9,8 +9,10 @@
 #include <QByteArray>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QMap>
@@ -19,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <csignal>
 
 namespace platform::testing {
 
@@ -75,6 +79,24 @@ public:
                 kName, keyring, QStringLiteral("org.freedesktop.Secret.Collection"), QStringLiteral("Delete")));
         }
         return defaultKeyring().isEmpty();
+    }
+
+    // Ends this session's keyring window program (gcr-prompter) where it runs, and waits until it has
+    // gone; true once none runs. It quits by itself some seconds after its last window, and a window
+    // asked for in the moment it quits is dropped as if closed; the one started for the next window
+    // has those seconds ahead of it.
+    static bool endPrompter(int ms) {
+        QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+        for (const QString &name : {QStringLiteral("org.gnome.keyring.SystemPrompter"),
+                                   QStringLiteral("org.gnome.keyring.PrivatePrompter")}) {
+            const QDBusReply<uint> pid = bus->servicePid(name);
+            if (!pid.isValid())
+                continue;
+            ::kill(pid_t(pid.value()), SIGTERM);
+            if (!platform::testing::spinUntil(ms, [&] { return !bus->isServiceRegistered(name).value(); }))
+                return false;
+        }
+        return true;
     }
 
 private:

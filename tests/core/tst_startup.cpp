@@ -635,6 +635,7 @@ private slots:
             QVERIFY(!keyring.isEmpty());
             QVERIFY(TestKeyring::lock(keyring));
         }
+        QVERIFY(TestKeyring::endPrompter(kPatienceMs));
         const auto normal = platform::Keychain::timeout();
         constexpr int kLimitMs = 1500; // for a keyring that does not answer; the viewer takes longer
         platform::Keychain::setTimeoutForTesting(std::chrono::milliseconds(kLimitMs));

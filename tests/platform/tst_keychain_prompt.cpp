@@ -134,6 +134,7 @@ private slots:
                                                           : !Keychain::writeData(kService, kAccount, kKept));
             QVERIFY(TestKeyring::lock(collection));
         }
+        QVERIFY(TestKeyring::endPrompter(kPatienceMs));
         // A window left up is given a few seconds here; any other call would wait for it a long time.
         const auto viewerWait = viewer == Viewer::leavesIt ? 4s : 2min;
         Keychain::setTimeoutForTesting(kLimit);
@@ -203,6 +204,7 @@ private slots:
         QVERIFY(!collection.isEmpty());
         QVERIFY(!Keychain::writeData(kService, kAccount, kKept));
         QVERIFY(TestKeyring::lock(collection));
+        QVERIFY(TestKeyring::endPrompter(kPatienceMs));
         Recorder<Held> first(Keychain::read(kService, kAccount));
         QVERIFY(KeyringWindow::await(kPatienceMs));
         Recorder<platform::Void> second(Keychain::write(kService, QStringLiteral("other"), kNew));
