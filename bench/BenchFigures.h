@@ -1,12 +1,13 @@
 #pragma once
 
-// What several benchmarks share: the median of a run's figures, the verdict against an aim, a
-// positive whole number from the environment (rounds, seconds, latencies) with its default, a
-// process's resident memory, the growth per round of a series of samples (also of one that jumps in
-// steps now and then), and the machine's load to print beside a figure (a figure taken on a busy
-// machine says so).
+// What several benchmarks share: the median of a run's figures, the median and fastest time of a piece
+// of work run several times, the verdict against an aim, a positive whole number from the environment
+// (rounds, seconds, latencies) with its default, a process's resident memory, the growth per round of
+// a series of samples (also of one that jumps in steps now and then), and the machine's load to print
+// beside a figure (a figure taken on a busy machine says so).
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -29,6 +30,25 @@ template <class T> T median(QList<T> values, T none = T()) {
 // The benchmark's own verdict against its aim.
 inline const char *verdict(bool met) {
     return met ? "met" : "missed";
+}
+
+// A piece of work timed over several runs, in milliseconds: the median, and the fastest run, which
+// shows the cost of the work itself where a loaded machine stretched the others.
+struct Timing {
+    double medianMs = 0;
+    double fastestMs = 0;
+};
+
+// Runs `work` `runs` times, timing each run alone on the clock.
+template <class F> Timing timeRuns(int runs, F work) {
+    QList<qint64> times;
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        work();
+        times.append(timer.nsecsElapsed());
+    }
+    return {median(times) / 1e6, times.isEmpty() ? 0 : *std::min_element(times.cbegin(), times.cend()) / 1e6};
 }
 
 inline int envInt(const char *name, int fallback) {

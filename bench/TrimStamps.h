@@ -23,8 +23,9 @@ struct Trim {
 // Every trim so far, in the order they began.
 QList<Trim> trims();
 
-// Calls `hook` on the trimming thread as each trim begins, just before it walks the heap; an empty
-// one calls nothing. What it refers to must outlive every trim begun before it is replaced.
+// Calls `hook` on the trimming thread as each trim begins, just before the allocator's call (the C
+// library's walk of its heap, or jemalloc's purge); an empty one calls nothing. What it refers to must
+// outlive every trim begun before it is replaced.
 void onTrimStart(std::function<void()> hook);
 
 } // namespace bench

@@ -35,11 +35,18 @@ bool isInput(QEvent::Type type) {
     }
 }
 
-// jemalloc's control call, where the program is linked with it; null under the C library's allocator
-// (and under the sanitizers', which stand in for both).
+// jemalloc's control call where the process runs on jemalloc; null on any other heap. Told by its
+// answer, not by the name alone: a program may define a stand-in of its own (the benchmarks and the
+// test child time the hand-back through one) with no jemalloc behind it. jemalloc makes its control
+// tables on this first call.
 using Control = int (*)(const char *, void *, std::size_t *, void *, std::size_t);
 Control jemallocControl() {
-    static const auto control = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
+    static const Control control = []() -> Control {
+        const auto found = reinterpret_cast<Control>(dlsym(RTLD_DEFAULT, "mallctl"));
+        unsigned arenas = 0;
+        std::size_t size = sizeof arenas;
+        return found && found("arenas.narenas", &arenas, &size, nullptr, 0) == 0 ? found : nullptr;
+    }();
     return control;
 }
 
@@ -53,19 +60,19 @@ void handBack() {
         malloc_trim(0);
 }
 
-// Under the C library's allocator: blocks from this size up get pages of their own, which go back to
-// the system as each is freed: pictures (a 360p one is 337.5 KiB, a 1080p one 3 MiB) and the decoder's buffers. Set,
-// the size also stays put; the C library would otherwise raise it to the largest block freed (up to 32 MiB), and from
-// then on every picture would come from the heap and stay in it once freed. The cost: each picture of ours is new
-// pages, whose first touch the frame path pays (about 1.6 ms of CPU a 1080p picture, against decoding's 4 ms), which
-// jemalloc spares.
+// On the C library's heap: blocks from this size up get pages of their own, which go back to the
+// system as each is freed: pictures (a 360p one is 337.5 KiB, a 1080p one 3 MiB) and the decoder's
+// buffers. Set, the size also stays put; the C library would otherwise raise it to the largest block
+// freed (up to 32 MiB), and from then on every picture would come from the heap and stay in it once
+// freed. The cost: each picture is new pages, whose first touch the frame path pays (760 minor page
+// faults a 1080p picture against about 135 on jemalloc).
 constexpr int kOwnPagesFrom = 256 * 1024;
 
-// Waits for the viewer to be still, then hands freed memory back on a worker thread and goes. Under
-// the C library's allocator that walks the whole heap under its lock, and with one heap every
-// allocating thread waits meanwhile, the GUI thread and the one reading the display's events too;
-// the pictures are not in the heap, so what is left to walk is small blocks, a millisecond or two of
-// work. Under jemalloc little is left by then. A viewer who presses on past the player holds it off,
+// Waits for the viewer to be still, then hands freed memory back on a worker thread and goes. On
+// jemalloc little is left by then, and each arena is locked only while its own pages go back. On the
+// C library's heap that walks the whole heap under its lock, and with one heap every allocating
+// thread waits meanwhile, the GUI thread and the one reading the display's events too; the pictures
+// are not in the heap, so what is left to walk is small blocks. A viewer who presses on past the player holds it off,
 // and a next play started meanwhile drops it (playerMade()).
 class PendingRelease final : public QObject {
 public:
@@ -99,14 +106,10 @@ QPointer<PendingRelease> pending;
 
 void limitHeaps() {
 #ifdef __GLIBC__
-    if (const Control control = jemallocControl()) {
-        // Its options are built into the program. Its control tables are made on the first call:
-        // here, while the process is small, rather than in the first hand-back.
-        unsigned arenas = 0;
-        std::size_t size = sizeof arenas;
-        control("arenas.narenas", &arenas, &size, nullptr, 0);
+    // jemalloc's options are built into the program; asking whether it is there makes its control
+    // tables, here while the process is small rather than in the first hand-back.
+    if (jemallocControl())
         return;
-    }
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
 #endif

@@ -7,13 +7,10 @@
 #include "MirelKit/VxVideoStreams.h"
 #include "bench/BenchFigures.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace MirelKit;
 using namespace Qt::StringLiterals;
@@ -146,22 +143,6 @@ QByteArray streamsJson(int count) {
     return QJsonDocument(QJsonObject{{u"data"_s, data}}).toJson(QJsonDocument::Compact);
 }
 
-double medianMs(QList<qint64> nanoseconds) {
-    std::sort(nanoseconds.begin(), nanoseconds.end());
-    return nanoseconds.at(nanoseconds.size() / 2) / 1e6;
-}
-
-template <class F> double medianOf(int runs, F f) {
-    QList<qint64> times;
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        f();
-        times.append(timer.nsecsElapsed());
-    }
-    return medianMs(times);
-}
-
 } // namespace
 
 class BenchCatalogueModel : public QObject {
@@ -205,17 +186,21 @@ private slots:
         }
     }
 
-    // The aim in one line per page size: the whole decode against the bare parse of the same bytes.
+    // The aim in one line per page size: the whole decode against the bare parse of the same bytes
+    // (medians), and the fastest runs of each, which show a change that slows both alike (the
+    // allocator's, say) where the ratio does not.
     void decodeAgainstBareParse() {
         for (const int count : {12, 30, 100}) {
             const QByteArray json = page(count);
             const int runs = count == 100 ? 60 : 200;
-            const double bare = medianOf(runs, [&] { (void)QJsonDocument::fromJson(json); });
-            const double decode = medianOf(runs, [&] { (void)platform::decodeJson<VxFilterResult>(json); });
+            const bench::Timing bare = bench::timeRuns(runs, [&] { (void)QJsonDocument::fromJson(json); });
+            const bench::Timing decode =
+                bench::timeRuns(runs, [&] { (void)platform::decodeJson<VxFilterResult>(json); });
             qInfo("page of %3d records (%7.1f KB, %5.1f KB a record): bare parse %7.3f ms, decode %7.3f ms, ratio %.2f "
-                  "(aim <= 2): %s; %s",
-                  count, json.size() / 1024.0, json.size() / 1024.0 / count, bare, decode, decode / bare,
-                  bench::verdict(decode / bare <= 2), qPrintable(bench::loadNote()));
+                  "(aim <= 2): %s; fastest %.3f ms and %.3f ms, ratio %.2f; %s",
+                  count, json.size() / 1024.0, json.size() / 1024.0 / count, bare.medianMs, decode.medianMs,
+                  decode.medianMs / bare.medianMs, bench::verdict(decode.medianMs / bare.medianMs <= 2), bare.fastestMs,
+                  decode.fastestMs, decode.fastestMs / bare.fastestMs, qPrintable(bench::loadNote()));
         }
     }
 

@@ -1,8 +1,8 @@
 // Memory that playback leaves behind: resident memory over rounds of playing 1080p for a while and
 // leaving the player by Menu, in one engine and one shown window as the app has, each round's
-// figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MB
+// figure beside the one before any play (the player prepared, as at home). Aim: back within 30 MiB
 // of it after leaving, and no growth from round to round. What is held as each round's hand-back
-// begins (aim: at most 70 MB beside home), and how long each hand-back takes (aim: at most 5 ms).
+// begins (aim: at most 70 MiB beside home), and how long each hand-back takes (aim: at most 5 ms).
 // The same for trailers: rounds of a trailer's page (Qt Multimedia's player on GStreamer) opened as
 // the title page's trailer cover opens it and closed again; aim: no growth from round to round.
 // Growth is the least-squares slope of the figures after leaving over the rounds after the first
@@ -123,11 +123,12 @@ private Q_SLOTS:
                     handBackMs.append(t.ms());
             }
             files = residentKiB(0, "RssFile:");
-            std::printf("round %d: resident %.1f MB while playing, %.1f MB as the hand-back began (%+.1f MB beside "
-                        "home), %.1f MB after leaving (%+.1f MB beside home %.1f MB, of which mapped files %+.1f MB)\n",
-                        round, double(playing) / 1024, double(held.last()) / 1024, double(held.last() - home) / 1024,
-                        double(after.last()) / 1024, double(after.last() - home) / 1024, double(home) / 1024,
-                        double(files - homeFiles) / 1024);
+            std::printf(
+                "round %d: resident %.1f MiB while playing, %.1f MiB as the hand-back began (%+.1f MiB beside "
+                "home), %.1f MiB after leaving (%+.1f MiB beside home %.1f MiB, of which mapped files %+.1f MiB)\n",
+                round, double(playing) / 1024, double(held.last()) / 1024, double(held.last() - home) / 1024,
+                double(after.last()) / 1024, double(after.last() - home) / 1024, double(home) / 1024,
+                double(files - homeFiles) / 1024);
             std::fflush(stdout);
         }
         bench::onTrimStart({});
@@ -135,19 +136,20 @@ private Q_SLOTS:
         const qint64 mostHeld = *std::max_element(held.begin(), held.end());
         const double longest = handBackMs.isEmpty() ? -1 : *std::max_element(handBackMs.begin(), handBackMs.end());
         std::printf("resident memory held after leaving the player until its hand-back (3 s without a press), %d "
-                    "rounds: median %+.1f MB, most %+.1f MB beside home (aim: at most 70 MB): %s; the hand-backs "
+                    "rounds: median %+.1f MiB, most %+.1f MiB beside home (aim: at most 70 MiB): %s; the hand-backs "
                     "took median %.2f ms, most %.2f ms (aim: at most 5 ms): %s; before: %s, after: %s\n",
                     rounds, double(bench::median(held) - home) / 1024, double(mostHeld - home) / 1024,
                     bench::verdict(mostHeld - home <= 70 * 1024), bench::median(handBackMs, -1.0), longest,
                     bench::verdict(!handBackMs.isEmpty() && longest <= 5), qPrintable(loadBefore),
                     qPrintable(bench::loadNote()));
-        std::printf("resident memory after leaving the player, %d rounds: home %.1f MB, first round %.1f MB, last "
-                    "%.1f MB (%+.1f MB beside home, of which mapped files %+.1f MB), most %.1f MB (aim: within 30 MB "
-                    "of home): %s; %s; before: %s, after: %s\n",
-                    rounds, double(home) / 1024, double(after.first()) / 1024, double(after.last()) / 1024,
-                    double(after.last() - home) / 1024, double(files - homeFiles) / 1024, double(worst) / 1024,
-                    bench::verdict(worst <= home + 30 * 1024), qPrintable(bench::trendNote(bench::trend(after, 1))),
-                    qPrintable(loadBefore), qPrintable(bench::loadNote()));
+        std::printf(
+            "resident memory after leaving the player, %d rounds: home %.1f MiB, first round %.1f MiB, last "
+            "%.1f MiB (%+.1f MiB beside home, of which mapped files %+.1f MiB), most %.1f MiB (aim: within 30 MiB "
+            "of home): %s; %s; before: %s, after: %s\n",
+            rounds, double(home) / 1024, double(after.first()) / 1024, double(after.last()) / 1024,
+            double(after.last() - home) / 1024, double(files - homeFiles) / 1024, double(worst) / 1024,
+            bench::verdict(worst <= home + 30 * 1024), qPrintable(bench::trendNote(bench::trend(after, 1))),
+            qPrintable(loadBefore), qPrintable(bench::loadNote()));
         std::fflush(stdout);
     }
 
@@ -183,14 +185,14 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(!player, 10000);
             settle(app.engine, left);
             after.append(residentKiB());
-            std::printf("trailer round %d: resident %.1f MB while playing, %.1f MB after closing (%+.1f MB beside "
-                        "before any trailer %.1f MB)\n",
+            std::printf("trailer round %d: resident %.1f MiB while playing, %.1f MiB after closing (%+.1f MiB beside "
+                        "before any trailer %.1f MiB)\n",
                         round, double(playing) / 1024, double(after.last()) / 1024,
                         double(after.last() - before) / 1024, double(before) / 1024);
             std::fflush(stdout);
         }
-        std::printf("resident memory after closing a trailer, %d rounds: before any %.1f MB, first round %.1f MB, "
-                    "last %.1f MB; %s; before: %s, after: %s\n",
+        std::printf("resident memory after closing a trailer, %d rounds: before any %.1f MiB, first round %.1f MiB, "
+                    "last %.1f MiB; %s; before: %s, after: %s\n",
                     rounds, double(before) / 1024, double(after.first()) / 1024, double(after.last()) / 1024,
                     qPrintable(bench::trendNote(bench::trend(after, 1))), qPrintable(loadBefore),
                     qPrintable(bench::loadNote()));

@@ -12,11 +12,8 @@
 #include "tests/fakes/FakeGitLab.h"
 #include "tests/fakes/FakeOpenSubtitles.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QTest>
-
-#include <algorithm>
 
 #include <gumbo.h>
 
@@ -44,18 +41,6 @@ void bareGumbo(const QByteArray &html) {
 QStringList related(const QByteArray &html) {
     const auto document = HtmlDocument::parse(html, "text/html; charset=utf-8");
     return CSFDService::relatedIds(*document.value(), QStringLiteral(".related a")).value();
-}
-
-template <class F> double medianMs(int runs, F f) {
-    QList<qint64> times;
-    QElapsedTimer timer;
-    for (int i = 0; i < runs; ++i) {
-        timer.start();
-        f();
-        times.append(timer.nsecsElapsed());
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2) / 1e6;
 }
 
 } // namespace
@@ -103,24 +88,28 @@ private slots:
         }
     }
 
-    // The aims, one line each: the whole decode or lookup against the bare parse of the same bytes.
+    // The aims, one line each: the whole decode or lookup against the bare parse of the same bytes
+    // (medians), and the fastest runs of each, which show a change that slows both alike (the
+    // allocator's, say) where the ratio does not.
     void againstBareParse() {
         const QByteArray search = searchPage();
         const QByteArray releases = releaseList();
         const QByteArray page = filmPage();
-        const auto report = [](const char *what, qsizetype bytes, double bare, double ours) {
-            qInfo("%-34s %7.1f KB: bare parse %7.3f ms, ours %7.3f ms, ratio %.2f (aim <= 2): %s; %s", what,
-                  bytes / 1024.0, bare, ours, ours / bare, bench::verdict(ours / bare <= 2),
-                  qPrintable(bench::loadNote()));
+        const auto report = [](const char *what, qsizetype bytes, bench::Timing bare, bench::Timing ours) {
+            const double ratio = ours.medianMs / bare.medianMs;
+            qInfo("%-34s %7.1f KB: bare parse %7.3f ms, ours %7.3f ms, ratio %.2f (aim <= 2): %s; fastest %.3f ms and "
+                  "%.3f ms, ratio %.2f; %s",
+                  what, bytes / 1024.0, bare.medianMs, ours.medianMs, ratio, bench::verdict(ratio <= 2), bare.fastestMs,
+                  ours.fastestMs, ours.fastestMs / bare.fastestMs, qPrintable(bench::loadNote()));
         };
         report("OpenSubtitles search, 60 entries", search.size(),
-               medianMs(300, [&] { (void)QJsonDocument::fromJson(search); }),
-               medianMs(300, [&] { (void)platform::decodeJson<OSFindResult>(search); }));
+               bench::timeRuns(300, [&] { (void)QJsonDocument::fromJson(search); }),
+               bench::timeRuns(300, [&] { (void)platform::decodeJson<OSFindResult>(search); }));
         report("GitLab releases, 20 with assets", releases.size(),
-               medianMs(300, [&] { (void)QJsonDocument::fromJson(releases); }),
-               medianMs(300, [&] { (void)platform::decodeJson<QList<GitLabRelease>>(releases); }));
-        report("ČSFD page, parse and select", page.size(), medianMs(60, [&] { bareGumbo(page); }),
-               medianMs(60, [&] { (void)related(page); }));
+               bench::timeRuns(300, [&] { (void)QJsonDocument::fromJson(releases); }),
+               bench::timeRuns(300, [&] { (void)platform::decodeJson<QList<GitLabRelease>>(releases); }));
+        report("ČSFD page, parse and select", page.size(), bench::timeRuns(60, [&] { bareGumbo(page); }),
+               bench::timeRuns(60, [&] { (void)related(page); }));
     }
 };
 

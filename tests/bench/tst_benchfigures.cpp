@@ -1,8 +1,9 @@
 // The growth a benchmark reads from a series with steps in it: the slope must not take the steps for
 // growth, its error must hold the true growth, and a wandering level must widen the error rather than
-// pass for a tight slope.
+// pass for a tight slope. And a piece of work timed over several runs gives each run's own time.
 #include "bench/BenchFigures.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -16,6 +17,7 @@ private slots:
     void stepsDoNotCountAsGrowth();
     void wanderingLevelWidensTheError();
     void tooFewSamplesTellNothing();
+    void eachRunIsTimedAlone();
 };
 
 namespace {
@@ -107,6 +109,23 @@ void TestBenchFigures::tooFewSamplesTellNothing() {
     QCOMPARE(t.stepsAfter, QList<int>{2});
     QVERIFY(!std::isfinite(t.trend.error));
     QCOMPARE(bench::growthVerdict(t.trend), "not shown, the error is too wide to tell");
+}
+
+void TestBenchFigures::eachRunIsTimedAlone() {
+    // Runs of at least 4, 1, 3, 5 and 2 ms (a busy machine may stretch any of them): the median is at
+    // least the middle one's 3 ms, the fastest at least 1 ms and at most the median.
+    const QList<qint64> runNs{4000000, 1000000, 3000000, 5000000, 2000000};
+    int runs = 0;
+    const bench::Timing t = bench::timeRuns(int(runNs.size()), [&] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.nsecsElapsed() < runNs.at(runs)) {
+        }
+        ++runs;
+    });
+    QCOMPARE(qsizetype(runs), runNs.size());
+    QVERIFY2(t.medianMs >= 3, qPrintable(QString::number(t.medianMs)));
+    QVERIFY2(t.fastestMs >= 1 && t.fastestMs <= t.medianMs, qPrintable(QString::number(t.fastestMs)));
 }
 
 QTEST_GUILESS_MAIN(TestBenchFigures)

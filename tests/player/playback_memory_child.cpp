@@ -6,8 +6,10 @@
 // machine does not stretch) and the heap after it, and the minor page faults a picture of the thread
 // that writes the pictures into the frame path's buffers while it plays (the median of spans of five
 // pictures shown):
-// "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=… faultsPerPicture=…". Exits non-zero
-// when a step fails.
+// "before=… playing=… gone=… trimCpuUs=… trimWallUs=… after=… faultsPerPicture=… purged=…", where
+// purged is 1 when the hand-back was jemalloc's purge and 0 when it was the C library's walk. Built
+// twice: linked with the app's allocator, and on the C library's heap. Exits non-zero when a step
+// fails.
 #include "Tavio_tvOS/player/PlaybackMemory.h"
 #include "Tavio_tvOS/player/VLCVideoSinkBridge.h"
 #include "tests/tools/Patience.h"
@@ -33,6 +35,7 @@ namespace {
 std::atomic<qint64> trimCpuNs{-1};
 std::atomic<qint64> trimWallNs{-1};
 std::atomic<qint64> heapAtHandBack{-1};
+std::atomic<int> purged{-1};
 
 qint64 nowNs(clockid_t clock) {
     timespec t{};
@@ -79,8 +82,9 @@ int fail(const char *what) {
     return 1;
 }
 
-// Times `handBack` on its own thread, the heap read just before it.
-template <class Call> auto timed(Call handBack) {
+// Times `handBack` on its own thread, the heap read just before it; `purge` says which kind it is.
+template <class Call> auto timed(bool purge, Call handBack) {
+    purged = purge ? 1 : 0;
     heapAtHandBack = heapKiB();
     const qint64 wall = nowNs(CLOCK_MONOTONIC);
     const qint64 cpu = nowNs(CLOCK_THREAD_CPUTIME_ID);
@@ -97,14 +101,14 @@ template <class Call> auto timed(Call handBack) {
 extern "C" int malloc_trim(size_t pad) noexcept {
     using Trimmer = int (*)(size_t);
     static const auto real = reinterpret_cast<Trimmer>(dlsym(RTLD_NEXT, "malloc_trim"));
-    return timed([pad] { return real ? real(pad) : 0; });
+    return timed(false, [pad] { return real ? real(pad) : 0; });
 }
 
 extern "C" int mallctl(const char *name, void *oldp, size_t *oldlenp, void *newp, size_t newlen) noexcept {
     using Control = int (*)(const char *, void *, size_t *, void *, size_t);
     static const auto real = reinterpret_cast<Control>(dlsym(RTLD_NEXT, "mallctl"));
     const auto call = [&] { return real ? real(name, oldp, oldlenp, newp, newlen) : 2 /* ENOENT */; };
-    return std::strcmp(name, "arena.4096.purge") == 0 ? timed(call) : call();
+    return std::strcmp(name, "arena.4096.purge") == 0 ? timed(true, call) : call();
 }
 
 // The frame path's callbacks, installed with its lock callback counted.
@@ -175,9 +179,10 @@ int main(int argc, char *argv[]) {
 
     if (!QTest::qWaitFor([] { return trimWallNs.load() >= 0; }, tavio::test::kPatienceMs))
         return fail("the memory was not handed back");
-    std::printf("before=%lld playing=%lld gone=%lld trimCpuUs=%lld trimWallUs=%lld after=%lld faultsPerPicture=%.0f\n",
+    std::printf("before=%lld playing=%lld gone=%lld trimCpuUs=%lld trimWallUs=%lld after=%lld faultsPerPicture=%.0f "
+                "purged=%d\n",
                 before, playing, heapAtHandBack.load(), trimCpuNs.load() / 1000, trimWallNs.load() / 1000, heapKiB(),
-                faultsPerPicture);
+                faultsPerPicture, purged.load());
     libvlc_release(instance);
     return 0;
 }

@@ -246,7 +246,7 @@ private Q_SLOTS:
     }
 
     // A player gone hands its memory back once the viewer is still; a player made before that drops
-    // the hand-back, which would walk the heap under the new play's allocations.
+    // the hand-back, which would hold the new play's allocations while it runs.
     void aNewPlayerDropsTheWaitingHandBack() {
         { Screen gone(m_media.url("/clip-5s.mp4"), std::nullopt); }
         QVERIFY(PlaybackMemory::releasePending());
@@ -261,35 +261,55 @@ private Q_SLOTS:
     // A gone player's pictures and decoder buffers go back to the system without a walk of the heap:
     // by the time the viewer has been still long enough for the hand-back, most of what the play
     // added is gone already; the hand-back that follows gives back what is left, under locks that
-    // allocating threads (the GUI thread too) may wait for, and so must be brief. While it plays, each
+    // allocating threads (the GUI thread too) may wait for, and so must be brief. On jemalloc each
     // picture written through the frame path reuses pages a freed picture had, instead of touching
-    // fresh ones (a 1080p picture is 760 pages, each a fault on first touch). In a process built
+    // fresh ones (a 1080p picture is 760 pages, each a fault on first touch), and the hand-back is its
+    // purge; on the C library's heap the pictures have pages of their own that go back as each is
+    // freed, and the hand-back is its walk. The heap is told by what jemalloc's control call answers,
+    // not by its name, which the child's own stand-in answers to on either heap. In a process built
     // without the sanitizers, whose heap would stand in for the app's allocator; the hand-back is
     // judged by its thread's CPU time, which a busy machine does not stretch as it stretches the wall
     // clock.
+    void aGonePlayersMemoryGoesBackWithABriefWalk_data() {
+        QTest::addColumn<QString>("child");
+        QTest::addColumn<bool>("jemalloc");
+        QTest::addColumn<qint64>("handBackCpuUs"); // at most
+        // jemalloc's purge finds little left: at most 5 ms. The C library's walk takes 4-6 ms of the
+        // child's small heap, under the heap's lock: at most a frame.
+        QTest::newRow("jemalloc") << QStringLiteral(TAVIO_PLAYBACK_MEMORY_CHILD) << true << qint64(5000);
+        QTest::newRow("the C library's heap")
+            << QStringLiteral(TAVIO_PLAYBACK_MEMORY_CHILD_LIBC) << false << qint64(16000);
+    }
     void aGonePlayersMemoryGoesBackWithABriefWalk() {
-        QProcess child;
-        child.start(QStringLiteral(TAVIO_PLAYBACK_MEMORY_CHILD), {m_media.path("clip-1080p.mp4")});
-        QVERIFY(child.waitForFinished(3 * tavio::test::kPatienceMs));
-        const QByteArray printed = child.readAllStandardOutput().trimmed();
-        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 child.readAllStandardError().constData());
+        QFETCH(QString, child);
+        QFETCH(bool, jemalloc);
+        QFETCH(qint64, handBackCpuUs);
+        QProcess process;
+        process.start(child, {m_media.path("clip-1080p.mp4")});
+        QVERIFY(process.waitForFinished(3 * tavio::test::kPatienceMs));
+        const QByteArray printed = process.readAllStandardOutput().trimmed();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 process.readAllStandardError().constData());
         QMap<QByteArray, qint64> figure;
         for (const QByteArray &pair : printed.split(' ')) {
             const qsizetype equals = pair.indexOf('=');
             figure.insert(pair.left(equals), pair.mid(equals + 1).toLongLong());
         }
+        // The hand-back of the heap the child runs on.
+        QVERIFY2(figure.value("purged", -1) == (jemalloc ? 1 : 0), printed.constData());
         const qint64 added = figure.value("playing") - figure.value("before");
         // 1080p decoding holds tens of megabytes, most of it in blocks of a megabyte or more.
         QVERIFY2(added >= 16 * 1024, printed.constData());
         // The thread that writes the pictures faults a few pages a picture where it reuses a freed
         // picture's pages, and 760 where each picture gets fresh ones (-1: not measured).
-        QVERIFY2(figure.value("faultsPerPicture") >= 0 && figure.value("faultsPerPicture") < 760 / 2,
-                 printed.constData());
+        QVERIFY2(figure.value("faultsPerPicture") >= 0, printed.constData());
+        if (jemalloc)
+            QVERIFY2(figure.value("faultsPerPicture") < 760 / 2, printed.constData());
         // As the hand-back begins: at most a quarter of it still held.
         QVERIFY2(figure.value("gone") - figure.value("before") <= added / 4, printed.constData());
-        // The hand-back: at most 5 ms of work, well within a frame.
-        QVERIFY2(figure.value("trimCpuUs") <= 5000, printed.constData());
+        // The hand-back's work, within the row's bound.
+        QVERIFY2(figure.value("trimCpuUs") <= handBackCpuUs,
+                 qPrintable(QStringLiteral("at most %1 us of CPU: %2").arg(handBackCpuUs).arg(printed)));
     }
 
     // Stopped by the viewer before its first picture: nothing to save, nothing to tell.
