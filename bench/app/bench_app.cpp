@@ -52,7 +52,7 @@ namespace {
 constexpr int kStarts = 5;
 // A change of the allocator's count from one trip to the next that counts as a step, not noise, is at
 // least this, and far beyond the noise of the changes (BenchFigures.h): a decoded picture kept or let
-// go moves it by 5.3-6.4 MB, where the QML engine's own collections take back about 1 MB at once, and
+// go moves it by 5.2-6.4 MiB, where the QML engine's own collections take back about 1 MiB at once, and
 // those must stay in the fit (they are what a collection takes back).
 constexpr double kStepAtLeastKiB = 3072;
 // The first home row's cards (below the tab bar and the row title).
@@ -350,7 +350,7 @@ void BenchApp::roundTrips(bool collect, QList<qint64> &resident, QList<qint64> &
         QVERIFY(waitForScreen([](const QImage &image) { return showsPlayFocused(image); }));
         QVERIFY(m_remote.press(QStringLiteral("Escape")));
         QVERIFY(waitForScreen([](const QImage &image) { return !showsPlayFocused(image) && showsPictures(image); }));
-        // The page's teardown runs, and the loader lets the page's decoded picture (6.4 MB) go 2 s after
+        // The page's teardown runs, and the loader lets the page's decoded picture (6.3 MiB) go 2 s after
         // handing it out (RemoteImageLoader::kKeepDecoded): read after that, never in between.
         QTest::qWait(2500);
         resident.append(bench::residentKiB(app.processId()));

@@ -46,7 +46,7 @@ void fill(const QString &path, int shows) {
         qFatal("cannot fill the benchmark store");
 }
 
-// Another program beside the app: writes 1 MB and flushes it to disk, again and again.
+// Another program beside the app: writes 1 MiB and flushes it to disk, again and again.
 class FlushingWriter {
 public:
     explicit FlushingWriter(const QString &path) {
@@ -160,7 +160,7 @@ private slots:
         }
         const auto max = [](const QList<double> &v) { return *std::max_element(v.cbegin(), v.cend()); };
         const QString load = bench::loadNote();
-        std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MB beside):\n"
+        std::printf("saves beside a flushing writer (%d saves, %d flushes of 1 MiB beside):\n"
                     "  GUI thread per save: median %.3f ms, max %.3f ms (aim: max <= 4 ms): %s; %s\n"
                     "  commit to disk on the writer thread, save -> its report: median %.2f ms, max %.2f ms (no aim "
                     "set); %s\n",
